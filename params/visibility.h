@@ -1,0 +1,6 @@
+#pragma once
+
+#include "hostapi/effect_api.h"
+
+// Hides the option groups that do not apply to "Object Type" and "Blending Mode".
+PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]);

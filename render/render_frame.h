@@ -1,0 +1,12 @@
+#pragma once
+
+#include "hostapi/effect_api.h"
+
+struct OutputSize {
+    A_long width;
+    A_long height;
+};
+
+OutputSize outputSize(const PF_InData* inData);
+void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output);
+PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "hostapi/effect_api.h"
+#include "params/effect_settings.h"
+#include "view/vec3.h"
+
+struct CameraSetup {
+    Vec3 eye;
+    Vec3 target;
+    Vec3 rotation;  // degrees about X, Y, Z
+    float viewAngle;  // vertical, degrees
+    float focalDistance;
+    float aperture;
+};
+
+// The camera of one pass: the composition's active camera when there is one and
+// "Use Composition Camera" is on, else the effect's own camera controls.
+CameraSetup resolveCamera(PF_InData* inData, const EffectSettings& settings);
