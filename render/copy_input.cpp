@@ -1,0 +1,7 @@
+#include "render/render_frame.h"
+#include "shell/suite_handler.h"
+
+void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output) {
+    SuiteHandler suites(inData->pica_basicP);
+    suites.worldTransformSuite()->copy(inData->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
+}
