@@ -1,0 +1,48 @@
+#include "view/view_setup.h"
+
+#include "platform/gdi_wgl.h"
+#include "view/lighting.h"
+
+namespace {
+
+// The effect's Transform shift: the camera moves with "Position" against "Anchor Point".
+Vec3 shifted(const Vec3& p, const EffectSettings& s) {
+    return {(p.x - s.anchorX) + s.positionX, (p.y - s.anchorY) + s.positionY, (p.z - s.anchorZ) + s.positionZ};
+}
+
+void loadBaseMaterial(const EffectSettings& s) {
+    const GLfloat ambient[4] = {s.ambientBlue / 100.0f, s.ambientGreen / 100.0f, s.ambientRed / 100.0f, 1.0f};
+    const GLfloat diffuse[4] = {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f};
+    const GLfloat specular[4] = {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f};
+    const GLfloat shininess = 100.0f - s.shine;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &shininess);
+}
+
+}  // namespace
+
+void setUpView(EffectSettings settings, PF_InData* inData, Vec3 eye, Vec3 target, Vec3 rotation) {
+    const Vec3 from = shifted(eye, settings);
+    const Vec3 to = shifted(target, settings);
+
+    // No alpha function is set: the initial GL_ALWAYS keeps every fragment.
+    glEnable(GL_ALPHA_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotatef(-rotation.x, 1.0f, 0.0f, 0.0f);
+    glRotatef(rotation.y, 0.0f, 1.0f, 0.0f);
+    glRotatef(rotation.z, 0.0f, 0.0f, 1.0f);
+    // Layer pixels run downward, so -y is up.
+    gluLookAt(from.x, from.y, from.z, to.x, to.y, to.z, 0.0, -1.0, 0.0);
+
+    // Under the camera's matrix, so the lights stay fixed in the composition.
+    setUpLighting(settings, inData);
+
+    glShadeModel(GL_SMOOTH);
+    loadBaseMaterial(settings);
+}
