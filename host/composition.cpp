@@ -1,0 +1,145 @@
+// Composition layers, their pictures over time and the worlds the host lends.
+#include <cmath>
+#include <cstring>
+
+#include "host/host_state.h"
+
+namespace vhost {
+
+StreamFn constantStream(double value) {
+    return [value](double) {
+        AEGP_StreamVal2 v{};
+        v.one_d = value;
+        return v;
+    };
+}
+
+StreamFn constantStream(double x, double y, double z) {
+    return [x, y, z](double) {
+        AEGP_StreamVal2 v{};
+        v.three_d = {x, y, z};
+        return v;
+    };
+}
+
+StreamFn constantColorStream(double red, double green, double blue) {
+    return [red, green, blue](double) {
+        AEGP_StreamVal2 v{};
+        v.color = {1.0, red, green, blue};
+        return v;
+    };
+}
+
+Layer footageLayer(const std::string& name, ImagePtr image) {
+    Layer layer;
+    layer.name = name;
+    layer.objectType = AEGP_ObjectType_AV;
+    layer.footage = [image](double) { return image; };
+    return layer;
+}
+
+Layer cameraLayer(const std::string& name, double px, double py, double pz, double poiX, double poiY, double poiZ,
+                  double zoom) {
+    Layer layer;
+    layer.name = name;
+    layer.objectType = AEGP_ObjectType_CAMERA;
+    layer.streams[AEGP_LayerStream_ANCHORPOINT] = constantStream(poiX, poiY, poiZ);
+    layer.streams[AEGP_LayerStream_POSITION] = constantStream(px, py, pz);
+    layer.streams[AEGP_LayerStream_ZOOM] = constantStream(zoom);
+    layer.streams[AEGP_LayerStream_ROTATE_X] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ROTATE_Y] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ROTATION] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ORIENTATION] = constantStream(0, 0, 0);
+    layer.streams[AEGP_LayerStream_FOCUS_DISTANCE] = constantStream(zoom);
+    layer.streams[AEGP_LayerStream_APERTURE] = constantStream(0);
+    return layer;
+}
+
+Layer lightLayer(const std::string& name, AEGP_LightType type, double px, double py, double pz, double poiX,
+                 double poiY, double poiZ, double red, double green, double blue, double intensity,
+                 double coneAngle) {
+    Layer layer;
+    layer.name = name;
+    layer.objectType = AEGP_ObjectType_LIGHT;
+    layer.lightType = type;
+    layer.streams[AEGP_LayerStream_CONE_ANGLE] = constantStream(coneAngle);
+    layer.streams[AEGP_LayerStream_ANCHORPOINT] = constantStream(poiX, poiY, poiZ);
+    layer.streams[AEGP_LayerStream_ROTATE_X] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ROTATE_Y] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ROTATION] = constantStream(0);
+    layer.streams[AEGP_LayerStream_ORIENTATION] = constantStream(0, 0, 0);
+    layer.streams[AEGP_LayerStream_POSITION] = constantStream(px, py, pz);
+    layer.streams[AEGP_LayerStream_COLOR] = constantColorStream(red, green, blue);
+    layer.streams[AEGP_LayerStream_INTENSITY] = constantStream(intensity);
+    return layer;
+}
+
+A_long paddedRowbytes(int width) {
+    const A_long tight = A_long(width) * A_long(sizeof(PF_Pixel));
+    return (tight + 15) / 16 * 16 + 16;
+}
+
+WorldPtr makeWorld(int width, int height) {
+    auto world = std::make_shared<WorldBuffer>();
+    world->width = width;
+    world->height = height;
+    world->rowbytes = paddedRowbytes(width);
+    world->bytes.assign(size_t(world->rowbytes) * size_t(height), 0);
+    return world;
+}
+
+WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
+    if (image.width <= 0 || image.height <= 0 || image.width > kMaxLayerSide || image.height > kMaxLayerSide ||
+        image.pixels.size() < size_t(image.width) * size_t(image.height) || dsx < 1 || dsy < 1)
+        return nullptr;
+    const int w = (image.width + dsx - 1) / dsx;
+    const int h = (image.height + dsy - 1) / dsy;
+    WorldPtr world = makeWorld(w, h);
+    for (int y = 0; y < h; ++y) {
+        PF_Pixel* row = world->row(y);
+        for (int x = 0; x < w; ++x) row[x] = image.at(x * dsx, y * dsy);
+    }
+    return world;
+}
+
+void attachWorld(PF_LayerDef& ld, WorldBuffer* world, PF_RationalScale pixelAspect) {
+    std::memset(&ld, 0, sizeof ld);
+    ld.pix_aspect_ratio = pixelAspect;
+    if (!world) return;
+    ld.data = reinterpret_cast<PF_PixelPtr>(world->bytes.data());
+    ld.rowbytes = world->rowbytes;
+    ld.width = world->width;
+    ld.height = world->height;
+    ld.extent_hint = {0, 0, world->width, world->height};
+}
+
+ImagePtr layerPicture(const Host::State& s, int compositionLayer, double seconds) {
+    const auto& layers = s.composition.layers;
+    if (compositionLayer < 0 || size_t(compositionLayer) >= layers.size()) return nullptr;
+    const Layer& layer = layers[size_t(compositionLayer)];
+    if (layer.objectType != AEGP_ObjectType_AV || !layer.footage) return nullptr;
+    return layer.footage(seconds);
+}
+
+void effectLayerSize(const Host::State& s, double seconds, int& width, int& height) {
+    ImagePtr picture = layerPicture(s, s.composition.effectLayer, seconds);
+    if (picture && picture->width > 0 && picture->height > 0) {
+        width = picture->width;
+        height = picture->height;
+    } else {
+        width = s.composition.width;
+        height = s.composition.height;
+    }
+}
+
+Composition& Host::composition() {
+    state_->arrayStale = true;
+    return state_->composition;
+}
+const Composition& Host::composition() const { return state_->composition; }
+
+A_u_long Host::timeScale() const { return A_u_long(std::lround(state_->composition.frameRate * 100.0)); }
+
+A_long Host::frameTime(double frame) const { return A_long(std::lround(frame * 100.0)); }
+
+}  // namespace vhost

@@ -1,0 +1,127 @@
+// The host's inner record, shared by the files that serve the effect's calls.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/plugin_library.h"
+
+namespace vhost {
+
+// Pixels the host lends the effect as a layer world. Rows are padded beyond
+// width * 4 so that an effect that ignores rowbytes shows it.
+struct WorldBuffer {
+    int width = 0;
+    int height = 0;
+    A_long rowbytes = 0;
+    std::vector<uint8_t> bytes;
+    PF_Pixel* row(int y) { return reinterpret_cast<PF_Pixel*>(bytes.data() + size_t(y) * size_t(rowbytes)); }
+};
+using WorldPtr = std::shared_ptr<WorldBuffer>;
+
+A_long paddedRowbytes(int width);
+WorldPtr makeWorld(int width, int height);  // cleared to 0
+// Point-sampled at 1/dsx, 1/dsy; null when the picture has no usable pixels.
+WorldPtr downsampledWorld(const Image& image, int dsx, int dsy);
+// Points `ld` at `world`; no world gives data == nullptr and size 0.
+void attachWorld(PF_LayerDef& ld, WorldBuffer* world, PF_RationalScale pixelAspect);
+
+// A block the handle suite handed out; the handle is the address of `block`.
+struct HandleRecord {
+    void* block = nullptr;
+    std::unique_ptr<unsigned char[]> bytes;
+    A_u_longlong size = 0;
+};
+
+// A parameter record the effect has checked out and not yet checked in.
+struct Loan {
+    int index = 0;
+    WorldPtr world;
+};
+
+struct Host::State {
+    Host* owner = nullptr;
+    PluginLibrary library;
+
+    Composition composition;
+    Faults faults;
+    std::vector<Call> calls;
+    Balance balance;
+    int addParamCalls = 0, progressCalls = 0, handleCalls = 0;  // since the record was last cleared
+
+    // ---- the command being served ----
+    PF_InData in{};
+    PF_OutData out{};
+    PF_UtilCallbacks utils{};
+    PF_Cmd preparedCmd = -1;
+    bool prepared = false;
+    A_long preparedTime = 0;
+    int dsx = 1, dsy = 1;
+    PF_Handle globalData = nullptr;
+    bool globalSetUp = false, globalSetDown = false;
+    PF_LayerDef output{};
+    WorldPtr outputPixels;
+
+    // ---- parameters; index 0 is the input layer ----
+    std::vector<PF_ParamDef> definitions;
+    std::vector<std::string> choiceStrings;
+    std::deque<std::string> ownedStrings;  // stable storage the stored definitions point into
+    std::vector<PF_ParamDef> values;
+    std::vector<bool> hidden;
+    std::map<int, int> layerChoice;  // parameter index -> composition layer (-1: none)
+    std::map<int, ParamAnimator> animators;
+
+    std::vector<PF_ParamDef> arrayRecords;
+    std::vector<PF_ParamDef*> arrayPointers;
+    std::vector<WorldPtr> arrayWorlds;
+    bool arrayStale = true;
+    std::vector<WorldPtr> inspectedWorlds;  // behind valueAt results
+    std::multimap<const PF_ParamDef*, Loan> loans;
+
+    // ---- suites ----
+    std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
+    std::map<intptr_t, int> streams;  // stream id -> parameter index
+    std::map<intptr_t, bool> effects;
+    intptr_t nextAegpId = 1;
+
+    PF_ProgPtr effectRef() { return reinterpret_cast<PF_ProgPtr>(this); }
+};
+
+// The state of the one live host (null when none); the suites' functions carry
+// no context of their own.
+Host::State* activeState();
+// The active state if `ref` is its effect reference, else null.
+Host::State* stateFor(PF_ProgPtr ref);
+
+void record(Host::State& s, const char* name, std::vector<int64_t> args = {}, std::string text = {});
+
+// Callback tables served in the in-data.
+PF_InteractCallbacks interactCallbacks();
+PF_UtilCallbacks utilityCallbacks();
+SPBasicSuite* basicSuite();
+
+// ---- parameters ----
+void resetParameters(Host::State& s);
+// Which composition layer a layer parameter shows (-1: none).
+int layerFor(const Host::State& s, int index);
+// The parameter at `time` in units of `scale`, at the prepared downsampling; the
+// world behind a layer parameter goes to `world`.
+PF_ParamDef parameterAt(Host::State& s, int index, A_long time, A_u_long scale, WorldPtr& world);
+void refreshParamArray(Host::State& s);
+
+// ---- composition ----
+// The composition layer's picture at `seconds` (null: none).
+ImagePtr layerPicture(const Host::State& s, int compositionLayer, double seconds);
+// Full-resolution size of the effect layer at `seconds`.
+void effectLayerSize(const Host::State& s, double seconds, int& width, int& height);
+
+// ---- suites served through the basic suite (null: not served) ----
+const PF_HandleSuite1* handleSuite();
+const void* pfSuite(const std::string& name, int32_t version);
+const void* aegpSuite(const std::string& name, int32_t version);
+
+}  // namespace vhost
