@@ -1,7 +1,13 @@
+#include "render/copy_input.h"
+
 #include "render/render_frame.h"
 #include "shell/suite_handler.h"
 
+void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output, SuiteHandler& suites) {
+    suites.worldTransformSuite()->copy(inData->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
+}
+
 void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output) {
     SuiteHandler suites(inData->pica_basicP);
-    suites.worldTransformSuite()->copy(inData->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
+    copyInputToOutput(inData, params, output, suites);
 }

@@ -9,3 +9,39 @@
 // `accumulator` is N floats of scratch.
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
                       float* depth, float* accumulator, float focalDistance, float aperture);
+
+// The plain scatter, one plane and one disc at a time; depthOfFieldBlur gives
+// the very same bytes faster.
+void depthOfFieldBlurReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
+                               uint8_t* blue, float* depth, float* accumulator, float focalDistance, float aperture);
+
+// ---- the pieces, shared by both forms ----
+
+constexpr int kDiscDistanceSide = 17;
+constexpr int kDiscDistanceStride = 20;
+constexpr int kDiscAreaEntries = 19;
+constexpr float kMaxBlurRadius = 7.0f;
+// blurRadius of a pixel left sharp.
+constexpr float kSharp = -1.0f;
+
+struct DiscTables {
+    // [i][j] = sqrt(i^2 + j^2) at i * kDiscDistanceStride + j.
+    float discDistance[kDiscDistanceSide * kDiscDistanceStride];
+    // Entry k (0..14): pixels within distance k; 15..18 stay 0.
+    int32_t discArea[kDiscAreaEntries];
+};
+void buildDiscTables(DiscTables& tables);
+
+// The blur radius of a depth-buffer value, or kSharp for the far background.
+float blurRadius(float depth, float focalDistance, float aperture);
+
+// Adds the disc of pixel (x, y) of `plane`, radius r, to `accumulator`.
+void spreadDisc(float r, A_long x, A_long y, A_long width, A_long height, const uint8_t* plane, float* accumulator,
+                const float* discDistance, const int32_t* discArea);
+void storeClampedBytes(A_long width, A_long height, const float* accumulator, uint8_t* plane);
+
+// The blur proper, from radii already computed (kSharp or NaN: sharp).
+void blurByRadiusReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
+                           uint8_t* blue, const float* radius, float* accumulator);
+void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                  const float* radius);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "hostapi/effect_api.h"
+
+class SuiteHandler;
+
+// copyInputToOutput with the suites of the command in progress.
+void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output, SuiteHandler& suites);

@@ -1,0 +1,162 @@
+// The scatter blur, fast form. It adds exactly the same float shares in exactly
+// the same order to every accumulator entry as the plain form, so the bytes are
+// identical; the speed comes from
+// - all four planes sharing one pass: the accumulator holds four floats per
+//   pixel, each lane summed on its own, in the same pixel order;
+// - per-radius lists of disc offsets instead of testing every tap of the box;
+// - a margin around the accumulator that catches the taps falling outside the
+//   picture, so no tap is clipped one by one;
+// - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
+//   the outer ring of a whole radius): sums are never negative, so adding +0
+//   leaves them unchanged.
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
+#include <xmmintrin.h>
+#define VOXTERA_DOF_SSE 1
+#endif
+
+#include "render/dof_blur.h"
+
+namespace {
+
+// Largest tap offset: radius 7 has no outer ring, radius 6.x reaches 7.
+constexpr int kMargin = 8;
+constexpr int kRadii = 8;       // whole radii 0..7
+constexpr int kShareAreas = 9;  // k + 1 reaches 8
+
+struct alignas(16) Lanes {
+    float v[4];  // alpha, red, blue, green
+};
+
+inline Lanes operator*(Lanes a, float s) {
+    Lanes r;
+    for (int c = 0; c < 4; ++c) r.v[c] = a.v[c] * s;
+    return r;
+}
+
+#ifdef VOXTERA_DOF_SSE
+inline void addTo(Lanes& sum, const Lanes& share) {
+    _mm_store_ps(sum.v, _mm_add_ps(_mm_load_ps(sum.v), _mm_load_ps(share.v)));
+}
+inline void addTwiceTo(Lanes& sum, const Lanes& first, const Lanes& second) {
+    __m128 s = _mm_add_ps(_mm_load_ps(sum.v), _mm_load_ps(first.v));
+    _mm_store_ps(sum.v, _mm_add_ps(s, _mm_load_ps(second.v)));
+}
+#else
+inline void addTo(Lanes& sum, const Lanes& share) {
+    for (int c = 0; c < 4; ++c) sum.v[c] += share.v[c];
+}
+inline void addTwiceTo(Lanes& sum, const Lanes& first, const Lanes& second) {
+    for (int c = 0; c < 4; ++c) {
+        sum.v[c] += first.v[c];
+        sum.v[c] += second.v[c];
+    }
+}
+#endif
+
+// Offsets into the column-major accumulator (dx * column + dy) of the disc of
+// whole radius k and of its ring out to k + 1.
+struct DiscOffsets {
+    std::vector<std::ptrdiff_t> inner[kRadii];
+    std::vector<std::ptrdiff_t> ring[kRadii];
+};
+
+DiscOffsets discOffsets(const DiscTables& tables, std::ptrdiff_t column) {
+    DiscOffsets offsets;
+    for (int k = 0; k < kRadii; ++k) {
+        const float inner = static_cast<float>(k);
+        const float outer = static_cast<float>(k + 1);
+        for (int dx = -(k + 1); dx <= k + 1; ++dx) {
+            for (int dy = -(k + 1); dy <= k + 1; ++dy) {
+                const float dd = tables.discDistance[std::abs(dx) * kDiscDistanceStride + std::abs(dy)];
+                const std::ptrdiff_t offset = dx * column + dy;
+                if (inner >= dd) {
+                    offsets.inner[k].push_back(offset);
+                } else if (outer >= dd) {
+                    offsets.ring[k].push_back(offset);
+                }
+            }
+        }
+    }
+    return offsets;
+}
+
+}  // namespace
+
+void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                  const float* radius) {
+    if (width <= 0 || height <= 0) return;
+    DiscTables tables;
+    buildDiscTables(tables);
+
+    // Shares before the fraction: byte value / disc area, as the plain form divides.
+    float perArea[kShareAreas][256];
+    for (int k = 0; k < kShareAreas; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            perArea[k][v] = static_cast<float>(v) / static_cast<float>(tables.discArea[k]);
+        }
+    }
+
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(height) + 2 * kMargin;
+    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 2 * kMargin;
+    const DiscOffsets offsets = discOffsets(tables, column);
+    std::vector<Lanes> sums(static_cast<std::size_t>(column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
+    Lanes* const origin = sums.data() + kMargin * column + kMargin;
+
+    // Pixels in the plain form's order, column by column: every entry receives
+    // its shares in the same sequence.
+    for (A_long x = 0; x < width; ++x) {
+        Lanes* const columnStart = origin + x * column;
+        for (A_long y = 0; y < height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+            const uint8_t bytes[4] = {alpha[i], red[i], blue[i], green[i]};
+            if ((bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0) continue;
+            Lanes* const centre = columnStart + y;
+            float r = radius[i];
+            if (r == kSharp || std::isnan(r)) {
+                const Lanes own{{static_cast<float>(bytes[0]), static_cast<float>(bytes[1]),
+                                 static_cast<float>(bytes[2]), static_cast<float>(bytes[3])}};
+                addTo(*centre, own);
+                continue;
+            }
+            if (r > kMaxBlurRadius) r = kMaxBlurRadius;
+            const int k = static_cast<int>(r);
+            const float f = r - static_cast<float>(k);
+            const Lanes a0{{perArea[k][bytes[0]], perArea[k][bytes[1]], perArea[k][bytes[2]], perArea[k][bytes[3]]}};
+            const std::vector<std::ptrdiff_t>& inner = offsets.inner[k];
+            if (f == 0.0f) {
+                for (std::ptrdiff_t offset : inner) addTo(centre[offset], a0);
+                continue;
+            }
+            const Lanes a = a0 * (1.0f - f);
+            const Lanes b1{{perArea[k + 1][bytes[0]], perArea[k + 1][bytes[1]], perArea[k + 1][bytes[2]],
+                            perArea[k + 1][bytes[3]]}};
+            const Lanes b = b1 * f;
+            for (std::ptrdiff_t offset : inner) addTwiceTo(centre[offset], a, b);
+            for (std::ptrdiff_t offset : offsets.ring[k]) addTo(centre[offset], b);
+        }
+    }
+
+    uint8_t* const planes[4] = {alpha, red, blue, green};
+    for (A_long x = 0; x < width; ++x) {
+        const Lanes* const columnStart = origin + x * column;
+        for (A_long y = 0; y < height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+            const Lanes& sum = columnStart[y];
+            for (int c = 0; c < 4; ++c) {
+                planes[c][i] = sum.v[c] > 255.0f ? 255 : static_cast<uint8_t>(sum.v[c]);
+            }
+        }
+    }
+}
+
+void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                      float* depth, float*, float focalDistance, float aperture) {
+    const std::size_t n = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
+    for (std::size_t i = 0; i < n; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
+    blurByRadius(width, height, alpha, red, green, blue, depth);
+}

@@ -1,0 +1,88 @@
+// What one render borrows, each given back on every exit, exceptions included.
+#pragma once
+
+#include <cstddef>
+
+#include "hostapi/suites.h"
+#include "params/effect_settings.h"
+#include "platform/gdi_wgl.h"
+#include "shell/global_data.h"
+
+// in_data->current_time moves during motion blur; it is the frame's time again when the render ends.
+class FrameTimeRestore {
+public:
+    explicit FrameTimeRestore(PF_InData* inData) : inData_(inData), frameTime_(inData->current_time) {}
+    ~FrameTimeRestore() { inData_->current_time = frameTime_; }
+    FrameTimeRestore(const FrameTimeRestore&) = delete;
+    FrameTimeRestore& operator=(const FrameTimeRestore&) = delete;
+    A_long frameTime() const { return frameTime_; }
+
+private:
+    PF_InData* inData_;
+    A_long frameTime_;
+};
+
+// The offscreen surface and rendering context, recorded in GlobalData while
+// they exist, and the context that was current before.
+class RenderSurface {
+public:
+    explicit RenderSurface(GlobalData& global) : global_(global) {}
+    ~RenderSurface() { release(); }
+    RenderSurface(const RenderSurface&) = delete;
+    RenderSurface& operator=(const RenderSurface&) = delete;
+
+    void create(A_long width, A_long height);
+    void notePrevious();
+    bool makeCurrent();
+    // Previous context current again, context and surface deleted, fields cleared. Repeatable.
+    void release();
+    // The scene build has already released everything on its abort.
+    void forgetReleased();
+
+    HDC previousDC = nullptr;
+    HGLRC previousContext = nullptr;
+
+private:
+    GlobalData& global_;
+    bool previousNoted_ = false;
+};
+
+// The read-back buffer: one host handle, locked while it exists.
+class ReadbackHandle {
+public:
+    explicit ReadbackHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
+    ~ReadbackHandle() { release(); }
+    ReadbackHandle(const ReadbackHandle&) = delete;
+    ReadbackHandle& operator=(const ReadbackHandle&) = delete;
+
+    // Allocates, locks and zero-fills; false when the host has no memory for it.
+    bool allocate(std::size_t bytes);
+    unsigned char* data() const { return data_; }
+    void release();
+
+private:
+    const PF_HandleSuite1* suite_;
+    PF_Handle handle_ = nullptr;
+    unsigned char* data_ = nullptr;
+};
+
+// The parameter records a sub-frame checked out, handed back exactly once.
+class ParamsOnLoan {
+public:
+    ParamsOnLoan(PF_InData* inData, PF_ParamDef** slots) : inData_(inData), slots_(slots) {
+        checkoutAllParams(inData_, slots_);
+    }
+    ~ParamsOnLoan() { giveBack(); }
+    ParamsOnLoan(const ParamsOnLoan&) = delete;
+    ParamsOnLoan& operator=(const ParamsOnLoan&) = delete;
+    void giveBack() {
+        if (!out_) return;
+        out_ = false;
+        checkinAllParams(inData_, slots_);
+    }
+
+private:
+    PF_InData* inData_;
+    PF_ParamDef** slots_;
+    bool out_ = true;
+};
