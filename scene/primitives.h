@@ -1,0 +1,27 @@
+// The primitives of each object type, compiled into the scene list.
+#pragma once
+
+#include "hostapi/effect_api.h"
+#include "params/effect_settings.h"
+#include "scene/point_grid.h"
+
+// Material colours of a pass in GL channel order (blue first); the cell material
+// overwrites parts of them as it goes.
+struct MaterialColors {
+    float diffuseColor[4];
+    float ambientColor[4];
+    float specularColor[4];
+};
+
+MaterialColors materialColorsFrom(const EffectSettings& settings);
+
+// Size of a point with a driven size: driver x amount / 10 + "Point Size", held
+// to 0.1 .. 10.
+float drivenPointSize(float driver, float amount, float pointSize);
+// Slices (and stacks) of every sphere.
+int sphereSlices(float sphereDetail);
+
+// Emits the chosen object type into the list being compiled. Returns 0, or the
+// progress callback's nonzero answer at the first checkpoint that gives one.
+PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
+                      MaterialColors& materials);
