@@ -1,0 +1,5 @@
+#include "params/effect_settings.h"
+
+void checkinAllParams(PF_InData* inData, PF_ParamDef** slots) {
+    for (int index = kFirstCheckoutIndex; index <= kLastCheckoutIndex; ++index) PF_CHECKIN_PARAM(inData, slots[index]);
+}

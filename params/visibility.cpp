@@ -1,0 +1,88 @@
+#include "params/visibility.h"
+
+#include "params/effect_settings.h"
+#include "shell/global_data.h"
+#include "shell/suite_handler.h"
+
+namespace {
+
+enum ObjectType : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
+constexpr A_long kBlendNormal = 1;
+
+struct VisibilityRule {
+    PF_ParamIndex index;
+    bool hidden;
+};
+
+constexpr PF_ParamIndex kBrightness = 4, kBlendingMode = 3, kPointOptions = 5, kSphereOptions = 10,
+                        kSurfaceOptions = 16, kGridOptions = 20, kMaterial = 85, kLighting = 106;
+constexpr int kRuleCount = 8;
+
+// In the order the host is told; a group's flag sits on its group start.
+void rulesFor(A_long objectType, A_long blendingMode, VisibilityRule (&rules)[kRuleCount]) {
+    const bool sphere = objectType == kSphere;
+    const bool lit = sphere || objectType == kSurface;
+    const bool lines = objectType == kGrid || objectType == kVerticalLines || objectType == kHorizontalLines;
+    rules[0] = {kBrightness, blendingMode == kBlendNormal || sphere};
+    rules[1] = {kBlendingMode, sphere};
+    rules[2] = {kPointOptions, objectType != kPoint};
+    rules[3] = {kSphereOptions, !sphere};
+    rules[4] = {kSurfaceOptions, objectType != kSurface};
+    rules[5] = {kGridOptions, !lines};
+    rules[6] = {kMaterial, !lit};
+    rules[7] = {kLighting, !lit};
+}
+
+struct EffectRef {
+    const AEGP_EffectSuite1* suite;
+    AEGP_EffectRefH handle = nullptr;
+    ~EffectRef() {
+        if (handle) suite->AEGP_DisposeEffect(handle);
+    }
+};
+
+struct StreamRef {
+    const AEGP_StreamSuite4* suite;
+    AEGP_StreamRefH handle = nullptr;
+    ~StreamRef() {
+        if (handle) suite->AEGP_DisposeStream(handle);
+    }
+};
+
+void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
+    EffectSettings settings(inData, outData, params);
+    settings.takeSnapshot();
+    VisibilityRule rules[kRuleCount];
+    rulesFor(settings.objectType, settings.blendingMode, rules);
+
+    const GlobalData* global = globalDataOf(inData);
+    const AEGP_PluginID pluginId = global ? global->pluginId : 0;
+
+    // Every suite is in hand before the first host object is: a refused suite
+    // then leaves nothing behind to dispose.
+    SuiteHandler suites(inData->pica_basicP);
+    const AEGP_PFInterfaceSuite1* pfInterface = suites.pfInterfaceSuite();
+    const AEGP_StreamSuite4* streamSuite = suites.streamSuite();
+    const AEGP_DynamicStreamSuite3* dynamicStreams = suites.dynamicStreamSuite();
+    EffectRef effect{suites.effectSuite()};
+
+    pfInterface->AEGP_GetNewEffectForEffect(pluginId, inData->effect_ref, &effect.handle);
+    if (!effect.handle) return;
+    for (const VisibilityRule& rule : rules) {
+        StreamRef stream{streamSuite};
+        streamSuite->AEGP_GetNewEffectStreamByIndex(pluginId, effect.handle, rule.index, &stream.handle);
+        if (!stream.handle) continue;
+        dynamicStreams->AEGP_SetDynamicStreamFlag(stream.handle, AEGP_DynStreamFlag_HIDDEN, false, rule.hidden);
+    }
+}
+
+}  // namespace
+
+PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
+    // Showing and hiding is cosmetic: it never fails the command that asked for it.
+    try {
+        applyVisibility(inData, outData, params);
+    } catch (...) {
+    }
+    return PF_Err_NONE;
+}

@@ -1,0 +1,4 @@
+#include "shell/pipl.h"
+
+// The host reads the property list from this section of the library file.
+__attribute__((section("pipl"), used)) static const pipl::Bytes kPiplSection = pipl::kBytes;
