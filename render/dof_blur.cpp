@@ -3,7 +3,8 @@
 // identical; the speed comes from
 // - all four planes sharing one pass: the accumulator holds four floats per
 //   pixel, each lane summed on its own, in the same pixel order;
-// - per-radius lists of disc offsets instead of testing every tap of the box;
+// - per-radius runs of disc entries down each accumulator column instead of
+//   testing every tap of the box;
 // - a margin around the accumulator that catches the taps falling outside the
 //   picture, so no tap is clipped one by one;
 // - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
@@ -58,15 +59,28 @@ inline void addTwiceTo(Lanes& sum, const Lanes& first, const Lanes& second) {
 }
 #endif
 
-// Offsets into the column-major accumulator (dx * column + dy) of the disc of
-// whole radius k and of its ring out to k + 1.
-struct DiscOffsets {
-    std::vector<std::ptrdiff_t> inner[kRadii];
-    std::vector<std::ptrdiff_t> ring[kRadii];
+// Runs of consecutive entries of the column-major accumulator (offset
+// dx * column + dy, then `length` entries down the column) covering the disc of
+// whole radius k and its ring out to k + 1.
+struct Run {
+    std::ptrdiff_t start;
+    int length;
+};
+struct DiscRuns {
+    std::vector<Run> inner[kRadii];
+    std::vector<Run> ring[kRadii];
 };
 
-DiscOffsets discOffsets(const DiscTables& tables, std::ptrdiff_t column) {
-    DiscOffsets offsets;
+void appendOffset(std::vector<Run>& runs, std::ptrdiff_t offset) {
+    if (!runs.empty() && runs.back().start + runs.back().length == offset) {
+        ++runs.back().length;
+    } else {
+        runs.push_back(Run{offset, 1});
+    }
+}
+
+DiscRuns discRuns(const DiscTables& tables, std::ptrdiff_t column) {
+    DiscRuns runs;
     for (int k = 0; k < kRadii; ++k) {
         const float inner = static_cast<float>(k);
         const float outer = static_cast<float>(k + 1);
@@ -75,14 +89,14 @@ DiscOffsets discOffsets(const DiscTables& tables, std::ptrdiff_t column) {
                 const float dd = tables.discDistance[std::abs(dx) * kDiscDistanceStride + std::abs(dy)];
                 const std::ptrdiff_t offset = dx * column + dy;
                 if (inner >= dd) {
-                    offsets.inner[k].push_back(offset);
+                    appendOffset(runs.inner[k], offset);
                 } else if (outer >= dd) {
-                    offsets.ring[k].push_back(offset);
+                    appendOffset(runs.ring[k], offset);
                 }
             }
         }
     }
-    return offsets;
+    return runs;
 }
 
 }  // namespace
@@ -103,7 +117,7 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
 
     const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(height) + 2 * kMargin;
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 2 * kMargin;
-    const DiscOffsets offsets = discOffsets(tables, column);
+    const DiscRuns runs = discRuns(tables, column);
     std::vector<Lanes> sums(static_cast<std::size_t>(column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
     Lanes* const origin = sums.data() + kMargin * column + kMargin;
 
@@ -127,17 +141,26 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
             const int k = static_cast<int>(r);
             const float f = r - static_cast<float>(k);
             const Lanes a0{{perArea[k][bytes[0]], perArea[k][bytes[1]], perArea[k][bytes[2]], perArea[k][bytes[3]]}};
-            const std::vector<std::ptrdiff_t>& inner = offsets.inner[k];
+            const std::vector<Run>& inner = runs.inner[k];
             if (f == 0.0f) {
-                for (std::ptrdiff_t offset : inner) addTo(centre[offset], a0);
+                for (const Run& run : inner) {
+                    Lanes* entry = centre + run.start;
+                    for (int n = 0; n < run.length; ++n) addTo(entry[n], a0);
+                }
                 continue;
             }
             const Lanes a = a0 * (1.0f - f);
             const Lanes b1{{perArea[k + 1][bytes[0]], perArea[k + 1][bytes[1]], perArea[k + 1][bytes[2]],
                             perArea[k + 1][bytes[3]]}};
             const Lanes b = b1 * f;
-            for (std::ptrdiff_t offset : inner) addTwiceTo(centre[offset], a, b);
-            for (std::ptrdiff_t offset : offsets.ring[k]) addTo(centre[offset], b);
+            for (const Run& run : inner) {
+                Lanes* entry = centre + run.start;
+                for (int n = 0; n < run.length; ++n) addTwiceTo(entry[n], a, b);
+            }
+            for (const Run& run : runs.ring[k]) {
+                Lanes* entry = centre + run.start;
+                for (int n = 0; n < run.length; ++n) addTo(entry[n], b);
+            }
         }
     }
 
