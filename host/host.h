@@ -83,7 +83,19 @@ struct Composition {
     int effectLayer = -1;       // index of the layer the effect is applied to
 };
 
-// One call the effect made of the host, with its arguments.
+// One call the effect made of the host, with its arguments. Names and args:
+//   add_param {index, param_type, disk id} text = name; strcpy {} text = source;
+//   checkout_param {index, time, step, scale}; checkin_param {index checked out, or -1};
+//   progress {current, total}; AcquireSuite / ReleaseSuite {version} text = suite name;
+//   host_new_handle {size}; host_lock_handle, host_unlock_handle, host_dispose_handle,
+//   host_get_handle_size {}; copy {src width, src height, dst width, dst height, src rect?, dst rect?};
+//   AEGP_RegisterWithAEGP {} text = plug-in name; AEGP_GetNewEffectForEffect {plug-in id};
+//   AEGP_GetNewEffectStreamByIndex {plug-in id, index}; AEGP_DisposeStream {index};
+//   AEGP_SetDynamicStreamFlag {index, flag, undoable, set}; AEGP_ConvertEffectToCompTime {time, scale};
+//   AEGP_GetEffectCamera {time, scale}; AEGP_GetLayerStreamValue {layer, stream, mode, time, scale, pre};
+//   AEGP_GetLayerParentComp, AEGP_GetLayerObjectType, AEGP_GetLightType {layer};
+//   AEGP_GetCompLayerByIndex {index}; AEGP_GetEffectLayer, AEGP_GetCompNumLayers, AEGP_DisposeEffect {}.
+// Layers are given as their composition index (0 = top), -1 for a handle the host does not know.
 struct Call {
     std::string name;           // e.g. "add_param", "AcquireSuite", "AEGP_SetDynamicStreamFlag"
     std::vector<int64_t> args;  // integer arguments in call order
@@ -103,6 +115,7 @@ struct Balance {
     }
 };
 
+// The n-th call counts from the host's creation or the last clearCalls().
 struct Faults {
     std::set<std::string> refusedSuites;  // AcquireSuite of these names fails
     bool noBasicSuite = false;            // in_data->pica_basicP is null
@@ -127,7 +140,9 @@ public:
     bool hasPlugin() const;
 
     // ---- commands (through the loaded plug-in's main) ----
-    PF_Err send(PF_Cmd cmd);  // any command with the current in/out data
+    // Any command with the in/out data as they stand (prepared by the last prepare(),
+    // which send() calls only when nothing was prepared yet), so a test can preset them.
+    PF_Err send(PF_Cmd cmd);
     PF_Err globalSetup();
     PF_Err globalSetdown();
     PF_Err about(std::string& text);
@@ -167,9 +182,12 @@ public:
     // ---- what a command sees (valid between commands, for direct calls) ----
     PF_InData& inData();
     PF_OutData& outData();
-    PF_ParamDef** paramArray();  // 167 entries, values at inData().current_time
+    // 167 entries (more if more were registered), values at inData().current_time;
+    // rebuilt only after a set*/setAnimator/composition() change since the last prepare().
+    PF_ParamDef** paramArray();
     PF_LayerDef& outputWorld();
     // Prepares in/out data, parameters and output world for a command at `time`.
+    // PF_Cmd_PARAMS_SETUP starts the definitions afresh (only the input layer).
     void prepare(PF_Cmd cmd, A_long time = 0, int downsampleX = 1, int downsampleY = 1);
 
     // ---- record, balance and faults ----
