@@ -36,7 +36,7 @@ PF_Err addParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDefPtr def) {
     s->definitions.push_back(stored);
     s->values.push_back(stored);
     s->choiceStrings.push_back(choices);
-    s->hidden.push_back(false);
+    if (s->hidden.size() < s->definitions.size()) s->hidden.push_back(false);
     s->arrayStale = true;
     return PF_Err_NONE;
 }

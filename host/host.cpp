@@ -67,7 +67,9 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
     const A_u_long scale = timeScale();
     int width = 0, height = 0;
     effectLayerSize(s, scale ? double(time) / double(scale) : 0.0, width, height);
-    if (width < 1 || height < 1 || width > kMaxLayerSide || height > kMaxLayerSide)
+    const bool sizeServed = width >= 1 && height >= 1 && width <= kMaxLayerSide && height <= kMaxLayerSide;
+    // Only a render needs pixels; other commands (a set-down above all) still go through.
+    if (!sizeServed && cmd == PF_Cmd_RENDER)
         throw HostError("layer size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is outside 1 to " + std::to_string(kMaxLayerSide));
 
@@ -100,7 +102,7 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
 
     s.dsx = downsampleX;
     s.dsy = downsampleY;
-    s.outputPixels = makeWorld(ceilDiv(width, downsampleX), ceilDiv(height, downsampleY));
+    s.outputPixels = sizeServed ? makeWorld(ceilDiv(width, downsampleX), ceilDiv(height, downsampleY)) : makeWorld(0, 0);
     attachWorld(s.output, s.outputPixels.get(), comp.pixelAspect);
 
     s.inspectedWorlds.clear();

@@ -43,6 +43,10 @@ struct Loan {
     WorldPtr world;
 };
 
+// Parameter indices whose streams the AEGP suites answer even before (or without)
+// a full registration: the input layer and the 166 of a complete set.
+constexpr size_t kStreamIndices = 167;
+
 struct Host::State {
     Host* owner = nullptr;
     PluginLibrary library;
@@ -71,7 +75,7 @@ struct Host::State {
     std::vector<std::string> choiceStrings;
     std::deque<std::string> ownedStrings;  // stable storage the stored definitions point into
     std::vector<PF_ParamDef> values;
-    std::vector<bool> hidden;
+    std::vector<bool> hidden;  // at least kStreamIndices entries
     std::map<int, int> layerChoice;  // parameter index -> composition layer (-1: none)
     std::map<int, ParamAnimator> animators;
 

@@ -32,7 +32,7 @@ void resetParameters(Host::State& s) {
     s.definitions.assign(1, inputLayerDefinition());
     s.values = s.definitions;
     s.choiceStrings.assign(1, std::string());
-    s.hidden.assign(1, false);
+    s.hidden.assign(kStreamIndices, false);
     s.layerChoice.clear();
     s.animators.clear();
     s.ownedStrings.clear();

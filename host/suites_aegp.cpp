@@ -105,7 +105,7 @@ A_Err getNewEffectStreamByIndex(AEGP_PluginID plugin, AEGP_EffectRefH effect, PF
     record(*s, "AEGP_GetNewEffectStreamByIndex", {plugin, index});
     if (!stream) return kFailed;
     *stream = nullptr;
-    if (!s->effects.count(reinterpret_cast<intptr_t>(effect)) || index < 0 || size_t(index) >= s->values.size())
+    if (!s->effects.count(reinterpret_cast<intptr_t>(effect)) || index < 0 || size_t(index) >= s->hidden.size())
         return kFailed;
     const intptr_t id = s->nextAegpId++;
     s->streams[id] = index;

@@ -33,7 +33,7 @@ TEST(HostAegp, DynamicStreamFlagHidesAndShowsAParameter) {
     EXPECT_EQ(streams->AEGP_DisposeStream(stream), 0);
 
     AEGP_StreamRefH beyond = reinterpret_cast<AEGP_StreamRefH>(0x99);
-    EXPECT_NE(streams->AEGP_GetNewEffectStreamByIndex(77, effect, 4, &beyond), 0);
+    EXPECT_NE(streams->AEGP_GetNewEffectStreamByIndex(77, effect, 167, &beyond), 0);
     EXPECT_EQ(beyond, nullptr);
     EXPECT_EQ(effects->AEGP_DisposeEffect(effect), 0);
 
