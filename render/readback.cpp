@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/gdi_wgl.h"
+
 namespace {
 
 std::size_t roundUpToFloat(std::size_t offset) {
@@ -38,6 +40,15 @@ bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayo
     }
     layout.total = static_cast<std::size_t>(total);
     return true;
+}
+
+void readPlanes(A_long width, A_long height, uint8_t* base, const ReadbackLayout& layout) {
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_ALPHA, GL_UNSIGNED_BYTE, base + layout.alpha);
+    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, base + layout.red);
+    glReadPixels(0, 0, width, height, GL_GREEN, GL_UNSIGNED_BYTE, base + layout.green);
+    glReadPixels(0, 0, width, height, GL_BLUE, GL_UNSIGNED_BYTE, base + layout.blue);
 }
 
 void packPlanes(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,

@@ -23,6 +23,9 @@ struct ReadbackLayout {
 // The two float planes start on a float boundary; they still fit in 16N bytes.
 bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayout& layout);
 
+// Reads the current context's picture into the four planes, tightly packed.
+void readPlanes(A_long width, A_long height, uint8_t* base, const ReadbackLayout& layout);
+
 // Pixel y * W + x becomes the bytes alpha, blue, green, red of the planes: the
 // scene hands colours to OpenGL with red and blue swapped, so this is the host's
 // alpha, red, green, blue.

@@ -104,15 +104,6 @@ PF_Err accumulateSubFrames(Pass& pass, SlotArray& slots) {
     return PF_Err_NONE;
 }
 
-void readPlanes(A_long width, A_long height, unsigned char* base, const ReadbackLayout& layout) {
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_ALPHA, GL_UNSIGNED_BYTE, base + layout.alpha);
-    glReadPixels(0, 0, width, height, GL_RED, GL_UNSIGNED_BYTE, base + layout.red);
-    glReadPixels(0, 0, width, height, GL_GREEN, GL_UNSIGNED_BYTE, base + layout.green);
-    glReadPixels(0, 0, width, height, GL_BLUE, GL_UNSIGNED_BYTE, base + layout.blue);
-}
-
 void blurByDepth(A_long width, A_long height, unsigned char* base, const ReadbackLayout& layout,
                  float focalDistance, float aperture) {
     glEnable(GL_DEPTH_TEST);

@@ -1,0 +1,77 @@
+#include "render_fixture.h"
+
+#include <stdexcept>
+
+#include "params/controls.h"
+#include "params/effect_settings.h"
+#include "render/dib_section.h"
+#include "render/pixel_format.h"
+#include "render/render_frame.h"
+
+int controlIndex(const char* field) {
+    const Control* control = findControlByField(field);
+    if (!control) throw std::logic_error(std::string("no control for ") + field);
+    return control->index;
+}
+
+vhost::ImagePtr solidImage(int width, int height, PF_Pixel colour, int border) {
+    auto image = std::make_shared<vhost::Image>(width, height);
+    for (int y = border; y < height - border; ++y)
+        for (int x = border; x < width - border; ++x) image->at(x, y) = colour;
+    return image;
+}
+
+void useSingleLayer(vhost::Host& host, vhost::FootageFn footage, int width, int height) {
+    vhost::Composition& comp = host.composition();
+    comp.width = width;
+    comp.height = height;
+    vhost::Layer layer;
+    layer.name = "source";
+    layer.objectType = AEGP_ObjectType_AV;
+    layer.footage = std::move(footage);
+    comp.layers = {layer};
+    comp.effectLayer = 0;
+}
+
+void setOpaqueSurface(vhost::Host& host) {
+    host.setPopup(controlIndex("blendingMode"), 1);
+    host.setPopup(controlIndex("objectType"), 3);
+}
+
+PluginScene::PluginScene(vhost::ImagePtr picture)
+    : PluginScene([picture](double) { return picture; }, picture->width, picture->height) {}
+
+PluginScene::PluginScene(vhost::FootageFn footage, int width, int height) {
+    useSingleLayer(host, std::move(footage), width, height);
+    if (host.globalSetup() != PF_Err_NONE || host.paramsSetup() != PF_Err_NONE)
+        throw std::runtime_error("plug-in set-up failed");
+}
+
+PF_Err PluginScene::render(vhost::Image& out, A_long time) { return host.render(time, 1, 1, out, message); }
+
+DirectScene::DirectScene(vhost::ImagePtr picture) {
+    useSingleLayer(host, [picture](double) { return picture; }, picture->width, picture->height);
+    host.prepare(PF_Cmd_PARAMS_SETUP);
+    EffectSettings registration(&host.inData(), &host.outData(), host.paramArray());
+    if (registration.registerParameters() != PF_Err_NONE) throw std::runtime_error("registration failed");
+
+    ownSurface = std::make_unique<DibSection>();
+    ownSurface->create(4, 4, 24);
+    setOffscreenPixelFormat(ownSurface->dc()->hdc());
+    ownContext = wglCreateContext(ownSurface->dc()->hdc());
+}
+
+DirectScene::~DirectScene() {
+    wglMakeCurrent(nullptr, nullptr);
+    if (ownContext) wglDeleteContext(ownContext);
+}
+
+void DirectScene::prepare(A_long time) {
+    host.prepare(PF_Cmd_RENDER, time);
+    host.inData().global_data = &globalBlock;
+}
+
+PF_Err DirectScene::render() {
+    wglMakeCurrent(ownSurface->dc()->hdc(), ownContext);
+    return renderFrame(&host.inData(), &host.outData(), host.paramArray(), &host.outputWorld());
+}
