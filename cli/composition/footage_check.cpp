@@ -1,0 +1,67 @@
+// The sequence frames a render will read, checked before it starts.
+#include <set>
+
+#include "cli/composition/composition_error.h"
+#include "cli/composition/composition_loader.h"
+#include "cli/composition/footage.h"
+#include "cli/composition/value_reader.h"
+
+namespace comp {
+
+namespace {
+
+// Footage layers the effect reads: its own layer and every layer a layer parameter names.
+std::set<int> layersRead(const CompositionFile& c) {
+    std::set<int> used{c.effectLayer};
+    for (const EffectParam& p : c.params)
+        if (p.info.kind == ParamKind::Layer)
+            for (const Key& k : p.track.keys)
+                if (k.value[0] >= 0) used.insert(int(k.value[0]));
+    return used;
+}
+
+// With a full shutter the last motion-blur sub-frame lands on the next frame.
+bool shutterReachesNextFrame(const CompositionFile& c) {
+    if (c.motionBlur && c.shutterAngle >= 360) return true;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "customShutterAngle")
+            for (const Key& k : p.track.keys)
+                if (k.value[0] >= 360) return true;
+    return false;
+}
+
+}  // namespace
+
+void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+    const Reader reader{c.file, &c.locations, c.frameRate};
+    const bool nextToo = shutterReachesNextFrame(c);
+    for (int index : layersRead(c)) {
+        const LayerSpec& layer = c.layers[size_t(index)];
+        const FootageSpec& f = layer.footage;
+        if (!f.files.sequence) continue;
+        std::set<long long> checked;
+        for (int frame : frames) {
+            for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
+                const long long number = f.firstFrame + shown;
+                if (!checked.insert(number).second) continue;
+                const std::string name = sequenceFileName(f.files, number);
+                int width = 0, height = 0;
+                try {
+                    probeFootageImage(name, width, height);
+                } catch (const CompositionError& e) {
+                    fail(reader, memberPath(layer.path, "source"),
+                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
+                             " shows sequence frame " + std::to_string(number) + " (firstFrame " +
+                             std::to_string(f.firstFrame) + ")");
+                }
+                if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
+                    fail(reader, memberPath(layer.path, "source"),
+                         "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
+                             " pixels a side");
+            }
+        }
+    }
+}
+
+}  // namespace comp

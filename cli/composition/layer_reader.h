@@ -1,0 +1,16 @@
+// The members of one layer of a composition file, by layer type.
+#pragma once
+
+#include "cli/composition/composition_model.h"
+#include "cli/composition/value_reader.h"
+
+namespace comp {
+
+void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerSpec& spec);
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerSpec& spec);
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerSpec& spec);
+
+// Full path of `source` in the file's folder.
+std::string resolvePath(const std::string& baseDir, const std::string& source);
+
+}  // namespace comp

@@ -1,0 +1,16 @@
+#include "cli/control_fields.h"
+
+#include "params/controls.h"
+
+namespace vcli {
+
+const std::vector<std::string>& controlFieldNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out(size_t(kFirstControlIndex + kControlCount));
+        for (const Control& c : kControls) out[size_t(c.index)] = c.field.name;
+        return out;
+    }();
+    return names;
+}
+
+}  // namespace vcli

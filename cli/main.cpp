@@ -1,0 +1,114 @@
+// voxtera: the command line of the stand-in host. Loads the Voxtera plug-in the
+// way a compositing host does and shows what it registers or renders.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/cli_error.h"
+#include "cli/info_command.h"
+#include "cli/params_command.h"
+#include "cli/plugin_session.h"
+#include "cli/render_command.h"
+
+namespace {
+
+const char* const kSetHelp =
+    "Set a control before anything runs; repeatable. KEY is the control's settings field name "
+    "(the field column of `voxtera params`, e.g. objectType, viewAngle, fogColor). VALUE: popups take "
+    "the choice name (any case) or its number; checkboxes on/off, 1/0, true/false; sliders a number "
+    "within the control's valid range; the colour r,g,b (0-255), #rrggbb or a name. Layers are not set "
+    "here. A bad --set is refused with exit status 2 and nothing is set.";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"voxtera: load the Voxtera effect plug-in in a stand-in compositing host and show what it "
+                 "registers, or render a frame with it.\n"
+                 "Exit status: 0 done, 1 the plug-in or the system failed, 2 bad input (usage, files, --set "
+                 "values, a missing plug-in).",
+                 "voxtera"};
+    app.require_subcommand(1);
+    std::string pluginPath = vcli::defaultPluginPath();
+    app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+
+    bool infoJson = false;
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Load the plug-in, send global set-up, about and global set-down, read its PiPL and print effect name, "
+        "category, match name, entry point, PiPL version, effect API version, version word, global out-flags, "
+        "out-flags 2 and the about text.");
+    info->add_flag("--json", infoJson,
+                   "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
+                   "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
+                   "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
+                   "as one lowercase hex string; a property the PiPL lacks is null.");
+
+    vcli::ParamsOptions params;
+    CLI::App* paramsCmd = app.add_subcommand(
+        "params",
+        "Send parameter set-up, apply the --set values, tell the plug-in of the change (the visibility update), "
+        "and list the 166 controls as the host received them: index, name, kind, group path, valid and slider "
+        "ranges, default, current value, decimals, disk ID, flags, settings field and whether it is hidden.");
+    paramsCmd->add_option("--set", params.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
+    paramsCmd->add_flag("--json", params.json,
+                        "Print a JSON array, one object per control with the keys index, name, kind (popup, "
+                        "layer, slider, checkbox, color, groupStart, groupEnd), group (array of enclosing group "
+                        "names), field (or null), validMin, validMax, sliderMin, sliderMax, default, value, "
+                        "decimals, choices (popups), diskId, flags, hidden. Slider numbers are in the control's "
+                        "own units; popups give the 1-based choice number, checkboxes true/false, the colour an "
+                        "object of red, green, blue, alpha; values a kind lacks are null.");
+
+    vcli::RenderOptions render;
+    std::string background;
+    CLI::App* renderCmd = app.add_subcommand(
+        "render",
+        "Apply the effect to INPUT (the layer it sits on; composition size = image size, time 0), render one "
+        "frame through the plug-in and write it as an 8-bit RGBA PNG of the output size. The file is written "
+        "whole or not at all; on success its name is printed.");
+    renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
+        ->required();
+    renderCmd->add_option("-o,--output", render.output, "The PNG to write")->required();
+    renderCmd->add_option("--set", render.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
+    renderCmd->add_option("--downsample", render.downsample, "Render at 1/N of the full resolution, as a host's preview does")
+        ->capture_default_str();
+    renderCmd->add_option("--source-layer", render.sourceLayer,
+                          "A picture for \"Layer to use\" (the layer the object is made of); default: INPUT");
+    renderCmd->add_option("--driver-layer", render.driverLayer,
+                          "A picture for the Layer Driver's \"Layer to use\"");
+    CLI::Option* premultiplied = renderCmd->add_flag(
+        "--premultiplied", render.premultiplied,
+        "Write the output world's premultiplied bytes as they are (default: straight alpha, un-premultiplied)");
+    CLI::Option* bg = renderCmd->add_option(
+        "--background", background,
+        "Flatten the frame over an opaque colour (black, white, grey, ..., #rrggbb, or r,g,b); shows the "
+        "additive \"Add\" look, whose colour can exceed its alpha, as it looks over that colour");
+    bg->excludes(premultiplied);
+    renderCmd->add_flag("--progress", render.progress,
+                        "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        return status == 0 ? vcli::kExitOk : vcli::kExitBadInput;
+    }
+
+    try {
+        if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
+        if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
+        if (*renderCmd) {
+            if (*bg) render.background = background;
+            return vcli::runRender(pluginPath, render, std::cout);
+        }
+    } catch (const vcli::BadInput& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vcli::CommandFailed& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitFailure;
+    } catch (const std::exception& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitFailure;
+    }
+    return vcli::kExitBadInput;
+}

@@ -1,0 +1,54 @@
+#include "cli/params_command.h"
+
+#include <ostream>
+
+#include "cli/cli_error.h"
+#include "cli/control_fields.h"
+#include "cli/param_listing.h"
+
+namespace vcli {
+
+namespace {
+constexpr int kObjectTypeIndex = 1;
+}
+
+std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets) {
+    std::vector<SetArgument> args;
+    for (const std::string& text : sets) args.push_back(parseSetArgument(text, controlFieldNames()));
+    return args;
+}
+
+void applySetsAndNotify(PluginSession& session, const std::vector<SetArgument>& args) {
+    const std::vector<RegisteredControl> controls = session.registeredControls();
+    const std::vector<SetValue> values = checkSetValues(args, controls);
+    applySetValues(session.host(), values);
+
+    std::vector<int> changed;
+    for (const SetValue& v : values)
+        if (controls[size_t(v.index)].def.flags & PF_ParamFlag_SUPERVISE) changed.push_back(v.index);
+    if (changed.empty()) changed.push_back(kObjectTypeIndex);
+    for (int index : changed)
+        checkPluginResult(session.host().userChangedParam(index),
+                          "the change of parameter " + std::to_string(index));
+}
+
+int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
+    const std::vector<SetArgument> args = parseSetArguments(options.sets);
+    PluginSession session(pluginPath);
+    session.setUpParameters();
+    applySetsAndNotify(session, args);
+
+    const std::vector<RegisteredControl> controls = session.registeredControls();
+    std::vector<PF_ParamDef> values(controls.size());
+    std::vector<bool> hidden(controls.size());
+    for (size_t i = 1; i < controls.size(); ++i) {
+        values[i] = session.host().valueAt(int(i), 0);
+        hidden[i] = session.host().hidden(int(i));
+    }
+    std::vector<ListedControl> listed = listControls(controls, values, hidden, controlFieldNames());
+    if (options.json) out << controlsJson(listed).dump(2) << "\n";
+    else out << controlsTable(listed);
+    return kExitOk;
+}
+
+}  // namespace vcli

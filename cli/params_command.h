@@ -1,0 +1,29 @@
+// `voxtera params`: the controls as the host received them, after --set values
+// and the visibility update they cause.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/plugin_session.h"
+#include "cli/set_values.h"
+
+namespace vcli {
+
+struct ParamsOptions {
+    std::vector<std::string> sets;
+    bool json = false;
+};
+
+int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out);
+
+// Checks every --set against the registered controls, applies them, then tells
+// the plug-in of the change the way a host does when a user edits a supervised
+// control (Object Type when none was named), so hidden flags follow the values.
+void applySetsAndNotify(PluginSession& session, const std::vector<SetArgument>& args);
+
+// Splits and resolves every --set against the control table (no plug-in needed).
+std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets);
+
+}  // namespace vcli

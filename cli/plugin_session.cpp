@@ -1,0 +1,68 @@
+#include "cli/plugin_session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "cli/cli_error.h"
+
+namespace vcli {
+
+std::string defaultPluginPath() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "Voxtera.so";
+    std::string exe(buf, size_t(n));
+    size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "Voxtera.so";
+}
+
+std::string errorName(PF_Err err) {
+    const char* name = nullptr;
+    switch (err) {
+        case PF_Err_NONE: name = "PF_Err_NONE"; break;
+        case PF_Err_OUT_OF_MEMORY: name = "PF_Err_OUT_OF_MEMORY"; break;
+        case PF_Err_INTERNAL_STRUCT_DAMAGED: name = "PF_Err_INTERNAL_STRUCT_DAMAGED"; break;
+        case PF_Err_INVALID_INDEX: name = "PF_Err_INVALID_INDEX"; break;
+        case PF_Err_BAD_CALLBACK_PARAM: name = "PF_Err_BAD_CALLBACK_PARAM"; break;
+        case PF_Interrupt_CANCEL: name = "PF_Interrupt_CANCEL"; break;
+    }
+    return name ? std::string(name) + " (" + std::to_string(err) + ")" : "error " + std::to_string(err);
+}
+
+void checkPluginResult(PF_Err err, const std::string& what) {
+    if (err != PF_Err_NONE) throw CommandFailed(what + " failed: " + errorName(err));
+}
+
+PluginSession::PluginSession(const std::string& pluginPath) {
+    struct stat st {};
+    if (::stat(pluginPath.c_str(), &st) != 0)
+        throw BadInput("plug-in not found: " + pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
+    try {
+        host_ = std::make_unique<vhost::Host>(pluginPath);
+    } catch (const vhost::HostError& e) {
+        throw BadInput("cannot load plug-in " + pluginPath + ": " + e.what());
+    }
+    checkPluginResult(host_->globalSetup(), "global set-up");
+    setUp_ = true;
+}
+
+PluginSession::~PluginSession() {
+    if (setUp_) host_->globalSetdown();
+}
+
+void PluginSession::setUpParameters() { checkPluginResult(host_->paramsSetup(), "parameter set-up"); }
+
+std::vector<RegisteredControl> PluginSession::registeredControls() const {
+    const std::vector<PF_ParamDef>& defs = host_->definitions();
+    const std::vector<std::string>& choices = host_->choiceStrings();
+    std::vector<RegisteredControl> out(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) {
+        out[i].def = defs[i];
+        if (i < choices.size()) out[i].choices = choices[i];
+    }
+    return out;
+}
+
+}  // namespace vcli

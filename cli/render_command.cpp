@@ -1,0 +1,82 @@
+#include "cli/render_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <ostream>
+
+#include "cli/atomic_file.h"
+#include "cli/cli_error.h"
+#include "cli/color_parse.h"
+#include "cli/frame_render.h"
+#include "cli/image_io.h"
+#include "cli/params_command.h"
+#include "cli/plugin_session.h"
+
+namespace vcli {
+namespace {
+
+vhost::ImagePtr loadLayer(const std::string& path, const char* role) {
+    RgbaImage straight = loadImage(path);
+    if (straight.width > vhost::kMaxLayerSide || straight.height > vhost::kMaxLayerSide)
+        throw BadInput(std::string(role) + " " + path + " is " + std::to_string(straight.width) + " x " +
+                       std::to_string(straight.height) + " pixels; the host takes layers up to " +
+                       std::to_string(vhost::kMaxLayerSide) + " pixels a side");
+    return std::make_shared<const vhost::Image>(premultiply(straight));
+}
+
+void checkOutputPath(const std::string& path) {
+    if (path.empty()) throw BadInput("no output file given (-o OUT.png)");
+    if (path.back() == '/') throw BadInput("output " + path + " is a folder, not a file name");
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw BadInput("output folder " + dir + " does not exist");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw BadInput("output " + path + " is a folder, not a file name");
+}
+
+RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<Rgb>& bg) {
+    if (bg) return flattenOver(frame, *bg);
+    if (options.premultiplied) return premultipliedBytes(frame);
+    return unpremultiply(frame);
+}
+
+}  // namespace
+
+int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
+    // Everything the user typed is checked before the plug-in sees anything.
+    if (options.downsample < 1)
+        throw BadInput("--downsample " + std::to_string(options.downsample) + ": the factor must be 1 or more");
+    std::optional<Rgb> background;
+    if (options.background) {
+        background = parseColor(*options.background);
+        if (!background) throw BadInput("--background " + *options.background + ": expected " + colorForms());
+    }
+    const std::vector<SetArgument> args = parseSetArguments(options.sets);
+    checkOutputPath(options.output);
+
+    FrameLayers layers;
+    layers.input = loadLayer(options.input, "input image");
+    if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
+    if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
+
+    PluginSession session(pluginPath);
+    session.setUpParameters();
+    setUpComposition(session.host(), layers);
+    applySetsAndNotify(session, args);
+
+    vhost::Image frame;
+    {
+        std::unique_ptr<ProgressDisplay> progress;
+        if (options.progress || ::isatty(STDERR_FILENO)) progress = std::make_unique<ProgressDisplay>(session.host());
+        frame = renderOneFrame(session.host(), 0, options.downsample);
+    }
+    writeFileAtomically(options.output, encodePng(filePixels(frame, options, background)));
+    out << "wrote " << options.output << " (" << frame.width << " x " << frame.height << ")\n";
+    return kExitOk;
+}
+
+}  // namespace vcli

@@ -1,0 +1,25 @@
+// `voxtera render INPUT -o OUT`: one image in, the effect's frame out as a PNG.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vcli {
+
+struct RenderOptions {
+    std::string input;
+    std::string output;
+    std::vector<std::string> sets;
+    int downsample = 1;
+    std::string sourceLayer;  // "" for none
+    std::string driverLayer;
+    bool premultiplied = false;
+    std::optional<std::string> background;
+    bool progress = false;  // also shown when stderr is a terminal
+};
+
+int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);
+
+}  // namespace vcli

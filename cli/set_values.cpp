@@ -1,0 +1,204 @@
+#include "cli/set_values.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "cli/cli_error.h"
+#include "cli/color_parse.h"
+#include "host/host.h"
+
+namespace vcli {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+    return out;
+}
+
+[[noreturn]] void refuse(const SetArgument& arg, const PF_ParamDef& def, const std::string& allowed) {
+    throw BadInput("--set " + arg.text + ": " + arg.key + " (" + quoted(def.name) + ") " + allowed);
+}
+
+std::optional<double> parseNumber(const std::string& s) {
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+SetValue valueFor(const SetArgument& arg, PF_ParamType kind) {
+    SetValue out;
+    out.index = arg.index;
+    out.kind = kind;
+    return out;
+}
+
+SetValue sliderValue(const SetArgument& arg, const PF_ParamDef& def) {
+    const PF_FixedSliderDef& fd = def.u.fd;
+    const std::string range =
+        "takes a number from " + formatUnits(fd.valid_min) + " to " + formatUnits(fd.valid_max);
+    std::optional<double> v = parseNumber(arg.value);
+    if (!v) refuse(arg, def, range + "; " + quoted(arg.value) + " is not a number");
+    double fixed = std::round(*v * 65536.0);
+    if (fixed < double(fd.valid_min) || fixed > double(fd.valid_max))
+        refuse(arg, def, range + "; " + arg.value + " is outside that range");
+    SetValue out = valueFor(arg, PF_Param_FIX_SLIDER);
+    out.number = *v;
+    return out;
+}
+
+SetValue popupValue(const SetArgument& arg, const RegisteredControl& control) {
+    std::vector<std::string> choices = splitChoices(control.choices);
+    const int count = std::min(int(control.def.u.pd.num_choices), int(choices.size()));
+    choices.resize(size_t(std::max(count, 0)));
+    SetValue out = valueFor(arg, PF_Param_POPUP);
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (lower(choices[i]) == lower(arg.value)) {
+            out.choice = A_long(i + 1);
+            return out;
+        }
+    std::optional<double> n = parseNumber(arg.value);
+    if (n && *n == std::floor(*n) && *n >= 1 && *n <= count) {
+        out.choice = A_long(*n);
+        return out;
+    }
+    refuse(arg, control.def,
+           "has no choice " + quoted(arg.value) + "; choices: " + joined(choices, ", ") + " (or 1-" +
+               std::to_string(count) + ")");
+}
+
+SetValue checkboxValue(const SetArgument& arg, const PF_ParamDef& def) {
+    const std::string v = lower(arg.value);
+    SetValue out = valueFor(arg, PF_Param_CHECKBOX);
+    if (v == "on" || v == "1" || v == "true") out.on = true;
+    else if (v == "off" || v == "0" || v == "false") out.on = false;
+    else refuse(arg, def, "is a checkbox: on/off, 1/0 or true/false");
+    return out;
+}
+
+SetValue colorValue(const SetArgument& arg, const PF_ParamDef& def) {
+    std::optional<Rgb> rgb = parseColor(arg.value);
+    if (!rgb) refuse(arg, def, "takes a colour: " + colorForms());
+    SetValue out = valueFor(arg, PF_Param_COLOR);
+    out.color = PF_Pixel{255, rgb->red, rgb->green, rgb->blue};
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> closeFieldNames(const std::string& key, const std::vector<std::string>& fieldNames) {
+    const std::string k = lower(key);
+    std::vector<std::pair<size_t, std::string>> scored;
+    for (const std::string& name : fieldNames) {
+        if (name.empty()) continue;
+        const std::string n = lower(name);
+        size_t d = editDistance(k, n);
+        bool contains = k.size() >= 3 && (n.find(k) != std::string::npos || k.find(n) != std::string::npos);
+        if (d <= std::max<size_t>(2, k.size() / 3) || contains) scored.emplace_back(contains ? 0 : d, name);
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < scored.size() && i < 6; ++i) out.push_back(scored[i].second);
+    return out;
+}
+
+SetArgument parseSetArgument(const std::string& text, const std::vector<std::string>& fieldNames) {
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw BadInput("--set " + text + ": expected KEY=VALUE, e.g. objectType=Sphere");
+    SetArgument arg;
+    arg.text = text;
+    arg.value = text.substr(eq + 1);
+    const std::string key = text.substr(0, eq);
+    int caseless = -1, caselessCount = 0;
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+        if (fieldNames[i].empty()) continue;
+        if (fieldNames[i] == key) {
+            arg.index = int(i);
+            arg.key = key;
+            return arg;
+        }
+        if (lower(fieldNames[i]) == lower(key)) {
+            caseless = int(i);
+            ++caselessCount;
+        }
+    }
+    if (caselessCount == 1) {
+        arg.index = caseless;
+        arg.key = fieldNames[size_t(caseless)];
+        return arg;
+    }
+    std::vector<std::string> close = closeFieldNames(key, fieldNames);
+    std::string hint = close.empty() ? "" : "; did you mean " + joined(close, ", ") + "?";
+    throw BadInput("--set " + text + ": unknown key " + quoted(key) + hint +
+                   " (`voxtera params` lists every key in its field column)");
+}
+
+SetValue checkSetValue(const SetArgument& arg, const RegisteredControl& control) {
+    const PF_ParamDef& def = control.def;
+    switch (def.param_type) {
+        case PF_Param_FIX_SLIDER: return sliderValue(arg, def);
+        case PF_Param_POPUP: return popupValue(arg, control);
+        case PF_Param_CHECKBOX: return checkboxValue(arg, def);
+        case PF_Param_COLOR: return colorValue(arg, def);
+        case PF_Param_LAYER:
+            refuse(arg, def,
+                   std::string("is a layer and is not set with --set; render chooses it with ") +
+                       (arg.index == 125 ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
+        default: refuse(arg, def, "carries no value");
+    }
+}
+
+std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
+                                     const std::vector<RegisteredControl>& controls) {
+    std::vector<SetValue> out;
+    for (const SetArgument& arg : args) {
+        if (arg.index <= 0 || size_t(arg.index) >= controls.size())
+            throw BadInput("--set " + arg.text + ": the plug-in registered no control " +
+                           std::to_string(arg.index) + " for " + arg.key);
+        out.push_back(checkSetValue(arg, controls[size_t(arg.index)]));
+    }
+    return out;
+}
+
+void applySetValues(vhost::Host& host, const std::vector<SetValue>& values) {
+    for (const SetValue& v : values) {
+        switch (v.kind) {
+            case PF_Param_FIX_SLIDER: host.setFixed(v.index, v.number); break;
+            case PF_Param_POPUP: host.setPopup(v.index, v.choice); break;
+            case PF_Param_CHECKBOX: host.setCheckbox(v.index, v.on); break;
+            case PF_Param_COLOR: host.setColor(v.index, v.color); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace vcli

@@ -1,0 +1,192 @@
+// The built `voxtera` run as a user runs it, with the built plug-in next to it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "cli/atomic_file.h"
+#include "cli/image_io.h"
+#include "run_voxtera.h"
+
+namespace {
+
+using nlohmann::json;
+
+const std::string kPlugin = VOXTERA_PLUGIN_FILE;
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char pattern[] = "/tmp/voxtera-run-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+// A small opaque picture with a gradient, written by the test itself.
+std::string writeFixturePng(const TempDir& dir, const std::string& name, int w, int h) {
+    vcli::RgbaImage img{w, h, {}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.rgba.insert(img.rgba.end(), {uint8_t(x * 8), uint8_t(y * 8), 200, 255});
+    const std::string path = dir / name;
+    vcli::writeFileAtomically(path, vcli::encodePng(img));
+    return path;
+}
+
+TEST(CommandLine, InfoJsonHasEveryKey) {
+    RunResult r = runVoxtera({"--plugin", kPlugin, "info", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    json info = json::parse(r.out);
+    for (const char* key : {"name", "category", "matchName", "entryPoint", "piplVersion", "apiVersion", "version",
+                            "outFlags", "outFlags2", "about", "pipl"})
+        EXPECT_TRUE(info.contains(key)) << key;
+    EXPECT_EQ(info["name"], "Voxtera");
+    EXPECT_EQ(info["category"], "Quellmark Media");
+    EXPECT_EQ(info["matchName"], "QLMK Voxtera");
+    EXPECT_EQ(info["entryPoint"], "main");
+    EXPECT_EQ(info["piplVersion"], "2.0");
+    EXPECT_EQ(info["apiVersion"], "12.10");
+    EXPECT_EQ(info["version"], 0x00100001);
+    EXPECT_EQ(info["outFlags"], (1 << 1) | (1 << 19) | (1 << 26));
+    EXPECT_EQ(info["outFlags2"], 7);
+    EXPECT_EQ(info["about"], "Voxtera  V2.01");
+    const std::string hex = info["pipl"];
+    EXPECT_EQ(hex.rfind("0100000000000c000000", 0), 0u) << hex.substr(0, 40);  // word 1, version 0, 12 properties
+    EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(CommandLine, InfoTextNamesTheEffect) {
+    RunResult r = runVoxtera({"--plugin", kPlugin, "info"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* part : {"Voxtera", "Quellmark Media", "QLMK Voxtera", "0x00100001", "12.10", "Voxtera  V2.01"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+TEST(CommandLine, MissingPluginExitsTwo) {
+    RunResult r = runVoxtera({"--plugin", "/nonexistent/Voxtera.so", "info"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("/nonexistent/Voxtera.so"), std::string::npos) << r.err;
+}
+
+json paramsJson(const std::vector<std::string>& sets) {
+    std::vector<std::string> args = {"--plugin", kPlugin, "params", "--json"};
+    for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
+    RunResult r = runVoxtera(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.status == 0 ? json::parse(r.out) : json::array();
+}
+
+TEST(CommandLine, ParamsJsonListsEveryControlAsRegistered) {
+    json params = paramsJson({});
+    ASSERT_EQ(params.size(), 166u);
+    for (size_t i = 0; i < params.size(); ++i) EXPECT_EQ(params[i]["index"], i + 1);
+    const json& objectType = params[0];
+    EXPECT_EQ(objectType["kind"], "popup");
+    EXPECT_EQ(objectType["field"], "objectType");
+    EXPECT_EQ(objectType["choices"],
+              json({"Point", "Sphere", "Surface", "Grid", "Vertical Lines", "Horizontal Lines"}));
+    EXPECT_EQ(objectType["default"], 1);
+    EXPECT_EQ(objectType["flags"], 64);
+    const json& cameraZ = params[63];  // "Camera" / "Camera Position" / "Z"
+    EXPECT_EQ(cameraZ["kind"], "slider");
+    EXPECT_EQ(cameraZ["group"], json({"Camera", "Camera Position"}));
+    EXPECT_EQ(cameraZ["default"], -623.5);
+    EXPECT_EQ(cameraZ["validMin"], -10000);
+    EXPECT_EQ(cameraZ["sliderMax"], 1000);
+    EXPECT_EQ(cameraZ["decimals"], 3);
+    EXPECT_EQ(cameraZ["diskId"], 156);
+    EXPECT_TRUE(cameraZ["choices"].is_null());
+    const json& groupEnd = params[8];  // end of "Point Options"
+    EXPECT_EQ(groupEnd["kind"], "groupEnd");
+    EXPECT_TRUE(groupEnd["field"].is_null());
+    EXPECT_TRUE(groupEnd["validMin"].is_null());
+}
+
+TEST(CommandLine, ParamsHideTheGroupsOfOtherObjectTypes) {
+    struct Case {
+        const char* set;
+        bool pointOptionsHidden, sphereOptionsHidden;
+    };
+    const Case cases[] = {{"objectType=Point", false, true}, {"objectType=Sphere", true, false}};
+    for (const Case& c : cases) {
+        json params = paramsJson({c.set});
+        ASSERT_EQ(params.size(), 166u);
+        EXPECT_EQ(params[4]["index"], 5);
+        EXPECT_EQ(params[4]["hidden"], c.pointOptionsHidden) << c.set;
+        EXPECT_EQ(params[9]["index"], 10);
+        EXPECT_EQ(params[9]["hidden"], c.sphereOptionsHidden) << c.set;
+        EXPECT_EQ(params[0]["value"], c.pointOptionsHidden ? 2 : 1);
+    }
+}
+
+TEST(CommandLine, BadSetExitsTwoNamingTheKey) {
+    struct Case {
+        std::string set, mustSay;
+    };
+    const Case cases[] = {
+        {"objectType=Cube", "Point, Sphere, Surface"},
+        {"viewAngle=500", "from 1 to 179"},
+        {"objectTyp=Sphere", "objectType"},
+        {"enableFog=perhaps", "on/off"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = runVoxtera({"--plugin", kPlugin, "params", "--set", c.set});
+        EXPECT_EQ(r.status, 2) << c.set;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_NE(r.err.find(c.set), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.mustSay), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, RenderWritesAPngOfTheImageSize) {
+    TempDir dir;
+    const std::string input = writeFixturePng(dir, "in.png", 24, 16);
+    const std::string output = dir / "out.png";
+    RunResult r = runVoxtera({"--plugin", kPlugin, "render", input, "-o", output, "--set", "objectType=Sphere"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(output), std::string::npos) << r.out;
+    vcli::RgbaImage out = vcli::loadImage(output);
+    EXPECT_EQ(out.width, 24);
+    EXPECT_EQ(out.height, 16);
+    EXPECT_FALSE(exists(vcli::temporaryPathFor(output)));
+}
+
+TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
+    TempDir dir;
+    const std::string input = writeFixturePng(dir, "in.png", 8, 8);
+    const std::string wide = writeFixturePng(dir, "wide.png", vhost::kMaxLayerSide + 1, 1);
+    const std::string junk = dir / "junk.png";
+    vcli::writeFileAtomically(junk, {'n', 'o', 'p', 'e'});
+    const std::string output = dir / "out.png";
+    struct Case {
+        std::vector<std::string> args;
+        std::string mustSay;
+    };
+    const Case cases[] = {
+        {{dir / "missing.png"}, "missing.png"},
+        {{junk}, "cannot decode image"},
+        {{wide}, "16384"},
+        {{input, "--set", "nosuch=1"}, "unknown key"},
+        {{input, "--downsample", "0"}, "--downsample"},
+        {{input, "--set", "viewAngle=0"}, "from 1 to 179"},
+        {{input, "--source-layer", dir / "nosource.png"}, "nosource.png"},
+        {{input, "--background", "plaid"}, "--background"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", kPlugin, "render", "-o", output};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runVoxtera(args);
+        EXPECT_EQ(r.status, 2) << c.mustSay << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.mustSay), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(output)) << c.mustSay;
+    }
+}
+
+}  // namespace

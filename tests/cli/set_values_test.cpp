@@ -1,0 +1,150 @@
+#include "cli/set_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cli/cli_error.h"
+
+namespace {
+
+using vcli::RegisteredControl;
+
+PF_ParamDef named(PF_ParamType type, const char* name) {
+    PF_ParamDef def;
+    std::memset(&def, 0, sizeof def);
+    def.param_type = type;
+    std::strncpy(def.name, name, sizeof def.name - 1);
+    return def;
+}
+
+RegisteredControl slider(const char* name, double validMin, double validMax) {
+    RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
+    c.def.u.fd.valid_min = PF_Fixed(validMin * 65536);
+    c.def.u.fd.valid_max = PF_Fixed(validMax * 65536);
+    return c;
+}
+
+// A few controls shaped as the plug-in registers them, at their own indices.
+struct Fixture {
+    std::vector<std::string> fields;
+    std::vector<RegisteredControl> controls;
+    Fixture() : fields(8), controls(8) {
+        fields[1] = "objectType";
+        controls[1] = {named(PF_Param_POPUP, "Object Type"), "Point|Sphere|Surface|Grid|Vertical Lines|Horizontal Lines"};
+        controls[1].def.u.pd.num_choices = 6;
+        fields[2] = "layerToUse";
+        controls[2] = {named(PF_Param_LAYER, "Layer to use"), ""};
+        fields[3] = "viewAngle";
+        controls[3] = slider("View Angle", 1, 179);
+        fields[4] = "cameraPositionZ";
+        controls[4] = slider("Z", -10000, 10000);
+        fields[5] = "enableFog";
+        controls[5] = {named(PF_Param_CHECKBOX, "Enable Fog"), ""};
+        fields[6] = "fogColor";
+        controls[6] = {named(PF_Param_COLOR, "Fog Color"), ""};
+        controls[7] = {named(PF_Param_GROUP_END, ""), ""};
+    }
+    vcli::SetValue check(const std::string& text) const {
+        return vcli::checkSetValue(vcli::parseSetArgument(text, fields),
+                                   controls[size_t(vcli::parseSetArgument(text, fields).index)]);
+    }
+};
+
+TEST(SetValues, AcceptsEveryFormOfGoodValue) {
+    Fixture f;
+    struct Case {
+        const char* text;
+        int index;
+        double number;
+        A_long choice;
+        bool on;
+        PF_Pixel color;
+    };
+    const PF_Pixel none{255, 0, 0, 0};
+    const Case cases[] = {
+        {"objectType=Sphere", 1, 0, 2, false, none},
+        {"objectType=horizontal lines", 1, 0, 6, false, none},
+        {"objectType=3", 1, 0, 3, false, none},
+        {"viewAngle=60", 3, 60, 0, false, none},
+        {"viewAngle=1", 3, 1, 0, false, none},
+        {"viewAngle=179", 3, 179, 0, false, none},
+        {"viewangle=12.5", 3, 12.5, 0, false, none},
+        {"cameraPositionZ=-623.5", 4, -623.5, 0, false, none},
+        {"enableFog=on", 5, 0, 0, true, none},
+        {"enableFog=TRUE", 5, 0, 0, true, none},
+        {"enableFog=1", 5, 0, 0, true, none},
+        {"enableFog=off", 5, 0, 0, false, none},
+        {"enableFog=0", 5, 0, 0, false, none},
+        {"fogColor=255,128,0", 6, 0, 0, false, {255, 255, 128, 0}},
+        {"fogColor=#FF8000", 6, 0, 0, false, {255, 255, 128, 0}},
+        {"fogColor=white", 6, 0, 0, false, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        vcli::SetValue v = f.check(c.text);
+        EXPECT_EQ(v.index, c.index) << c.text;
+        EXPECT_EQ(v.number, c.number) << c.text;
+        EXPECT_EQ(v.choice, c.choice) << c.text;
+        EXPECT_EQ(v.on, c.on) << c.text;
+        EXPECT_EQ(std::memcmp(&v.color, &c.color, sizeof v.color), 0) << c.text;
+    }
+}
+
+TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
+    Fixture f;
+    struct Case {
+        const char* text;
+        std::vector<const char*> mustSay;
+    };
+    const Case cases[] = {
+        {"objectType", {"expected KEY=VALUE"}},
+        {"=3", {"expected KEY=VALUE"}},
+        {"objectTyp=Sphere", {"unknown key \"objectTyp\"", "did you mean objectType", "voxtera params"}},
+        {"nothingLikeIt=1", {"unknown key \"nothingLikeIt\"", "voxtera params"}},
+        {"fog=1", {"unknown key", "enableFog", "fogColor"}},
+        {"objectType=Cube", {"objectType", "\"Object Type\"", "Point, Sphere, Surface, Grid, Vertical Lines, Horizontal Lines", "1-6"}},
+        {"objectType=0", {"objectType", "1-6"}},
+        {"objectType=7", {"objectType", "1-6"}},
+        {"objectType=2.5", {"objectType", "1-6"}},
+        {"viewAngle=180", {"viewAngle", "\"View Angle\"", "from 1 to 179"}},
+        {"viewAngle=0.99999", {"viewAngle", "from 1 to 179"}},
+        {"viewAngle=-5", {"viewAngle", "from 1 to 179"}},
+        {"viewAngle=abc", {"viewAngle", "from 1 to 179", "not a number"}},
+        {"viewAngle=", {"viewAngle", "not a number"}},
+        {"viewAngle=nan", {"viewAngle", "not a number"}},
+        {"viewAngle=60deg", {"viewAngle", "not a number"}},
+        {"cameraPositionZ=10000.1", {"cameraPositionZ", "from -10000 to 10000"}},
+        {"enableFog=maybe", {"enableFog", "on/off", "1/0", "true/false"}},
+        {"fogColor=256,0,0", {"fogColor", "r,g,b", "#rrggbb"}},
+        {"fogColor=#12345", {"fogColor", "#rrggbb"}},
+        {"fogColor=1,2", {"fogColor", "r,g,b"}},
+        {"layerToUse=photo.png", {"layerToUse", "--source-layer"}},
+    };
+    for (const Case& c : cases) {
+        try {
+            f.check(c.text);
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const vcli::BadInput& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(std::string("--set ") + c.text), std::string::npos) << message;
+            for (const char* part : c.mustSay) EXPECT_NE(message.find(part), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(SetValues, ChecksAllBeforeAnyIsKept) {
+    Fixture f;
+    std::vector<vcli::SetArgument> args = {vcli::parseSetArgument("viewAngle=60", f.fields),
+                                           vcli::parseSetArgument("viewAngle=600", f.fields)};
+    EXPECT_THROW(vcli::checkSetValues(args, f.controls), vcli::BadInput);
+}
+
+TEST(SetValues, CloseNamesPutContainingNamesFirst) {
+    std::vector<std::string> fields = {"", "spreadX", "spreadY", "duplicateSpreadX", "viewAngle"};
+    std::vector<std::string> close = vcli::closeFieldNames("spreadx", fields);
+    ASSERT_GE(close.size(), 2u);
+    EXPECT_EQ(close[0], "spreadX");
+    EXPECT_EQ(std::count(close.begin(), close.end(), "viewAngle"), 0);
+}
+
+}  // namespace
