@@ -64,6 +64,7 @@ PF_Err EffectSettings::registerParameters() {
         def.param_type = paramTypeOf(control.kind);
         if (control.kind != ControlKind::GroupEnd) PF_STRCPY(inData, def.name, control.name);
         fillKindFields(control, def);
+        def.flags = control.flags;
         def.uu.id = control.diskId;
         // -1 appends after the controls already registered.
         PF_Err err = PF_ADD_PARAM(inData, -1, &def);

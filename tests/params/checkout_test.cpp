@@ -1,0 +1,102 @@
+// Checking all value controls out at another time and back in.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "params_fixture.h"
+
+namespace {
+
+using Checkout = RegisteredHost;
+
+bool allBytes(const PF_ParamDef& def, uint8_t byte) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&def);
+    for (size_t i = 0; i < sizeof def; ++i)
+        if (p[i] != byte) return false;
+    return true;
+}
+
+TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
+    host.setAnimator(27, [](PF_ParamDef& def, double seconds) { def.u.fd.value = PF_Fixed(seconds * 65536 * 10); });
+    host.prepare(PF_Cmd_RENDER);
+    SlotArray slots;
+    initSlotArray(slots);
+    for (PF_ParamDef& record : slots.records) std::memset(&record, 0xAB, sizeof record);
+    PF_InData& in = host.inData();
+    in.current_time = 4500;
+    in.local_time_step = 50;  // not time_step
+    in.time_scale = 3000;
+    host.clearCalls();
+
+    checkoutAllParams(&in, slots.refs);
+
+    const auto calls = host.callsNamed("checkout_param");
+    ASSERT_EQ(calls.size(), 164u);
+    for (int i = 0; i < 164; ++i) {
+        EXPECT_EQ(calls[size_t(i)].args, (std::vector<int64_t>{i + 1, 4500, 50, 3000}));
+    }
+    EXPECT_TRUE(allBytes(slots.records[0], 0xAB));
+    EXPECT_TRUE(allBytes(slots.records[165], 0xAB));
+    EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
+    // The host's value at 1.5 s, not at the command's time.
+    EXPECT_EQ(slots.records[27].u.fd.value, PF_Fixed(15 * 65536));
+    EXPECT_EQ(slots.records[1].u.pd.value, 1);
+
+    EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
+    s.setParams(slots.refs);
+    s.takeSnapshot();
+    EXPECT_FLOAT_EQ(s.anchorX, 15.0f);
+    EXPECT_EQ(s.layerToUse, &slots.records[2].u.ld);
+    EXPECT_EQ(s.driverLayerToUse, &slots.records[125].u.ld);
+
+    host.clearCalls();
+    checkinAllParams(&in, slots.refs);
+    const auto checkins = host.callsNamed("checkin_param");
+    ASSERT_EQ(checkins.size(), 164u);
+    for (int i = 0; i < 164; ++i) EXPECT_EQ(checkins[size_t(i)].args.at(0), i + 1);
+    EXPECT_TRUE(returnedAll());
+    EXPECT_TRUE(allBytes(slots.records[0], 0xAB));
+    EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
+}
+
+TEST_F(Checkout, SetParamsChangesOnlyTheArray) {
+    EffectSettings s = snapshotAt();
+    const float anchor = s.anchorX;
+    PF_InData* in = s.inData;
+    SlotArray slots;
+    initSlotArray(slots);
+    s.setParams(slots.refs);
+    EXPECT_EQ(s.params, slots.refs);
+    EXPECT_EQ(s.inData, in);
+    EXPECT_EQ(s.anchorX, anchor);
+}
+
+TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
+    vhost::Host host;  // nothing registered: every checkout is refused
+    host.prepare(PF_Cmd_RENDER);
+    SlotArray slots;
+    initSlotArray(slots);
+    for (PF_ParamDef& record : slots.records) std::memset(&record, 0xCD, sizeof record);
+    checkoutAllParams(&host.inData(), slots.refs);
+    EXPECT_EQ(host.callsNamed("checkout_param").size(), 164u);
+    for (int index = 1; index <= 164; ++index) EXPECT_TRUE(allBytes(slots.records[index], 0)) << index;
+    EXPECT_TRUE(allBytes(slots.records[165], 0xCD));
+
+    EffectSettings s(&host.inData(), &host.outData(), slots.refs);
+    s.takeSnapshot();
+    EXPECT_EQ(s.objectType, 0);
+    EXPECT_EQ(s.pointXDownsample, 0.0f);
+    EXPECT_EQ(s.layerToUse->data, nullptr);
+}
+
+TEST(SlotArray, EveryEntryRefersToItsOwnClearedRecord) {
+    SlotArray slots;
+    std::memset(&slots, 0xEE, sizeof slots);
+    initSlotArray(slots);
+    for (int i = 0; i < kParamCount; ++i) {
+        EXPECT_EQ(slots.refs[i], &slots.records[i]);
+        EXPECT_TRUE(allBytes(slots.records[i], 0));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Snapshots of the host's parameter array: fixed values as floats, popups and
+// checkboxes as integers, the fog colour's bytes, layers as references.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "params/controls.h"
+#include "params_fixture.h"
+
+namespace {
+
+using Snapshot = RegisteredHost;
+
+TEST_F(Snapshot, DefaultsAsTheUserSeesThem) {
+    const EffectSettings s = snapshotAt();
+    EXPECT_EQ(s.objectType, 1);
+    EXPECT_EQ(s.blendingMode, 2);
+    EXPECT_EQ(s.layerChannelToUse, 1);
+    EXPECT_FLOAT_EQ(s.anchorX, 310.0f);
+    EXPECT_FLOAT_EQ(s.cameraPositionZ, -623.5f);
+    EXPECT_FLOAT_EQ(s.aperture, 25.0f);
+    EXPECT_FLOAT_EQ(s.cameraRotationX, 360.0f);
+    EXPECT_FLOAT_EQ(s.duplicatePositionOffsetZ, -200.0f);
+    EXPECT_EQ(s.useCompositionCamera, 1);
+    EXPECT_EQ(s.depthOfField, 0);
+    EXPECT_EQ(s.duplicateSpreadFromCenter, 1);
+    EXPECT_EQ(s.fogColorRed, 0);
+    EXPECT_EQ(s.fogColorGreen, 0);
+    EXPECT_EQ(s.fogColorBlue, 0);
+}
+
+TEST_F(Snapshot, FixedValuesBecomeFloatsInTheControlsUnits) {
+    const struct {
+        PF_Fixed raw;
+        float value;
+    } cases[] = {{0x8000, 0.5f}, {0x1360000, 310.0f}, {PF_Fixed(0xFD908000u), -623.5f},
+                 {0, 0.0f},      {1, 1.0f / 65536},  {PF_Fixed(0x80000000u), -32768.0f}};
+    for (const auto& c : cases) {
+        host.prepare(PF_Cmd_RENDER);
+        PF_ParamDef** params = host.paramArray();
+        params[4]->u.fd.value = c.raw;    // brightness
+        params[164]->u.fd.value = c.raw;  // the last value control
+        EffectSettings s(&host.inData(), &host.outData(), params);
+        s.takeSnapshot();
+        EXPECT_EQ(s.brightness, c.value) << c.raw;
+        EXPECT_EQ(s.duplicateSpreadZ, c.value) << c.raw;
+    }
+}
+
+// Each field reads its own control.
+TEST_F(Snapshot, FieldsReadTheirIndices) {
+    const struct {
+        float EffectSettings::*field;
+        int index;
+    } floats[] = {
+        {&EffectSettings::brightness, 4},          {&EffectSettings::sphereDetail, 12},
+        {&EffectSettings::gridYDownsample, 23},    {&EffectSettings::anchorZ, 29},
+        {&EffectSettings::wrapZ, 54},              {&EffectSettings::viewAngle, 60},
+        {&EffectSettings::aperture, 77},           {&EffectSettings::motionBlurQuality, 83},
+        {&EffectSettings::diffuseBlue, 103},       {&EffectSettings::numberOfLights, 108},
+        {&EffectSettings::spreadZ, 115},           {&EffectSettings::fogEndingDepth, 121},
+        {&EffectSettings::applyDriverToPointSize, 135}, {&EffectSettings::driverBrightness, 138},
+        {&EffectSettings::duplicateStart, 142},    {&EffectSettings::duplicateRotationAnchorX, 156},
+        {&EffectSettings::duplicateSpreadZ, 164},
+    };
+    for (const auto& f : floats) host.setFixed(f.index, f.index + 0.25);
+    host.setPopup(1, 2);
+    host.setPopup(3, 1);
+    host.setPopup(126, 5);
+    host.setCheckbox(58, false);
+    host.setCheckbox(59, true);
+    host.setCheckbox(161, false);
+    const EffectSettings s = snapshotAt();
+    for (const auto& f : floats) EXPECT_EQ(s.*f.field, f.index + 0.25f) << "index " << f.index;
+    EXPECT_EQ(s.objectType, 2);
+    EXPECT_EQ(s.blendingMode, 1);
+    EXPECT_EQ(s.layerChannelToUse, 5);
+    EXPECT_EQ(s.useCompositionCamera, 0);
+    EXPECT_EQ(s.depthOfField, 1);
+    EXPECT_EQ(s.duplicateSpreadFromCenter, 0);
+    EXPECT_EQ(s.spreadFromCenter, 1);
+}
+
+TEST_F(Snapshot, FogColourBytesWhateverTheAlpha) {
+    for (uint8_t alpha : {0, 128, 255}) {
+        host.setColor(119, PF_Pixel{alpha, 255, 128, 0});
+        const EffectSettings s = snapshotAt();
+        EXPECT_EQ(s.fogColorRed, 255) << int(alpha);
+        EXPECT_EQ(s.fogColorGreen, 128) << int(alpha);
+        EXPECT_EQ(s.fogColorBlue, 0) << int(alpha);
+    }
+}
+
+TEST_F(Snapshot, LayersReferToTheWorldsInTheArrayRead) {
+    const EffectSettings s = snapshotAt();
+    PF_ParamDef** params = host.paramArray();
+    EXPECT_EQ(s.layerToUse, &params[2]->u.ld);
+    EXPECT_EQ(s.driverLayerToUse, &params[125]->u.ld);
+}
+
+TEST_F(Snapshot, AgainFromAnUnchangedArrayIsIdentical) {
+    host.setFixed(27, 12.345);
+    host.setColor(119, PF_Pixel{9, 1, 2, 3});
+    host.prepare(PF_Cmd_RENDER);
+    EffectSettings first(&host.inData(), &host.outData(), host.paramArray());
+    EffectSettings second = first;
+    first.takeSnapshot();
+    // The second record starts from other values: nothing may survive from before.
+    for (const Control& c : kControls)
+        if (c.field.type == FieldType::Float) *reinterpret_cast<float*>(reinterpret_cast<char*>(&second) + c.field.offset) = -1.0f;
+    second.takeSnapshot();
+    for (const Control& c : kControls) {
+        if (c.field.type == FieldType::None) continue;
+        const size_t size = c.field.type == FieldType::Layer ? sizeof(void*) : c.field.type == FieldType::ColorBytes ? 3 : 4;
+        EXPECT_EQ(std::memcmp(reinterpret_cast<const char*>(&first) + c.field.offset,
+                              reinterpret_cast<const char*>(&second) + c.field.offset, size),
+                  0)
+            << c.field.name;
+    }
+}
+
+TEST_F(Snapshot, ReadsNothingButTheArray) {
+    host.prepare(PF_Cmd_RENDER);
+    host.clearCalls();
+    EffectSettings s(nullptr, nullptr, host.paramArray());
+    s.takeSnapshot();
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(s.inData, nullptr);
+}
+
+TEST(ControlLookup, FindsControlsBySettingsField) {
+    const struct {
+        const char* field;
+        int index;
+    } cases[] = {{"objectType", 1}, {"layerToUse", 2}, {"viewAngle", 60}, {"fogColor", 119},
+                 {"driverLayerToUse", 125}, {"duplicateSpreadZ", 164}};
+    for (const auto& c : cases) {
+        const Control* control = findControlByField(c.field);
+        ASSERT_NE(control, nullptr) << c.field;
+        EXPECT_EQ(control->index, c.index) << c.field;
+        EXPECT_EQ(controlAt(c.index), control);
+    }
+    EXPECT_EQ(findControlByField("fogColorRed"), nullptr);
+    EXPECT_EQ(findControlByField(""), nullptr);
+    EXPECT_EQ(findControlByField("nothing"), nullptr);
+    EXPECT_EQ(controlAt(0), nullptr);
+    EXPECT_EQ(controlAt(167), nullptr);
+}
+
+}  // namespace

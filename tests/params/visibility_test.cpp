@@ -1,0 +1,102 @@
+// Which option groups the host hides, read back from the host's hidden flags.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "params/visibility.h"
+#include "params_fixture.h"
+#include "shell/global_data.h"
+
+namespace {
+
+// Brightness, Blending Mode, Point, Sphere, Surface and Grid Options, Material, Lighting.
+constexpr int kWatched[8] = {4, 3, 5, 10, 16, 20, 85, 106};
+
+struct Visibility : RegisteredHost {
+    PF_Err update() {
+        host.prepare(PF_Cmd_USER_CHANGED_PARAM);
+        host.clearCalls();
+        return updateParameterVisibility(&host.inData(), &host.outData(), host.paramArray());
+    }
+    std::vector<bool> hiddenFlags() const {
+        std::vector<bool> flags;
+        for (int index : kWatched) flags.push_back(host.hidden(index));
+        return flags;
+    }
+};
+
+TEST_F(Visibility, FollowsObjectTypeAndBlendingMode) {
+    const bool H = true, S = false;
+    const struct {
+        int objectType, blendingMode;
+        std::vector<bool> hidden;  // in kWatched order
+    } cases[] = {
+        {1, 2, {S, S, S, H, H, H, H, H}}, {1, 1, {H, S, S, H, H, H, H, H}},
+        {2, 2, {H, H, H, S, H, H, S, S}}, {2, 1, {H, H, H, S, H, H, S, S}},
+        {3, 2, {S, S, H, H, S, H, S, S}}, {3, 1, {H, S, H, H, S, H, S, S}},
+        {4, 2, {S, S, H, H, H, S, H, H}}, {4, 1, {H, S, H, H, H, S, H, H}},
+        {5, 2, {S, S, H, H, H, S, H, H}}, {5, 1, {H, S, H, H, H, S, H, H}},
+        {6, 2, {S, S, H, H, H, S, H, H}}, {6, 1, {H, S, H, H, H, S, H, H}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("object type " + std::to_string(c.objectType) + ", blending " + std::to_string(c.blendingMode));
+        host.setPopup(1, c.objectType);
+        host.setPopup(3, c.blendingMode);
+        EXPECT_EQ(update(), PF_Err_NONE);
+        EXPECT_EQ(hiddenFlags(), c.hidden);
+
+        // Eight streams, in rule order, undoable false; nothing else touched.
+        const auto flags = host.callsNamed("AEGP_SetDynamicStreamFlag");
+        ASSERT_EQ(flags.size(), 8u);
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(flags[i].args, (std::vector<int64_t>{kWatched[i], AEGP_DynStreamFlag_HIDDEN, 0, c.hidden[i]}));
+        }
+        EXPECT_TRUE(returnedAll());
+    }
+}
+
+TEST_F(Visibility, PointToSphereInOnePass) {
+    host.setPopup(1, 1);
+    ASSERT_EQ(update(), PF_Err_NONE);
+    host.setPopup(1, 2);
+    ASSERT_EQ(update(), PF_Err_NONE);
+    EXPECT_TRUE(host.hidden(5));
+    EXPECT_TRUE(host.hidden(3));
+    EXPECT_TRUE(host.hidden(4));
+    EXPECT_FALSE(host.hidden(10));
+    EXPECT_FALSE(host.hidden(85));
+    EXPECT_FALSE(host.hidden(106));
+}
+
+TEST_F(Visibility, UsesThePluginIdFromTheGlobalRecord) {
+    ASSERT_EQ(update(), PF_Err_NONE);
+    const GlobalData* global = globalDataOf(&host.inData());
+    ASSERT_NE(global, nullptr);
+    const auto effects = host.callsNamed("AEGP_GetNewEffectForEffect");
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].args.at(0), global->pluginId);
+    for (const vhost::Call& call : host.callsNamed("AEGP_GetNewEffectStreamByIndex"))
+        EXPECT_EQ(call.args.at(0), global->pluginId);
+    EXPECT_EQ(host.callsNamed("AEGP_DisposeEffect").size(), 1u);
+}
+
+TEST_F(Visibility, MissingSuitesNeverFailAndReleaseEverything) {
+    const char* const suites[] = {"AEGP PF Interface Suite", "AEGP Stream Suite", "AEGP Dynamic Stream Suite",
+                                  "AEGP Effect Suite", ""};
+    host.setPopup(1, 2);
+    for (const char* suite : suites) {
+        SCOPED_TRACE(*suite ? suite : "no basic suite");
+        host.faults() = vhost::Faults{};
+        if (*suite)
+            host.faults().refusedSuites.insert(suite);
+        else
+            host.faults().noBasicSuite = true;
+        EXPECT_EQ(update(), PF_Err_NONE);
+        EXPECT_TRUE(host.callsNamed("AEGP_SetDynamicStreamFlag").empty());
+        EXPECT_FALSE(host.hidden(10));
+        EXPECT_TRUE(returnedAll());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+# Fails unless the library's dynamic symbol table defines "main" and nothing else.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(names)
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+  list(APPEND names "${name}")
+endforeach()
+if(NOT names STREQUAL "main")
+  message(FATAL_ERROR "exported symbols are [${names}], expected only main")
+endif()
