@@ -158,6 +158,41 @@ TEST(CommandLine, RenderWritesAPngOfTheImageSize) {
     EXPECT_FALSE(exists(vcli::temporaryPathFor(output)));
 }
 
+// The three ways of writing the frame, checked against each other pixel by pixel.
+TEST(CommandLine, RenderWritesStraightPremultipliedOrFlattenedPixels) {
+    TempDir dir;
+    vcli::RgbaImage in{720, 480, {}};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 720; ++x)
+            in.rgba.insert(in.rgba.end(), {uint8_t(x / 3), uint8_t(y / 2), 180, uint8_t(x % 2 ? 255 : 90)});
+    const std::string input = dir / "in.png";
+    vcli::writeFileAtomically(input, vcli::encodePng(in));
+    auto render = [&](const std::string& name, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--plugin", kPlugin, "render", input, "-o", dir / name, "--downsample", "8"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = runVoxtera(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return vcli::loadImage(dir / name);
+    };
+    vcli::RgbaImage premul = render("premul.png", {"--premultiplied"});
+    vcli::RgbaImage straight = render("straight.png", {});
+    vcli::RgbaImage flat = render("flat.png", {"--background", "#204060"});
+    ASSERT_EQ(premul.rgba.size(), size_t(90 * 60 * 4));
+    ASSERT_EQ(straight.rgba.size(), premul.rgba.size());
+    ASSERT_EQ(flat.rgba.size(), premul.rgba.size());
+
+    vhost::Image frame(90, 60);
+    for (size_t i = 0; i < frame.pixels.size(); ++i) {
+        const uint8_t* p = &premul.rgba[i * 4];
+        frame.pixels[i] = PF_Pixel{p[3], p[0], p[1], p[2]};
+    }
+    EXPECT_EQ(straight.rgba, vcli::unpremultiply(frame).rgba);
+    EXPECT_EQ(flat.rgba, vcli::flattenOver(frame, {0x20, 0x40, 0x60}).rgba);
+    size_t partly = 0;
+    for (const PF_Pixel& p : frame.pixels) partly += p.alpha > 0 && p.alpha < 255;
+    EXPECT_GT(partly, 0u) << "the fixture should give pixels the modes treat differently";
+}
+
 TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
     TempDir dir;
     const std::string input = writeFixturePng(dir, "in.png", 8, 8);
