@@ -48,16 +48,19 @@ void SceneTest::SetUp() {
     ASSERT_TRUE(wglMakeCurrent(previousDC, previousContext));
 }
 
-void SceneTest::TearDown() {
-    if (host.inData().global_data) {
-        GlobalData& g = global();
-        if (g.renderContext) {
-            wglMakeCurrent(previousDC, previousContext);
-            wglDeleteContext(g.renderContext);
-        }
-        delete g.offscreen;
-        g = GlobalData{nullptr, nullptr, nullptr, g.pluginId};
+void SceneTest::endRender() {
+    if (!host.inData().global_data) return;
+    GlobalData& g = global();
+    if (g.renderContext) {
+        wglMakeCurrent(previousDC, previousContext);
+        wglDeleteContext(g.renderContext);
     }
+    delete g.offscreen;
+    g = GlobalData{nullptr, nullptr, nullptr, g.pluginId};
+}
+
+void SceneTest::TearDown() {
+    endRender();
     wglMakeCurrent(nullptr, nullptr);
     if (previousContext) wglDeleteContext(previousContext);
     previousSurface_.reset();

@@ -52,6 +52,9 @@ protected:
     // In-data, parameters and the output world of a render at `time`; the
     // surface and context are created, recorded and made current.
     void startRender(A_long time = 0, int downsampleX = 1, int downsampleY = 1);
+    // What the render driver does after a pass: the previous context current
+    // again, the context and the surface deleted.
+    void endRender();
     // The snapshot of the current parameter values, with a camera that shows
     // the output size one to one: layer pixel (x, y) at window pixel (x, y)
     // counted from the top, anchor point at the layer's origin.
