@@ -1,0 +1,17 @@
+// Renders a shot in N worker processes, each loading the plug-in itself. The parent
+// hands out frames through a pipe (whoever is free takes the next), reads each
+// worker's reports from its own pipe, and on SIGINT/SIGTERM stops handing out
+// frames and passes the signal on.
+#pragma once
+
+#include "cli/composition/shot_plan.h"
+#include "cli/composition/shot_report.h"
+
+namespace comp {
+
+void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report);
+
+// The name of the temporary file process `pid` writes for `path` (see writeFileAtomically).
+std::string temporaryPathOf(const std::string& path, long pid);
+
+}  // namespace comp
