@@ -101,9 +101,17 @@ DiscRuns discRuns(const DiscTables& tables, std::ptrdiff_t column) {
 
 }  // namespace
 
-void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius) {
-    if (width <= 0 || height <= 0) return;
+namespace {
+
+// The four planes' sums in a column-major accumulator with a margin all round.
+struct LaneSums {
+    std::ptrdiff_t column = 0;  // entries per accumulator column: height + margins
+    std::vector<Lanes> entries;
+    const Lanes* at(A_long x, A_long y) const { return entries.data() + (x + kMargin) * column + (y + kMargin); }
+};
+
+LaneSums accumulateDiscs(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red,
+                         const uint8_t* green, const uint8_t* blue, const float* radius) {
     DiscTables tables;
     buildDiscTables(tables);
 
@@ -115,16 +123,17 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
         }
     }
 
-    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(height) + 2 * kMargin;
+    LaneSums sums;
+    sums.column = static_cast<std::ptrdiff_t>(height) + 2 * kMargin;
     const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 2 * kMargin;
-    const DiscRuns runs = discRuns(tables, column);
-    std::vector<Lanes> sums(static_cast<std::size_t>(column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
-    Lanes* const origin = sums.data() + kMargin * column + kMargin;
+    const DiscRuns runs = discRuns(tables, sums.column);
+    sums.entries.assign(static_cast<std::size_t>(sums.column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
+    Lanes* const origin = sums.entries.data() + kMargin * sums.column + kMargin;
 
     // Pixels in the plain form's order, column by column: every entry receives
     // its shares in the same sequence.
     for (A_long x = 0; x < width; ++x) {
-        Lanes* const columnStart = origin + x * column;
+        Lanes* const columnStart = origin + x * sums.column;
         for (A_long y = 0; y < height; ++y) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
             const uint8_t bytes[4] = {alpha[i], red[i], blue[i], green[i]};
@@ -163,16 +172,39 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
             }
         }
     }
+    return sums;
+}
 
+}  // namespace
+
+void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                  const float* radius) {
+    if (width <= 0 || height <= 0) return;
+    const LaneSums sums = accumulateDiscs(width, height, alpha, red, green, blue, radius);
     uint8_t* const planes[4] = {alpha, red, blue, green};
     for (A_long x = 0; x < width; ++x) {
-        const Lanes* const columnStart = origin + x * column;
+        const Lanes* const columnStart = sums.at(x, 0);
         for (A_long y = 0; y < height; ++y) {
             const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
             const Lanes& sum = columnStart[y];
             for (int c = 0; c < 4; ++c) {
                 planes[c][i] = sum.v[c] > 255.0f ? 255 : static_cast<uint8_t>(sum.v[c]);
             }
+        }
+    }
+}
+
+void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
+              const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
+              float* blueSums) {
+    if (width <= 0 || height <= 0) return;
+    const LaneSums sums = accumulateDiscs(width, height, alpha, red, green, blue, radius);
+    float* const planes[4] = {alphaSums, redSums, blueSums, greenSums};
+    for (A_long x = 0; x < width; ++x) {
+        const Lanes* const columnStart = sums.at(x, 0);
+        for (A_long y = 0; y < height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+            for (int c = 0; c < 4; ++c) planes[c][i] = columnStart[y].v[c];
         }
     }
 }

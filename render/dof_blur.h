@@ -40,8 +40,15 @@ void spreadDisc(float r, A_long x, A_long y, A_long width, A_long height, const 
                 const float* discDistance, const int32_t* discArea);
 void storeClampedBytes(A_long width, A_long height, const float* accumulator, uint8_t* plane);
 
-// The blur proper, from radii already computed (kSharp or NaN: sharp).
+// The blur proper, from radii already computed: 0 or more, or kSharp or NaN for sharp.
 void blurByRadiusReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
                            uint8_t* blue, const float* radius, float* accumulator);
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
                   const float* radius);
+
+// The float sums before they are clamped into bytes: one plane's in the plain
+// form, all four planes' in the fast form.
+void discSumsReference(A_long width, A_long height, const uint8_t* plane, const float* radius, float* accumulator);
+void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
+              const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
+              float* blueSums);

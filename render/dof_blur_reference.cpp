@@ -49,25 +49,40 @@ void storeClampedBytes(A_long width, A_long height, const float* accumulator, ui
     }
 }
 
+namespace {
+
+void accumulatePlane(A_long width, A_long height, const uint8_t* plane, const float* radius, float* accumulator,
+                     const DiscTables& tables) {
+    const A_long n = width * height;
+    for (A_long i = 0; i < n; ++i) accumulator[i] = 0.0f;
+    for (A_long x = 0; x < width; ++x) {
+        for (A_long y = 0; y < height; ++y) {
+            const A_long i = y * width + x;
+            const float r = radius[i];
+            if (r == kSharp || std::isnan(r)) {
+                accumulator[i] += static_cast<float>(plane[i]);
+            } else {
+                spreadDisc(r, x, y, width, height, plane, accumulator, tables.discDistance, tables.discArea);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void discSumsReference(A_long width, A_long height, const uint8_t* plane, const float* radius, float* accumulator) {
+    DiscTables tables;
+    buildDiscTables(tables);
+    accumulatePlane(width, height, plane, radius, accumulator, tables);
+}
+
 void blurByRadiusReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
                            uint8_t* blue, const float* radius, float* accumulator) {
     DiscTables tables;
     buildDiscTables(tables);
-    const A_long n = width * height;
     uint8_t* const planes[] = {alpha, red, blue, green};
     for (uint8_t* plane : planes) {
-        for (A_long i = 0; i < n; ++i) accumulator[i] = 0.0f;
-        for (A_long x = 0; x < width; ++x) {
-            for (A_long y = 0; y < height; ++y) {
-                const A_long i = y * width + x;
-                const float r = radius[i];
-                if (r == kSharp || std::isnan(r)) {
-                    accumulator[i] += static_cast<float>(plane[i]);
-                } else {
-                    spreadDisc(r, x, y, width, height, plane, accumulator, tables.discDistance, tables.discArea);
-                }
-            }
-        }
+        accumulatePlane(width, height, plane, radius, accumulator, tables);
         storeClampedBytes(width, height, accumulator, plane);
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/gdi_wgl.h"
 #include "render/copy_input.h"
 #include "render/dof_blur.h"
+#include "render/blending_state.h"
 #include "render/readback.h"
 #include "render/render_guards.h"
 #include "scene/build_scene.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr const char* kNoContextMessage = "Unable to get OpenGL context!";
-constexpr int kNormalBlending = 1;
-constexpr int kSphereObject = 2;
 
 void reportNoContext(PF_InData* inData, PF_OutData* outData) {
     if (inData->utils && inData->utils->ansi.strcpy) {
@@ -35,23 +34,6 @@ void setQualityHints() {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_POINT_SMOOTH);
-}
-
-// Spheres always occlude; "Add" draws everything additively, unoccluded.
-void setBlendingState(const EffectSettings& settings) {
-    if (settings.blendingMode == kNormalBlending || settings.objectType == kSphereObject) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glDepthMask(GL_TRUE);
-    }
 }
 
 bool motionBlurApplies(const EffectSettings& settings, const PF_InData* inData) {

@@ -166,19 +166,23 @@ TEST(DepthOfFieldBlur, UnfocusablePixelStaysSharp) {
 TEST(DepthOfFieldBlur, FastFormGivesTheReferenceBytes) {
     constexpr A_long kW = 97, kH = 61;
     RandomGenerator random;
-    for (uint32_t seed = 1; seed <= 6; ++seed) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         random.seed(seed);
         Planes plain(kW, kH);
         for (auto* plane : {&plain.alpha, &plain.red, &plain.green, &plain.blue}) {
+            // Even seeds: flat planes at one depth, whose sums land next to whole
+            // numbers, so that another order of additions shows in the truncated bytes.
+            const uint8_t flat = uint8_t(1 + random.next() % 255);
             for (uint8_t& v : *plane) {
                 const int r = random.next();
-                v = r % 5 == 0 ? 0 : uint8_t(r & 0xFF);  // some black, as around a drawn object
+                v = seed % 2 == 0 ? flat : r % 5 == 0 ? 0 : uint8_t(r & 0xFF);
             }
         }
         std::vector<float> depth(size_t(kW * kH));
-        for (float& d : depth) d = random.next() % 7 == 0 ? 1.0f : random.draw() * 0.9999f;
+        const float flatDepth = random.draw() * 0.9999f;
+        for (float& d : depth) d = seed % 2 == 0 ? flatDepth : random.next() % 7 == 0 ? 1.0f : random.draw() * 0.9999f;
         const float focal = 1.0f + random.draw() * 2000.0f;
-        const float aperture = random.draw() * (seed % 2 ? 50.0f : 400.0f);
+        const float aperture = random.draw() * (seed % 3 ? 50.0f : 400.0f);
 
         Planes fast = plain;
         std::vector<float> plainDepth = depth, fastDepth = depth, accumulator(depth.size());
@@ -191,6 +195,37 @@ TEST(DepthOfFieldBlur, FastFormGivesTheReferenceBytes) {
         EXPECT_EQ(fast.green, plain.green) << "seed " << seed;
         EXPECT_EQ(fast.blue, plain.blue) << "seed " << seed;
         EXPECT_EQ(std::memcmp(fastDepth.data(), plainDepth.data(), depth.size() * sizeof(float)), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes hide most reorderings of the additions; the sums show every one.
+TEST(DepthOfFieldBlur, FastFormAddsInTheReferenceOrder) {
+    constexpr A_long kW = 53, kH = 41;
+    constexpr size_t kN = size_t(kW * kH);
+    RandomGenerator random;
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        random.seed(seed * 11);
+        Planes p(kW, kH);
+        for (auto* plane : {&p.alpha, &p.red, &p.green, &p.blue})
+            for (uint8_t& v : *plane) v = uint8_t(random.next() & 0xFF);
+        std::vector<float> radius(kN);
+        for (float& r : radius) r = random.next() % 9 == 0 ? kSharp : random.draw() * 9.0f;
+
+        std::vector<float> fast[4] = {std::vector<float>(kN), std::vector<float>(kN), std::vector<float>(kN),
+                                      std::vector<float>(kN)};
+        discSums(kW, kH, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(),
+                 fast[0].data(), fast[1].data(), fast[2].data(), fast[3].data());
+        const std::vector<uint8_t>* planes[4] = {&p.alpha, &p.red, &p.green, &p.blue};
+        for (int c = 0; c < 4; ++c) {
+            std::vector<float> plain(kN);
+            discSumsReference(kW, kH, planes[c]->data(), radius.data(), plain.data());
+            EXPECT_EQ(std::memcmp(plain.data(), fast[c].data(), kN * sizeof(float)), 0)
+                << "seed " << seed << " plane " << c;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "render_fixture.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "params/controls.h"
@@ -33,9 +34,18 @@ void useSingleLayer(vhost::Host& host, vhost::FootageFn footage, int width, int 
     comp.effectLayer = 0;
 }
 
-void setOpaqueSurface(vhost::Host& host) {
+void frameTheLayer(vhost::Host& host, int width, int height) {
+    const double cx = width / 2.0, cy = height / 2.0;
     host.setPopup(controlIndex("blendingMode"), 1);
-    host.setPopup(controlIndex("objectType"), 3);
+    host.setPopup(controlIndex("objectType"), 1);
+    host.setFixed(controlIndex("anchorX"), cx);
+    host.setFixed(controlIndex("anchorY"), cy);
+    host.setFixed(controlIndex("cameraPositionX"), cx);
+    host.setFixed(controlIndex("cameraPositionY"), cy);
+    // A 45 degree view angle sees the layer's height at this distance.
+    host.setFixed(controlIndex("cameraPositionZ"), -cy / std::tan(22.5 * 3.14159265358979 / 180.0));
+    host.setFixed(controlIndex("pointOfInterestX"), cx);
+    host.setFixed(controlIndex("pointOfInterestY"), cy);
 }
 
 PluginScene::PluginScene(vhost::ImagePtr picture)
@@ -45,6 +55,7 @@ PluginScene::PluginScene(vhost::FootageFn footage, int width, int height) {
     useSingleLayer(host, std::move(footage), width, height);
     if (host.globalSetup() != PF_Err_NONE || host.paramsSetup() != PF_Err_NONE)
         throw std::runtime_error("plug-in set-up failed");
+    frameTheLayer(host, width, height);
 }
 
 PF_Err PluginScene::render(vhost::Image& out, A_long time) { return host.render(time, 1, 1, out, message); }
@@ -54,6 +65,7 @@ DirectScene::DirectScene(vhost::ImagePtr picture) {
     host.prepare(PF_Cmd_PARAMS_SETUP);
     EffectSettings registration(&host.inData(), &host.outData(), host.paramArray());
     if (registration.registerParameters() != PF_Err_NONE) throw std::runtime_error("registration failed");
+    frameTheLayer(host, picture->width, picture->height);
 
     ownSurface = std::make_unique<DibSection>();
     ownSurface->create(4, 4, 24);

@@ -20,8 +20,9 @@ vhost::ImagePtr solidImage(int width, int height, PF_Pixel colour, int border = 
 // Sets the composition to one footage layer carrying the effect.
 void useSingleLayer(vhost::Host& host, vhost::FootageFn footage, int width, int height);
 
-// Settings every frame test starts from: "Normal" blending, surfaces (full coverage).
-void setOpaqueSurface(vhost::Host& host);
+// Frames the layer with the effect's own camera: the picture shows the whole
+// layer, point for point, "Normal" blending, points unlit in their pixel's colour.
+void frameTheLayer(vhost::Host& host, int width, int height);
 
 // Renders through the loaded plug-in.
 struct PluginScene {

@@ -1,0 +1,25 @@
+#include "render/blending_state.h"
+
+#include "platform/gdi_wgl.h"
+
+namespace {
+constexpr int kNormalBlending = 1;
+constexpr int kSphereObject = 2;
+}  // namespace
+
+// Spheres always occlude; "Add" draws everything additively, unoccluded.
+void setBlendingState(const EffectSettings& settings) {
+    if (settings.blendingMode == kNormalBlending || settings.objectType == kSphereObject) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glDepthMask(GL_TRUE);
+    }
+}

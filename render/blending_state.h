@@ -1,0 +1,6 @@
+#pragma once
+
+#include "params/effect_settings.h"
+
+// Depth and blend state of every pass, from "Blending Mode" and "Object Type".
+void setBlendingState(const EffectSettings& settings);
