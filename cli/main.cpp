@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
         "render",
         "Apply the effect to INPUT (the layer it sits on; composition size = image size, time 0), render one "
         "frame through the plug-in and write it as an 8-bit RGBA PNG of the output size. The file is written "
-        "whole or not at all; on success its name is printed.");
+        "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
+        "(see examples/README.md): each frame is rendered to OUT, where #### stands for the frame number; "
+        "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
+        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
     renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
         ->required();
     renderCmd->add_option("-o,--output", render.output, "The PNG to write")->required();
@@ -85,6 +88,15 @@ int main(int argc, char** argv) {
     bg->excludes(premultiplied);
     renderCmd->add_flag("--progress", render.progress,
                         "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
+    renderCmd->add_option("--frames", render.frames,
+                          "Composition files: the frames to render, A, A-B or A-BxSTEP (every STEP-th), counted "
+                          "from 0; default: all");
+    renderCmd->add_option("--jobs", render.jobs,
+                          "Composition files: render in N worker processes, each loading the plug-in (it renders "
+                          "one frame per process at a time)")
+        ->capture_default_str();
+    renderCmd->add_flag("--skip-existing", render.skipExisting,
+                        "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
 
     try {
         app.parse(argc, argv);

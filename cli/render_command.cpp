@@ -9,6 +9,7 @@
 #include "cli/atomic_file.h"
 #include "cli/cli_error.h"
 #include "cli/color_parse.h"
+#include "cli/composition/render_hook.h"
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
 #include "cli/params_command.h"
@@ -47,6 +48,9 @@ RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, co
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
+    if (comp::isCompositionFile(options.input)) return comp::renderComposition(pluginPath, options);
+    if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
+        throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json)");
     // Everything the user typed is checked before the plug-in sees anything.
     if (options.downsample < 1)
         throw BadInput("--downsample " + std::to_string(options.downsample) + ": the factor must be 1 or more");

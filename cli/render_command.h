@@ -18,6 +18,10 @@ struct RenderOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     bool progress = false;  // also shown when stderr is a terminal
+    // Composition files (.json) only:
+    std::string frames;  // "A", "A-B" or "A-BxSTEP"; "" for every frame
+    int jobs = 1;
+    bool skipExisting = false;
 };
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);

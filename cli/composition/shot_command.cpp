@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -89,13 +88,6 @@ void makeOutputFolders(const ShotPlan& plan) {
 }
 
 }  // namespace
-
-bool isCompositionFile(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return tail == ".json";
-}
 
 int renderCompositionCommand(const ShotOptions& options) {
     ShotPlan plan = planShot(options);

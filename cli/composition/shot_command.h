@@ -23,8 +23,6 @@ struct ShotOptions {
 // Exit status of a shot after rendering.
 enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
 
-bool isCompositionFile(const std::string& path);
-
 // Throws vcli::BadInput (exit status 2) for bad options or a bad composition file,
 // before anything renders; otherwise renders and returns a ShotStatus.
 int renderCompositionCommand(const ShotOptions& options);
