@@ -32,17 +32,22 @@ PointTransform preparePointTransform(const EffectSettings& settings, float sx, f
     t.ky = (settings.scaleY + 20.0f) / 20.0f;
     t.kz = (settings.scaleZ + 20.0f) / 20.0f;
 
+    t.spreadActive = settings.spreadX != 0.0f || settings.spreadY != 0.0f || settings.spreadZ != 0.0f;
     random.seed(kSpreadSeed);
     const std::size_t offsets =
         3 * static_cast<std::size_t>(grid.gridColumns) * static_cast<std::size_t>(grid.gridRows);
     float* phaseOffsets = grid.phaseOffsets;
-    for (std::size_t k = 0; k < offsets; ++k) phaseOffsets[k] = random.draw();
+    if (t.spreadActive) {
+        for (std::size_t k = 0; k < offsets; ++k) phaseOffsets[k] = random.draw();
+    }
 
     const float phase = settings.spreadPhase;
     t.phaseFraction = phase - std::trunc(phase);
     // Each whole unit of phase moves the stream by one draw, so the curve of
     // phase n + 1 starts where that of phase n ended.
-    for (int64_t c = 0; static_cast<float>(c) < phase; ++c) random.next();
+    if (t.spreadActive) {
+        for (int64_t c = 0; static_cast<float>(c) < phase; ++c) random.next();
+    }
 
     t.sx = sx;
     t.sy = sy;
@@ -70,6 +75,16 @@ PointTransform preparePointTransform(const EffectSettings& settings, float sx, f
     t.driverToXRotation = settings.applyDriverToXRotation;
     t.driverToYRotation = settings.applyDriverToYRotation;
     t.driverToZRotation = settings.applyDriverToZRotation;
+
+    t.anglesVary = t.twistX != 0.0f || t.twistY != 0.0f || t.twistZ != 0.0f || t.wrapX != 0.0f ||
+                   t.wrapY != 0.0f || t.wrapZ != 0.0f || t.driverToXRotation != 0.0f ||
+                   t.driverToYRotation != 0.0f || t.driverToZRotation != 0.0f;
+    const float fixedAngles[3] = {t.rotationX, t.rotationY, t.rotationZ};
+    for (int axis = 0; axis < 3; ++axis) {
+        const Turn turn = turnBy(fixedAngles[axis]);
+        t.fixedCos[axis] = turn.cosine;
+        t.fixedSin[axis] = turn.sine;
+    }
     return t;
 }
 
@@ -105,10 +120,13 @@ float spreadOffset(RandomGenerator& random, float phaseFraction, float phaseOffs
 
 void transformPoint(const PointTransform& t, RandomGenerator& random, PointGrid& grid, std::size_t i, A_long x,
                     A_long y) {
-    const float* o = grid.phaseOffsets + 3 * i;
-    const float ox = spreadOffset(random, t.phaseFraction, o[0], t.spreadX, t.spreadFromCenter);
-    const float oy = spreadOffset(random, t.phaseFraction, o[1], t.spreadY, t.spreadFromCenter);
-    const float oz = spreadOffset(random, t.phaseFraction, o[2], t.spreadZ, t.spreadFromCenter);
+    float ox = 0.0f, oy = 0.0f, oz = 0.0f;
+    if (t.spreadActive) {
+        const float* o = grid.phaseOffsets + 3 * i;
+        ox = spreadOffset(random, t.phaseFraction, o[0], t.spreadX, t.spreadFromCenter);
+        oy = spreadOffset(random, t.phaseFraction, o[1], t.spreadY, t.spreadFromCenter);
+        oz = spreadOffset(random, t.phaseFraction, o[2], t.spreadZ, t.spreadFromCenter);
+    }
 
     const float d = grid.driver[i];
     const float xf = static_cast<float>(x) / t.sx;
@@ -121,15 +139,18 @@ void transformPoint(const PointTransform& t, RandomGenerator& random, PointGrid&
     const float u = (xf - t.anchorX) / t.fullWidth;
     const float v = (yf - t.anchorY) / t.fullHeight;
 
-    const Turn rx = turnBy(t.twistX * u + t.wrapX * v + t.rotationX + d * t.driverToXRotation);
+    Turn rx{t.fixedCos[0], t.fixedSin[0]}, ry{t.fixedCos[1], t.fixedSin[1]}, rz{t.fixedCos[2], t.fixedSin[2]};
+    if (t.anglesVary) {
+        rx = turnBy(t.twistX * u + t.wrapX * v + t.rotationX + d * t.driverToXRotation);
+        ry = turnBy(t.twistY * v + t.wrapY * u + t.rotationY + d * t.driverToYRotation);
+        rz = turnBy(t.twistZ * u + t.wrapZ * v + t.rotationZ + d * t.driverToZRotation);
+    }
     const float y1 = y0 * rx.cosine - z0 * rx.sine;
     const float z1 = y0 * rx.sine + z0 * rx.cosine;
 
-    const Turn ry = turnBy(t.twistY * v + t.wrapY * u + t.rotationY + d * t.driverToYRotation);
     const float x1 = x0 * ry.cosine + z1 * ry.sine;
     const float z2 = -x0 * ry.sine + z1 * ry.cosine;
 
-    const Turn rz = turnBy(t.twistZ * u + t.wrapZ * v + t.rotationZ + d * t.driverToZRotation);
     const float x2 = x1 * rz.cosine - y1 * rz.sine;
     const float y2 = x1 * rz.sine + y1 * rz.cosine;
 

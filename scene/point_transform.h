@@ -25,6 +25,15 @@ struct PointTransform {
     float wrapX, wrapY, wrapZ;
     float driverToX, driverToY, driverToZ;
     float driverToXRotation, driverToYRotation, driverToZRotation;
+
+    // Without any spread amount every offset is zero whatever the draws, and
+    // nothing after the sampling reads the stream (the copies reseed it), so
+    // the pass makes no draws at all.
+    bool spreadActive;
+    // Without twist, wrap or driven rotation every cell turns by the same
+    // angles, worked out once.
+    bool anglesVary;
+    float fixedCos[3], fixedSin[3];
 };
 
 // A host ratio (downsample factor, pixel aspect) as num / den; 1 when either

@@ -163,6 +163,7 @@ TEST(Spread, PhaseAdvanceDiscardsOneDrawPerStartedUnit) {
         OwnedGrid cells(columns, rows);
         EffectSettings s;
         s.spreadPhase = c.phase;
+        s.spreadZ = 1.0f;
         RandomGenerator random;
         preparePointTransform(s, 1, 1, 100, 100, cells.grid, random);
         for (size_t k = 0; k < offsets; ++k) ASSERT_FLOAT_EQ(cells.grid.phaseOffsets[k], d[k] / 32767.0f);
