@@ -68,6 +68,18 @@ TEST(PointTransform, DefaultsPlaceThePointRelativeToTheAnchor) {
     }
 }
 
+TEST(PointTransform, HostRatiosWithAZeroPartCountAsOne) {
+    const struct {
+        A_long num;
+        A_u_long den;
+        float factor;
+    } cases[] = {{1, 1, 1.0f}, {1, 2, 0.5f}, {1, 3, 1.0f / 3.0f}, {2, 3, 2.0f / 3.0f}, {0, 1, 1.0f}, {1, 0, 1.0f},
+                 {0, 0, 1.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(rationalScaleFactor(PF_RationalScale{c.num, c.den}), c.factor) << c.num << "/" << c.den;
+    }
+}
+
 TEST(PointTransform, XScaleStretchesAboutTheCentreLine) {
     const A_long w = 200, h = 100;
     EffectSettings s;

@@ -358,6 +358,36 @@ TEST_F(SceneDriven, SpheresHaveDetailPlusThreeSlicesAndADrivenRadius) {
     }
 }
 
+TEST_F(ScenePixels, EveryObjectTypeDrawsWithoutAGlError) {
+    vhost::Image image(30, 30);
+    fillGridSource(image, 1, {{3, 3}, {4, 7}});
+    useLayer(2, image);
+    useLayer(kDriverLayerIndex, vhost::Image(8, 8, argb(255, 90, 180, 40)));
+    const struct {
+        int objectType;
+        float driverToPointSize;
+        bool fog, copies;
+    } cases[] = {{kPoint, 0, false, false}, {kPoint, 5, true, true}, {kSphere, 0, true, false},
+                 {kSphere, 20, false, true}, {kSurface, 0, true, true}, {kGrid, 0, false, false},
+                 {kVerticalLines, 0, true, false}, {kHorizontalLines, 0, false, true}};
+    for (const auto& c : cases) {
+        startRender();
+        EffectSettings s = settings();
+        s.objectType = c.objectType;
+        s.enableLayerDriver = 1;
+        s.applyDriverToPointSize = c.driverToPointSize;
+        s.enableFog = c.fog;
+        s.enableDuplicate = c.copies;
+        s.sphereXDownsample = s.sphereYDownsample = 3.0f;
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        ASSERT_EQ(build(s), PF_Err_NONE);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.objectType;
+        EXPECT_GT(brightest(3), 0) << c.objectType << ": something was drawn";
+        endRender();
+    }
+}
+
 TEST_F(ScenePixels, FogIsSetOutsideTheListAndSwitchedOffWhenOff) {
     sourceWith({{30, 20}}, argb(255, 255, 255, 255));
     startRender();
