@@ -42,8 +42,8 @@ Steps stepsFor(const EffectSettings& s) {
 }
 
 // Everything a pass has borrowed or created, for the teardown after an
-// interrupt or a failed allocation. Members go in reverse order, so the cell
-// handle is released while its suite is still held.
+// interrupt or a failed allocation. Members are destroyed in reverse order, so
+// the cell handle is released while its suite is still held.
 struct Pass {
     Pass(PF_InData* in, A_long time, HDC dc, HGLRC context)
         : inData(in), frameTime(time), previousDC(dc), previousContext(context) {}
@@ -116,6 +116,7 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     loadProjection(inData, camera, width, height);
     setUpView(settings, inData, camera.eye, camera.target, camera.rotation);
 
+    // Whatever the host lends goes back, with pixels or without.
     pass.sourceOut = PF_CHECKOUT_PARAM(inData, kSourceLayerIndex, inData->current_time, 0, inData->time_scale,
                                        &pass.source) == PF_Err_NONE;
     const SourcePixels source = sourceOf(pass, output, width, height);

@@ -111,7 +111,8 @@ void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGr
         PF_Err_NONE) {
         return;
     }
-    // A world without pixels, or without a single pixel, drives nothing.
+    // A world without pixels, or without a single pixel, drives nothing, and
+    // goes back all the same.
     const PF_LayerDef& world = layer.u.ld;
     if (world.data && world.width > 0 && world.height > 0) {
         fillFromLayer(world, settings, driver, gridColumns, gridRows);
