@@ -1,0 +1,45 @@
+// Fixtures for the composition tests: a scratch folder, generated pictures, and
+// the built `voxtera` run as a child process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ScratchDir {
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::string path;
+};
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+void writeText(const std::string& path, const std::string& text);
+std::string readFile(const std::string& path);
+void writePng(const std::string& path, int width, int height, const std::function<Rgba(int x, int y)>& pixel);
+// A gradient with a bright disc, so that every object type has something to show.
+void writeTestPicture(const std::string& path, int width, int height, int seed = 0);
+// Names in the folder (hidden ones too), sorted.
+std::vector<std::string> listFolder(const std::string& path);
+
+struct RunResult {
+    int status = -1;  // exit status; 128 + n after signal n
+    std::string out, err;
+};
+
+// Starts `voxtera ARGS` with output to files; `finish` waits and collects.
+struct Child {
+    pid_t pid = -1;
+    std::string outFile, errFile;
+};
+Child startVoxtera(const std::vector<std::string>& args);
+RunResult finish(Child& child);
+RunResult runVoxtera(const std::vector<std::string>& args);
