@@ -41,11 +41,12 @@ void ShotReport::draw(bool force) {
     double partial = finishedCount;
     for (const auto& entry : running_) partial += entry.second;
     if (elapsed > 0.5 && partial > 0) {
-        const double rate = partial / elapsed;
-        char fps[32];
-        std::snprintf(fps, sizeof fps, "%.2f", finishedCount / elapsed);
-        line += std::string(" | ") + fps + " frames/s";
-        if (finishedCount < total_) line += " | " + durationText((total_ - partial) / rate) + " left";
+        if (finishedCount > 0) {
+            char fps[32];
+            std::snprintf(fps, sizeof fps, "%.2f", finishedCount / elapsed);
+            line += std::string(" | ") + fps + " frames/s";
+        }
+        if (finishedCount < total_) line += " | " + durationText((total_ - partial) / (partial / elapsed)) + " left";
     }
     if (terminal_) {
         std::fputs(("\r\033[K" + line).c_str(), err_);
@@ -104,9 +105,13 @@ void ShotReport::tick() { draw(false); }
 
 void ShotReport::finish(bool wasInterrupted) {
     clearLine();
+    if (show_ && written_ > 0) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        std::fprintf(err_, "voxtera: %d frames written in %s (%.2f frames/s)\n", written_, durationText(elapsed).c_str(),
+                     written_ / elapsed);
+    }
     if (wasInterrupted)
-        std::fprintf(err_, "voxtera: interrupted; %d of %d frames written, the frame in progress left no file\n",
-                     written_, total_);
+        std::fprintf(err_, "voxtera: interrupted; %d of %d frames written, none half written\n", written_, total_);
     if (!failures_.empty()) {
         std::vector<int> numbers;
         for (const auto& f : failures_) numbers.push_back(f.first);
