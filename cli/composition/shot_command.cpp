@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 #include "cli/cli_error.h"
@@ -77,13 +78,14 @@ ShotPlan planShot(const ShotOptions& o) {
 }
 
 void makeOutputFolders(const ShotPlan& plan) {
-    for (int frame : plan.frames) {
-        const std::filesystem::path folder = std::filesystem::path(outputName(plan.output, frame)).parent_path();
+    std::set<std::filesystem::path> folders;
+    for (int frame : plan.frames)
+        folders.insert(std::filesystem::path(outputName(plan.output, frame)).parent_path());
+    for (const std::filesystem::path& folder : folders) {
         if (folder.empty()) continue;
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) throw vcli::BadInput("cannot make the output folder " + folder.string() + ": " + ec.message());
-        return;  // one folder for all frames unless the number sits in a folder name
     }
 }
 

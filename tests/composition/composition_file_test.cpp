@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "cli/composition/composition_error.h"
 #include "cli/composition/composition_loader.h"
 #include "cli/composition/footage.h"
 #include "cli/composition/host_setup.h"
@@ -210,6 +211,40 @@ TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     EXPECT_EQ(host.valueAt(index, host.frameTime(3)).u.ld.width, 4);
     EXPECT_EQ(host.valueAt(index, host.frameTime(6)).u.ld.width, 32);
     host.globalSetdown();
+}
+
+}  // namespace
+
+namespace {
+
+// Which sequence frames a render needs: those of the frames rendered, and with a
+// full shutter the next one as well (its last sub-frame lands there).
+TEST_F(CompositionFileTest, OnlyTheSequenceFramesARenderReadsMustExist) {
+    auto file = [](const char* shutter) {
+        return std::string(R"({"composition": {"width": 16, "height": 8, "frameRate": 24, "duration": 10,
+                                              "motionBlur": true, "shutterAngle": )") +
+               shutter + R"(},
+          "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "effect": {}}]})";
+    };
+    const comp::CompositionFile half = parse(file("180"));
+    EXPECT_NO_THROW(comp::checkFootageFrames(half, {0, 1, 2}));
+    EXPECT_NO_THROW(comp::checkFootageFrames(half, {2}));
+    try {
+        comp::checkFootageFrames(half, {1, 3});
+        ADD_FAILURE() << "frame 3 shows seq_0004.png, which is missing";
+    } catch (const comp::CompositionError& e) {
+        EXPECT_NE(std::string(e.what()).find("test.json:3:69: layers[0].source"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("layers[0].source: cannot read image "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("composition frame 3 shows sequence frame 4"), std::string::npos);
+    }
+    const comp::CompositionFile full = parse(file("360"));
+    EXPECT_NO_THROW(comp::checkFootageFrames(full, {0, 1}));
+    EXPECT_THROW(comp::checkFootageFrames(full, {2}), comp::CompositionError);
+    // A sequence no parameter reads needs no frames at all.
+    const comp::CompositionFile unused = parse(R"({"composition": {"width": 16, "height": 8, "frameRate": 24,
+        "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png"},
+        {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
+    EXPECT_NO_THROW(comp::checkFootageFrames(unused, {9}));
 }
 
 }  // namespace
