@@ -75,25 +75,25 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
     if (!layers.is_array() || layers.empty())
         fail(reader, "layers", "expected a list of layers, top to bottom, with at least one footage layer");
     for (size_t i = 0; i < layers.size(); ++i) {
-        LayerSpec spec;
-        spec.path = elementPath("layers", i);
+        LayerEntry entry;
+        entry.path = elementPath("layers", i);
         const Json& layer = layers[i];
-        if (!layer.is_object()) fail(reader, spec.path, "a layer is an object {\"name\": ..., \"type\": ...}");
-        require(reader, layer, spec.path, "name");
-        require(reader, layer, spec.path, "type");
-        spec.name = readString(reader, layer["name"], memberPath(spec.path, "name"));
-        if (spec.name.empty()) fail(reader, memberPath(spec.path, "name"), "a layer name is not empty");
-        for (const LayerSpec& other : c.layers)
-            if (other.name == spec.name)
-                fail(reader, memberPath(spec.path, "name"),
-                     "\"" + spec.name + "\" names " + other.path + " already; layer names are unique");
-        const std::string typePath = memberPath(spec.path, "type");
+        if (!layer.is_object()) fail(reader, entry.path, "a layer is an object {\"name\": ..., \"type\": ...}");
+        require(reader, layer, entry.path, "name");
+        require(reader, layer, entry.path, "type");
+        entry.name = readString(reader, layer["name"], memberPath(entry.path, "name"));
+        if (entry.name.empty()) fail(reader, memberPath(entry.path, "name"), "a layer name is not empty");
+        for (const LayerEntry& other : c.layers)
+            if (other.name == entry.name)
+                fail(reader, memberPath(entry.path, "name"),
+                     "\"" + entry.name + "\" names " + other.path + " already; layer names are unique");
+        const std::string typePath = memberPath(entry.path, "type");
         const std::string type = readString(reader, layer["type"], typePath);
-        if (type == "footage") spec.type = LayerType::Footage;
-        else if (type == "camera") spec.type = LayerType::Camera;
-        else if (type == "light") spec.type = LayerType::Light;
+        if (type == "footage") entry.type = LayerType::Footage;
+        else if (type == "camera") entry.type = LayerType::Camera;
+        else if (type == "light") entry.type = LayerType::Light;
         else fail(reader, typePath, "\"" + type + "\" is not a layer type; use footage, camera or light");
-        c.layers.push_back(spec);
+        c.layers.push_back(entry);
     }
 }
 
@@ -125,10 +125,10 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
     const Json& layers = root["layers"];
     readLayerHeads(reader, layers, c);
     for (size_t i = 0; i < c.layers.size(); ++i) {
-        LayerSpec& spec = c.layers[i];
-        if (spec.type == LayerType::Footage) readFootageLayer(reader, layers[i], baseDir, spec);
-        else if (spec.type == LayerType::Camera) readCameraLayer(reader, layers[i], c, spec);
-        else readLightLayer(reader, layers[i], c, spec);
+        LayerEntry& entry = c.layers[i];
+        if (entry.type == LayerType::Footage) readFootageLayer(reader, layers[i], baseDir, entry);
+        else if (entry.type == LayerType::Camera) readCameraLayer(reader, layers[i], c, entry);
+        else readLightLayer(reader, layers[i], c, entry);
     }
 
     for (size_t i = 0; i < c.layers.size(); ++i) {

@@ -14,29 +14,29 @@ namespace comp {
 
 enum class LayerType { Footage, Camera, Light };
 
-struct FootageSpec {
+struct FootageSource {
     std::string source;        // as written in the file
     SequencePattern files;     // the source resolved against the file's folder
     long long firstFrame = 1;  // sequence number shown at composition frame 0
     vhost::ImagePtr still;     // stills are decoded while the file is read
 };
 
-struct CameraSpec {
+struct CameraValues {
     Track position, pointOfInterest, zoom, rotation, orientation, focusDistance, aperture;
 };
 
-struct LightSpec {
+struct LightValues {
     AEGP_LightType type = AEGP_LightType_POINT;
     Track position, pointOfInterest, rotation, orientation, color, intensity, coneAngle;
 };
 
-struct LayerSpec {
+struct LayerEntry {
     std::string name;
     LayerType type = LayerType::Footage;
     std::string path;  // JSON path, for messages
-    FootageSpec footage;
-    CameraSpec camera;
-    LightSpec light;
+    FootageSource footage;
+    CameraValues camera;
+    LightValues light;
 };
 
 // One effect parameter the file sets. Values: numbers as they are, popups as the
@@ -57,7 +57,7 @@ struct CompositionFile {
     double pixelAspect = 1;
     bool motionBlur = false;
     double shutterAngle = 180;
-    std::vector<LayerSpec> layers;  // top to bottom
+    std::vector<LayerEntry> layers;  // top to bottom
     int effectLayer = -1;
     std::vector<EffectParam> params;
     JsonLocations locations;

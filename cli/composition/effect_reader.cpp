@@ -25,7 +25,7 @@ std::string choiceList(const ParamInfo& p) {
 
 std::string layerList(const CompositionFile& c) {
     std::string text;
-    for (const LayerSpec& l : c.layers)
+    for (const LayerEntry& l : c.layers)
         if (l.type == LayerType::Footage) text += (text.empty() ? "" : ", ") + ("\"" + l.name + "\"");
     return text.empty() ? "none" : text;
 }

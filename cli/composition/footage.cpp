@@ -51,7 +51,7 @@ void probeFootageImage(const std::string& path, int& width, int& height) {
     }
 }
 
-vhost::FootageFn footageFunction(const FootageSpec& footage, double frameRate, std::shared_ptr<FootageLog> log) {
+vhost::FootageFn footageFunction(const FootageSource& footage, double frameRate, std::shared_ptr<FootageLog> log) {
     if (!footage.files.sequence) {
         vhost::ImagePtr still = footage.still;
         return [still](double) { return still; };

@@ -25,6 +25,6 @@ void probeFootageImage(const std::string& path, int& width, int& height);
 
 // The picture of the layer at a composition time; sequence frames decoded once
 // and kept while they are in use.
-vhost::FootageFn footageFunction(const FootageSpec& footage, double frameRate, std::shared_ptr<FootageLog> log);
+vhost::FootageFn footageFunction(const FootageSource& footage, double frameRate, std::shared_ptr<FootageLog> log);
 
 }  // namespace comp

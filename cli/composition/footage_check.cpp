@@ -36,8 +36,8 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
     for (int index : layersRead(c)) {
-        const LayerSpec& layer = c.layers[size_t(index)];
-        const FootageSpec& f = layer.footage;
+        const LayerEntry& layer = c.layers[size_t(index)];
+        const FootageSource& f = layer.footage;
         if (!f.files.sequence) continue;
         std::set<long long> checked;
         for (int frame : frames) {

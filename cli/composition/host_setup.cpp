@@ -10,11 +10,11 @@ namespace {
 
 uint8_t channelByte(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
-vhost::Layer cameraLayer(const LayerSpec& spec, double rate) {
+vhost::Layer cameraLayer(const LayerEntry& entry, double rate) {
     vhost::Layer layer;
-    layer.name = spec.name;
+    layer.name = entry.name;
     layer.objectType = AEGP_ObjectType_CAMERA;
-    const CameraSpec& c = spec.camera;
+    const CameraValues& c = entry.camera;
     layer.streams[AEGP_LayerStream_POSITION] = tripleStream(c.position, rate);
     layer.streams[AEGP_LayerStream_ANCHORPOINT] = tripleStream(c.pointOfInterest, rate);
     layer.streams[AEGP_LayerStream_ZOOM] = numberStream(c.zoom, rate);
@@ -27,11 +27,11 @@ vhost::Layer cameraLayer(const LayerSpec& spec, double rate) {
     return layer;
 }
 
-vhost::Layer lightLayer(const LayerSpec& spec, double rate) {
+vhost::Layer lightLayer(const LayerEntry& entry, double rate) {
     vhost::Layer layer;
-    layer.name = spec.name;
+    layer.name = entry.name;
     layer.objectType = AEGP_ObjectType_LIGHT;
-    const LightSpec& l = spec.light;
+    const LightValues& l = entry.light;
     layer.lightType = l.type;
     layer.streams[AEGP_LayerStream_POSITION] = tripleStream(l.position, rate);
     layer.streams[AEGP_LayerStream_ANCHORPOINT] = tripleStream(l.pointOfInterest, rate);
@@ -114,16 +114,16 @@ vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<
     c.motionBlur = file.motionBlur;
     c.shutterAngle = file.shutterAngle;
     c.effectLayer = file.effectLayer;
-    for (const LayerSpec& spec : file.layers) {
-        if (spec.type == LayerType::Camera) {
-            c.layers.push_back(cameraLayer(spec, file.frameRate));
-        } else if (spec.type == LayerType::Light) {
-            c.layers.push_back(lightLayer(spec, file.frameRate));
+    for (const LayerEntry& entry : file.layers) {
+        if (entry.type == LayerType::Camera) {
+            c.layers.push_back(cameraLayer(entry, file.frameRate));
+        } else if (entry.type == LayerType::Light) {
+            c.layers.push_back(lightLayer(entry, file.frameRate));
         } else {
             vhost::Layer layer;
-            layer.name = spec.name;
+            layer.name = entry.name;
             layer.objectType = AEGP_ObjectType_AV;
-            layer.footage = footageFunction(spec.footage, file.frameRate, log);
+            layer.footage = footageFunction(entry.footage, file.frameRate, log);
             c.layers.push_back(layer);
         }
     }

@@ -50,18 +50,18 @@ std::string resolvePath(const std::string& baseDir, const std::string& source) {
     return baseDir + "/" + source;
 }
 
-void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerSpec& spec) {
-    expectObject(reader, layer, spec.path, {"name", "type", "source", "firstFrame", "effect"});
-    require(reader, layer, spec.path, "source");
-    const std::string sourcePath = memberPath(spec.path, "source");
-    FootageSpec& f = spec.footage;
+void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerEntry& entry) {
+    expectObject(reader, layer, entry.path, {"name", "type", "source", "firstFrame", "effect"});
+    require(reader, layer, entry.path, "source");
+    const std::string sourcePath = memberPath(entry.path, "source");
+    FootageSource& f = entry.footage;
     f.source = readString(reader, layer["source"], sourcePath);
     if (f.source.empty()) fail(reader, sourcePath, "the image file name is empty");
     std::string error;
     if (!parseSequencePattern(resolvePath(baseDir, f.source), f.files, error)) fail(reader, sourcePath, error);
 
     if (layer.contains("firstFrame")) {
-        const std::string path = memberPath(spec.path, "firstFrame");
+        const std::string path = memberPath(entry.path, "firstFrame");
         if (!f.files.sequence)
             fail(reader, path, "firstFrame belongs to image sequences, whose source has %04d or #### for the number");
         f.firstFrame = readWholeNumber(reader, layer["firstFrame"], path, 0, 999999999);
@@ -80,16 +80,16 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }
 
-void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerSpec& spec) {
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerEntry& entry) {
     if (layer.contains("effect"))
-        failAtKey(reader, memberPath(spec.path, "effect"), "an effect sits on a footage layer, not on a camera");
-    expectObject(reader, layer, spec.path,
+        failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a camera");
+    expectObject(reader, layer, entry.path,
                  {"name", "type", "position", "pointOfInterest", "zoom", "rotation", "orientation", "focusDistance",
                   "aperture"});
     const double zoom = defaultZoom(c.height);
     const double cx = c.width / 2.0, cy = c.height / 2.0;
-    CameraSpec& cam = spec.camera;
-    const std::string& p = spec.path;
+    CameraValues& cam = entry.camera;
+    const std::string& p = entry.path;
     cam.position = member(reader, layer, p, "position", triple(reader), {cx, cy, -zoom});
     cam.pointOfInterest = member(reader, layer, p, "pointOfInterest", triple(reader), {cx, cy, 0});
     cam.zoom = member(reader, layer, p, "zoom", number(reader, 1e-6, kInfinity, "zoom is more than 0 (pixels)"),
@@ -102,14 +102,14 @@ void readCameraLayer(const Reader& reader, const Json& layer, const CompositionF
                           {0, 0, 0});
 }
 
-void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerSpec& spec) {
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerEntry& entry) {
     if (layer.contains("effect"))
-        failAtKey(reader, memberPath(spec.path, "effect"), "an effect sits on a footage layer, not on a light");
-    expectObject(reader, layer, spec.path,
+        failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a light");
+    expectObject(reader, layer, entry.path,
                  {"name", "type", "lightType", "position", "pointOfInterest", "rotation", "orientation", "color",
                   "intensity", "coneAngle"});
-    LightSpec& light = spec.light;
-    const std::string& p = spec.path;
+    LightValues& light = entry.light;
+    const std::string& p = entry.path;
     if (layer.contains("lightType")) {
         const std::string where = memberPath(p, "lightType");
         const std::string type = readString(reader, layer["lightType"], where);

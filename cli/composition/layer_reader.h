@@ -6,9 +6,9 @@
 
 namespace comp {
 
-void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerSpec& spec);
-void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerSpec& spec);
-void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerSpec& spec);
+void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerEntry& entry);
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerEntry& entry);
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& composition, LayerEntry& entry);
 
 // Full path of `source` in the file's folder.
 std::string resolvePath(const std::string& baseDir, const std::string& source);

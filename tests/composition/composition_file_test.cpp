@@ -68,7 +68,7 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
     ASSERT_EQ(c.layers.size(), 5u);
     EXPECT_EQ(c.effectLayer, 4);
 
-    const comp::CameraSpec& cam = c.layers[0].camera;
+    const comp::CameraValues& cam = c.layers[0].camera;
     EXPECT_DOUBLE_EQ(cam.position.keys[1].frame, 24);  // "1s"
     EXPECT_DOUBLE_EQ(comp::valueAt(cam.position, 12)[0], 120);
     EXPECT_EQ(c.layers[1].light.type, AEGP_LightType_SPOT);
@@ -98,7 +98,7 @@ TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
     EXPECT_DOUBLE_EQ(c.shutterAngle, 180);
     EXPECT_TRUE(c.params.empty());
     // A camera looks at the middle of the composition with a 45 degree view.
-    const comp::CameraSpec& cam = c.layers[0].camera;
+    const comp::CameraValues& cam = c.layers[0].camera;
     const double zoom = comp::numberAt(cam.zoom, 0);
     EXPECT_NEAR(std::atan(240 / zoom) * 2 * 180 / M_PI, 45, 1e-9);
     EXPECT_EQ(comp::valueAt(cam.pointOfInterest, 0), (comp::Value{360, 240, 0}));
