@@ -1,22 +1,10 @@
 #include "cli/plugin_session.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 
 #include "cli/cli_error.h"
 
 namespace vcli {
-
-std::string defaultPluginPath() {
-    char buf[PATH_MAX];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "Voxtera.so";
-    std::string exe(buf, size_t(n));
-    size_t slash = exe.rfind('/');
-    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "Voxtera.so";
-}
 
 std::string errorName(PF_Err err) {
     const char* name = nullptr;

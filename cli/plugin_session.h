@@ -11,7 +11,7 @@
 
 namespace vcli {
 
-// Voxtera.so beside the running executable.
+// The plug-in beside the running executable (Voxtera.so, or Voxtera.aex on Windows).
 std::string defaultPluginPath();
 
 // "PF_Err_INTERNAL_STRUCT_DAMAGED (512)", or the number alone for codes without a name.

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "host/host_state.h"
-#include "host/pipl_reader.h"
 
 namespace vhost {
 
@@ -188,7 +187,7 @@ PF_Err Host::render(A_long time, int downsampleX, int downsampleY, Image& out, s
 
 std::vector<uint8_t> Host::piplBytes() const {
     if (!state_->library.loaded()) throw HostError("no effect library is loaded");
-    return readElfSection(state_->library.path(), "pipl");
+    return state_->library.piplBytes();
 }
 
 PF_InData& Host::inData() { return state_->in; }

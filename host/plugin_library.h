@@ -1,7 +1,9 @@
 // The effect library, loaded by path, and its entry point.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hostapi/effect_api.h"
 
@@ -20,6 +22,9 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     const std::string& path() const { return path_; }
     PF_EntryPoint entry() const { return entry_; }
+    // The property list the library carries (ELF section "pipl", or resource
+    // 16000 of type "PIPL" on Windows); throws HostError when it has none.
+    std::vector<uint8_t> piplBytes() const;
 
 private:
     void close();

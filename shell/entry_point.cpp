@@ -4,11 +4,19 @@
 #include "hostapi/effect_api.h"
 #include "shell/dispatch.h"
 
+// ELF: the symbol itself is called "main". Windows: voxtera.def exports it as
+// "main", since a symbol "_main" would pull in the C runtime's program start-up.
+#ifdef _WIN32
+#define VOXTERA_SYMBOL_MAIN
+#else
+#define VOXTERA_SYMBOL_MAIN __asm__("main")
+#endif
+
 extern "C" __attribute__((visibility("default"))) PF_Err voxteraEntryPoint(PF_Cmd cmd, PF_InData* inData,
                                                                            PF_OutData* outData,
                                                                            PF_ParamDef* params[],
                                                                            PF_LayerDef* output, void* extra)
-    __asm__("main");
+    VOXTERA_SYMBOL_MAIN;
 
 PF_Err voxteraEntryPoint(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
                          PF_LayerDef* output, void* extra) {
