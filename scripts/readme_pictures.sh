@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Renders the pictures the README shows into docs/images/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+v=build/bin/voxtera
+p=examples/photo.png
+d=docs/images
+mkdir -p "$d"
+$v render $p -o $d/points.png --background black
+$v render $p -o $d/spheres.png --set objectType=Sphere --background black
+$v render $p -o $d/surface.png --set objectType=Surface --set blendingMode=Normal --set twistY=60 --set wrapX=-60 \
+   --set enableFog=on --set fogStartingDepth=400 --set fogEndingDepth=1200 --background black
+$v render $p -o $d/driven_grid.png --set objectType=Grid --set enableLayerDriver=on --driver-layer $p \
+   --set applyDriverToZ=-300 --set rotationY=40 --background black
+$v render $p -o $d/dof_on.png --set objectType=Sphere --set rotationY=60 --set cameraPositionZ=-300 \
+   --set sphereXDownsample=12 --set sphereYDownsample=12 --set sphereSize=5 --set depthOfField=on \
+   --set focalDistance=200 --set enableMotionBlur=off --background black
