@@ -1,9 +1,10 @@
 // Compares two pictures pixel by pixel, for checking the Windows build's
 // frames against the Linux build's: how many pixels differ in red, green or
 // blue, by how much at most, and how many differ in alpha alone.
-//   voxtera_png_diff A.png B.png [--max-rgb-pixels N]
-// Exit status 0 when the sizes match and at most N pixels (default 0) differ
-// in RGB, 1 when more do, 2 when a file cannot be read or the sizes differ.
+//   voxtera_png_diff A.png B.png [--max-rgb-pixels N] [--max-rgb-step S]
+// Exit status 0 when the sizes match and at most N pixels differ in RGB, by at
+// most S (a limit not given is none; with neither given, the RGB must be
+// equal), 1 when more do, 2 when a file cannot be read or the sizes differ.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,19 +35,27 @@ bool load(const char* path, Picture& out) {
     return bool(out.rgba);
 }
 
+bool readLimit(const char* text, long& limit) {
+    char* end = nullptr;
+    limit = std::strtol(text, &end, 10);
+    return end && end != text && !*end && limit >= 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    long allowed = 0;
-    if (argc == 5 && std::strcmp(argv[3], "--max-rgb-pixels") == 0) {
-        char* end = nullptr;
-        allowed = std::strtol(argv[4], &end, 10);
-        if (!end || *end || allowed < 0) argc = 0;
+    long allowedPixels = -1, allowedStep = -1;  // -1: not given
+    bool usage = argc < 3 || argc % 2 == 0;
+    for (int i = 3; !usage && i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--max-rgb-pixels") == 0) usage = !readLimit(argv[i + 1], allowedPixels);
+        else if (std::strcmp(argv[i], "--max-rgb-step") == 0) usage = !readLimit(argv[i + 1], allowedStep);
+        else usage = true;
     }
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: %s A.png B.png [--max-rgb-pixels N]\n", argv[0]);
+    if (usage) {
+        std::fprintf(stderr, "usage: %s A.png B.png [--max-rgb-pixels N] [--max-rgb-step S]\n", argv[0]);
         return 2;
     }
+    if (allowedPixels < 0 && allowedStep < 0) allowedPixels = 0;
     Picture a, b;
     if (!load(argv[1], a) || !load(argv[2], b)) return 2;
     if (a.width != b.width || a.height != b.height) {
@@ -70,5 +79,7 @@ int main(int argc, char** argv) {
     std::printf("%d x %d: %ld of %ld pixels differ in RGB (largest step %d), %ld more in alpha only "
                 "(largest alpha step %d)\n",
                 a.width, a.height, rgbDiffering, pixels, maxRgb, alphaOnly, maxAlpha);
-    return rgbDiffering <= allowed ? 0 : 1;
+    const bool fewEnough = allowedPixels < 0 || rgbDiffering <= allowedPixels;
+    const bool smallEnough = allowedStep < 0 || maxRgb <= allowedStep;
+    return fewEnough && smallEnough ? 0 : 1;
 }
