@@ -62,6 +62,16 @@ PF_Err drawCopies(PF_InData* inData, const EffectSettings& s, GLuint list, Rando
 PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list) {
+    const bool copies = settings.enableDuplicate != 0;
+    if (!copies && drawsWithoutList(settings)) {
+        // Drawn once: a list would only be compiled to be replayed a single
+        // time. Fog first, as it is in place before a list is replayed.
+        setUpFog(settings);
+        if (PF_Err err = emitPrimitives(inData, settings, grid, materials)) return err;
+        gridHandle.release();
+        return PF_Err_NONE;
+    }
+
     list.name = glGenLists(1);
     glNewList(list.name, GL_COMPILE);
     list.stage = SceneList::kCompiling;
@@ -70,7 +80,7 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
     list.stage = SceneList::kComplete;
 
     setUpFog(settings);
-    if (settings.enableDuplicate) {
+    if (copies) {
         if (PF_Err err = drawCopies(inData, settings, list.name, random)) return err;
     } else {
         glCallList(list.name);

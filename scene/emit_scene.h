@@ -1,5 +1,6 @@
-// The last stage of a pass: the scene list, fog, the drawing of the list (once
-// or as copies), and the release of the cell buffers.
+// The last stage of a pass: the primitives, fog and copies, and the release of
+// the cell buffers. Copies replay a scene list; a single drawing is emitted
+// straight into the frame where that gives the same picture.
 #pragma once
 
 #include "hostapi/effect_api.h"
@@ -26,9 +27,12 @@ void setUpFog(const EffectSettings& settings);
 // 12020 first. Returns 0 or the progress callback's nonzero answer.
 PF_Err drawCopies(PF_InData* inData, const EffectSettings& settings, GLuint list, RandomGenerator& random);
 
-// Compiles, draws and deletes the scene list, then releases `gridHandle`.
-// On a nonzero progress answer it returns at once and leaves `list` and the
-// handle to the caller's teardown.
+// With "Enable Duplicate" off and drawsWithoutList: sets the fog and emits the
+// primitives straight into the frame, no list. Otherwise: compiles the scene
+// list, sets the fog, draws the list once or as the copies and deletes it.
+// Then releases `gridHandle`. On a nonzero
+// progress answer it returns at once and leaves `list` (untouched when no list
+// was begun) and the handle to the caller's teardown.
 PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list);

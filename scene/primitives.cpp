@@ -224,6 +224,8 @@ float drivenPointSize(float driver, float amount, float pointSize) {
 
 int sphereSlices(float sphereDetail) { return static_cast<int>(sphereDetail) + 3; }
 
+bool drawsWithoutList(const EffectSettings& s) { return s.objectType == kPoint || s.objectType == kSphere; }
+
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
     switch (s.objectType) {
         case kPoint: return emitPoints(inData, s, g);

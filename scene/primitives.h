@@ -21,7 +21,15 @@ float drivenPointSize(float driver, float amount, float pointSize);
 // Slices (and stacks) of every sphere.
 int sphereSlices(float sphereDetail);
 
-// Emits the chosen object type into the list being compiled. Returns 0, or the
+// Whether the chosen object type can be drawn straight into the frame with the
+// same result as compiling it into a list and replaying that once. Mesa's
+// immediate mode drops vertices where a list does not: a glBegin/glEnd run
+// longer than its vertex buffer (a surface column of a tall source), and line
+// strips after an empty one.
+bool drawsWithoutList(const EffectSettings& settings);
+
+// Emits the chosen object type, into the list being compiled or straight into
+// the frame. Returns 0, or the
 // progress callback's nonzero answer at the first checkpoint that gives one.
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                       MaterialColors& materials);
