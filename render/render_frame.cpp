@@ -125,13 +125,16 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
     EffectSettings settings(inData, outData, params);
     settings.takeSnapshot();
     setBlendingState(settings);
-    glClear(GL_ACCUM_BUFFER_BIT);
+    // Only glAccum reads the accumulation buffer; clearing it on every frame
+    // would touch its memory for nothing.
+    const bool motionBlur = motionBlurApplies(settings, inData);
+    if (motionBlur) glClear(GL_ACCUM_BUFFER_BIT);
 
     float focalDistance = 0.0f;
     float aperture = 0.0f;
     Pass pass{inData, output, size, settings, focalDistance, aperture, surface, frameTime};
     PF_Err err = pass.build();
-    if (err == PF_Err_NONE && motionBlurApplies(settings, inData)) err = accumulateSubFrames(pass, slots);
+    if (err == PF_Err_NONE && motionBlur) err = accumulateSubFrames(pass, slots);
     if (err != PF_Err_NONE) {
         surface.forgetReleased();
         return err;
