@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/text_match.h"
+
 namespace vcli {
 namespace {
 
@@ -19,11 +21,6 @@ const NamedColor kNames[] = {
     {"magenta", {255, 0, 255}},
 };
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::optional<int> channel(const std::string& s) {
     if (s.empty() || s.size() > 3) return std::nullopt;
     for (char c : s)
@@ -36,7 +33,7 @@ std::optional<int> channel(const std::string& s) {
 }  // namespace
 
 std::optional<Rgb> parseColor(const std::string& text) {
-    std::string t = lower(text);
+    std::string t = lowered(text);
     for (const NamedColor& n : kNames)
         if (t == n.name) return n.rgb;
     if (t.size() == 7 && t[0] == '#') {

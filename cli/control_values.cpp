@@ -1,6 +1,9 @@
 #include "cli/control_values.h"
 
+#include <cmath>
 #include <cstdio>
+
+#include "cli/text_match.h"
 
 namespace vcli {
 
@@ -23,6 +26,16 @@ std::vector<std::string> splitChoices(const std::string& choiceString) {
         out.push_back(choiceString.substr(start, bar - start));
     out.push_back(choiceString.substr(start));
     return out;
+}
+
+int choiceNamed(const std::vector<std::string>& choices, const std::string& name) {
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (sameIgnoringCase(choices[i], name)) return int(i + 1);
+    return 0;
+}
+
+int choiceNumbered(double number, size_t count) {
+    return number == std::floor(number) && number >= 1 && number <= double(count) ? int(number) : 0;
 }
 
 const char* kindName(PF_ParamType type) {

@@ -22,6 +22,11 @@ std::string formatUnits(PF_Fixed v);
 
 std::vector<std::string> splitChoices(const std::string& choiceString);
 
+// A popup value as a user gives it: the choice's name in any case, or its
+// number. Both return the choice number from 1, or 0 for none.
+int choiceNamed(const std::vector<std::string>& choices, const std::string& name);
+int choiceNumbered(double number, size_t count);
+
 // "popup", "layer", "slider", "checkbox", "color", "groupStart", "groupEnd" ("unknown" otherwise).
 const char* kindName(PF_ParamType type);
 

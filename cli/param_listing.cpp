@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/text_match.h"
+
 namespace vcli {
 namespace {
 
@@ -43,12 +45,6 @@ std::string valueText(const ListedControl& c, bool defaultPart) {
             return defaultPart && def.layer_default == PF_LayerDefault_MYSELF ? "myself" : "none";
         default: return "";
     }
-}
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-    return out;
 }
 
 }  // namespace

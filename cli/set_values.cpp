@@ -8,38 +8,13 @@
 
 #include "cli/cli_error.h"
 #include "cli/color_parse.h"
+#include "cli/text_match.h"
 #include "host/host.h"
 
 namespace vcli {
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[b.size()];
-}
-
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-    std::string out;
-    for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-    return out;
-}
 
 [[noreturn]] void refuse(const SetArgument& arg, const PF_ParamDef& def, const std::string& allowed) {
     throw BadInput("--set " + arg.text + ": " + arg.key + " (" + quoted(def.name) + ") " + allowed);
@@ -78,15 +53,14 @@ SetValue popupValue(const SetArgument& arg, const RegisteredControl& control) {
     std::vector<std::string> choices = splitChoices(control.choices);
     const int count = std::min(int(control.def.u.pd.num_choices), int(choices.size()));
     choices.resize(size_t(std::max(count, 0)));
-    SetValue out = valueFor(arg, PF_Param_POPUP);
-    for (size_t i = 0; i < choices.size(); ++i)
-        if (lower(choices[i]) == lower(arg.value)) {
-            out.choice = A_long(i + 1);
-            return out;
-        }
-    std::optional<double> n = parseNumber(arg.value);
-    if (n && *n == std::floor(*n) && *n >= 1 && *n <= count) {
-        out.choice = A_long(*n);
+    int choice = choiceNamed(choices, arg.value);
+    if (!choice) {
+        std::optional<double> n = parseNumber(arg.value);
+        if (n) choice = choiceNumbered(*n, choices.size());
+    }
+    if (choice) {
+        SetValue out = valueFor(arg, PF_Param_POPUP);
+        out.choice = A_long(choice);
         return out;
     }
     refuse(arg, control.def,
@@ -95,7 +69,7 @@ SetValue popupValue(const SetArgument& arg, const RegisteredControl& control) {
 }
 
 SetValue checkboxValue(const SetArgument& arg, const PF_ParamDef& def) {
-    const std::string v = lower(arg.value);
+    const std::string v = lowered(arg.value);
     SetValue out = valueFor(arg, PF_Param_CHECKBOX);
     if (v == "on" || v == "1" || v == "true") out.on = true;
     else if (v == "off" || v == "0" || v == "false") out.on = false;
@@ -114,11 +88,11 @@ SetValue colorValue(const SetArgument& arg, const PF_ParamDef& def) {
 }  // namespace
 
 std::vector<std::string> closeFieldNames(const std::string& key, const std::vector<std::string>& fieldNames) {
-    const std::string k = lower(key);
+    const std::string k = lowered(key);
     std::vector<std::pair<size_t, std::string>> scored;
     for (const std::string& name : fieldNames) {
         if (name.empty()) continue;
-        const std::string n = lower(name);
+        const std::string n = lowered(name);
         size_t d = editDistance(k, n);
         bool contains = k.size() >= 3 && (n.find(k) != std::string::npos || k.find(n) != std::string::npos);
         if (d <= std::max<size_t>(2, k.size() / 3) || contains) scored.emplace_back(contains ? 0 : d, name);
@@ -146,7 +120,7 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
             arg.key = key;
             return arg;
         }
-        if (lower(fieldNames[i]) == lower(key)) {
+        if (sameIgnoringCase(fieldNames[i], key)) {
             caseless = int(i);
             ++caselessCount;
         }

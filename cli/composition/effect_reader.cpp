@@ -1,26 +1,15 @@
 #include "cli/composition/effect_reader.h"
 
-#include <cctype>
-#include <cmath>
-
 #include "cli/composition/composition_error.h"
+#include "cli/control_values.h"
+#include "cli/text_match.h"
 
 namespace comp {
 
 namespace {
 
-bool sameWords(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string choiceList(const ParamInfo& p) {
-    std::string text;
-    for (size_t i = 0; i < p.choices.size(); ++i) text += (i ? ", " : "") + p.choices[i];
-    return text + " (or their numbers 1 to " + std::to_string(p.choices.size()) + ")";
+    return vcli::joined(p.choices, ", ") + " (or their numbers 1 to " + std::to_string(p.choices.size()) + ")";
 }
 
 std::string layerList(const CompositionFile& c) {
@@ -49,15 +38,15 @@ ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const Compos
             return [&reader, &p](const Json& v, const std::string& path) {
                 if (v.is_string()) {
                     const std::string name = v.get<std::string>();
-                    for (size_t i = 0; i < p.choices.size(); ++i)
-                        if (sameWords(name, p.choices[i])) return Value{double(i + 1), 0, 0};
+                    if (const int choice = vcli::choiceNamed(p.choices, name)) return Value{double(choice), 0, 0};
                     fail(reader, path, "\"" + name + "\" is not a choice of " + p.field + "; choices: " + choiceList(p));
                 }
                 if (!v.is_number()) fail(reader, path, p.field + " takes one of " + choiceList(p));
                 const double n = v.get<double>();
-                if (n != std::floor(n) || n < 1 || n > double(p.choices.size()))
+                const int choice = vcli::choiceNumbered(n, p.choices.size());
+                if (!choice)
                     fail(reader, path, numberText(n) + " is not a choice of " + p.field + "; choices: " + choiceList(p));
-                return Value{n, 0, 0};
+                return Value{double(choice), 0, 0};
             };
         case ParamKind::Checkbox:
             return [&reader](const Json& v, const std::string& path) {

@@ -1,18 +1,13 @@
 #include "cli/composition/render_hook.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "cli/cli_error.h"
 #include "cli/composition/shot_command.h"
+#include "cli/text_match.h"
 
 namespace comp {
 
 bool isCompositionFile(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return tail == ".json";
+    return path.size() >= 5 && vcli::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
 int renderComposition(const std::string& pluginPath, const vcli::RenderOptions& options) {

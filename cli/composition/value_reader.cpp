@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/composition/composition_error.h"
+#include "cli/text_match.h"
 
 namespace comp {
 
@@ -12,12 +13,6 @@ namespace {
 TextPosition lookup(const std::map<std::string, TextPosition>& map, const std::string& path) {
     auto it = map.find(path);
     return it == map.end() ? TextPosition{} : it->second;
-}
-
-std::string joined(const std::vector<std::string>& names) {
-    std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
-    return text;
 }
 
 std::string typeName(const Json& value) {
@@ -50,7 +45,7 @@ void expectObject(const Reader& reader, const Json& value, const std::string& pa
         for (const std::string& a : allowed) known = known || a == it.key();
         if (!known)
             failAtKey(reader, memberPath(path, it.key()),
-                      "unknown key \"" + it.key() + "\"; allowed here: " + joined(allowed));
+                      "unknown key \"" + it.key() + "\"; allowed here: " + vcli::joined(allowed, ", "));
     }
 }
 
