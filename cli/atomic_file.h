@@ -8,8 +8,10 @@
 
 namespace vcli {
 
-// The temporary name used for `path`.
+// The temporary name this process uses for `path`.
 std::string temporaryPathFor(const std::string& path);
+// The temporary name process `pid` uses for `path`.
+std::string temporaryPathFor(const std::string& path, long pid);
 
 // Throws CommandFailed with the system's reason; on any failure the temporary
 // file is removed and `path` is left as it was.

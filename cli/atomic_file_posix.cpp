@@ -46,12 +46,7 @@ private:
 
 }  // namespace
 
-std::string temporaryPathFor(const std::string& path) {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + ".tmp-" + std::to_string(::getpid());
-}
+std::string temporaryPathFor(const std::string& path) { return temporaryPathFor(path, long(::getpid())); }
 
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temp = temporaryPathFor(path);

@@ -54,10 +54,7 @@ private:
 }  // namespace
 
 std::string temporaryPathFor(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + ".tmp-" + std::to_string(GetCurrentProcessId());
+    return temporaryPathFor(path, long(GetCurrentProcessId()));
 }
 
 void writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/atomic_file.h"
 #include "cli/composition/frame_worker.h"
 #include "cli/composition/interrupt.h"
 
@@ -134,13 +135,6 @@ std::string endText(int status) {
 
 }  // namespace
 
-std::string temporaryPathOf(const std::string& path, long pid) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + ".tmp-" + std::to_string(pid);
-}
-
 void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
     int taskPipe[2];
     if (::pipe(taskPipe) != 0) {
@@ -241,7 +235,7 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             }
             if (w.frame >= 0) {
                 const std::string path = outputName(plan.output, w.frame);
-                ::unlink(temporaryPathOf(path, long(w.pid)).c_str());
+                ::unlink(vcli::temporaryPathFor(path, long(w.pid)).c_str());
                 if (interruptSignal()) report.interrupted(w.frame);
                 else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
                 w.frame = -1;

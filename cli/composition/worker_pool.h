@@ -11,7 +11,4 @@ namespace comp {
 
 void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report);
 
-// The name of the temporary file process `pid` writes for `path` (see writeFileAtomically).
-std::string temporaryPathOf(const std::string& path, long pid);
-
 }  // namespace comp
