@@ -10,18 +10,25 @@ namespace {
 
 uint8_t channelByte(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
+// Where a camera or a light stands and where it points; the point of interest
+// is the layer's anchor point.
+template <typename Values>
+void addPlacementStreams(vhost::Layer& layer, const Values& v, double rate) {
+    layer.streams[AEGP_LayerStream_POSITION] = tripleStream(v.position, rate);
+    layer.streams[AEGP_LayerStream_ANCHORPOINT] = tripleStream(v.pointOfInterest, rate);
+    layer.streams[AEGP_LayerStream_ROTATE_X] = componentStream(v.rotation, 0, rate);
+    layer.streams[AEGP_LayerStream_ROTATE_Y] = componentStream(v.rotation, 1, rate);
+    layer.streams[AEGP_LayerStream_ROTATION] = componentStream(v.rotation, 2, rate);
+    layer.streams[AEGP_LayerStream_ORIENTATION] = tripleStream(v.orientation, rate);
+}
+
 vhost::Layer cameraLayer(const LayerEntry& entry, double rate) {
     vhost::Layer layer;
     layer.name = entry.name;
     layer.objectType = AEGP_ObjectType_CAMERA;
     const CameraValues& c = entry.camera;
-    layer.streams[AEGP_LayerStream_POSITION] = tripleStream(c.position, rate);
-    layer.streams[AEGP_LayerStream_ANCHORPOINT] = tripleStream(c.pointOfInterest, rate);
+    addPlacementStreams(layer, c, rate);
     layer.streams[AEGP_LayerStream_ZOOM] = numberStream(c.zoom, rate);
-    layer.streams[AEGP_LayerStream_ROTATE_X] = componentStream(c.rotation, 0, rate);
-    layer.streams[AEGP_LayerStream_ROTATE_Y] = componentStream(c.rotation, 1, rate);
-    layer.streams[AEGP_LayerStream_ROTATION] = componentStream(c.rotation, 2, rate);
-    layer.streams[AEGP_LayerStream_ORIENTATION] = tripleStream(c.orientation, rate);
     layer.streams[AEGP_LayerStream_FOCUS_DISTANCE] = numberStream(c.focusDistance, rate);
     layer.streams[AEGP_LayerStream_APERTURE] = numberStream(c.aperture, rate);
     return layer;
@@ -33,12 +40,7 @@ vhost::Layer lightLayer(const LayerEntry& entry, double rate) {
     layer.objectType = AEGP_ObjectType_LIGHT;
     const LightValues& l = entry.light;
     layer.lightType = l.type;
-    layer.streams[AEGP_LayerStream_POSITION] = tripleStream(l.position, rate);
-    layer.streams[AEGP_LayerStream_ANCHORPOINT] = tripleStream(l.pointOfInterest, rate);
-    layer.streams[AEGP_LayerStream_ROTATE_X] = componentStream(l.rotation, 0, rate);
-    layer.streams[AEGP_LayerStream_ROTATE_Y] = componentStream(l.rotation, 1, rate);
-    layer.streams[AEGP_LayerStream_ROTATION] = componentStream(l.rotation, 2, rate);
-    layer.streams[AEGP_LayerStream_ORIENTATION] = tripleStream(l.orientation, rate);
+    addPlacementStreams(layer, l, rate);
     layer.streams[AEGP_LayerStream_COLOR] = colorStream(l.color, rate);
     layer.streams[AEGP_LayerStream_INTENSITY] = numberStream(l.intensity, rate);
     layer.streams[AEGP_LayerStream_CONE_ANGLE] = numberStream(l.coneAngle, rate);
