@@ -8,25 +8,13 @@
 #include <algorithm>
 
 #include "cli/cli_error.h"
+#include "host/win32_error.h"
 
 namespace vcli {
 namespace {
 
-std::string lastErrorText() {
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string out = n && text ? std::string(text, n) : std::string();
-    if (text) LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
-        out.pop_back();
-    return (out.empty() ? std::string("system error") : out) + " (" + std::to_string(code) + ")";
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
-    throw CommandFailed("cannot write " + path + ": " + what + ": " + lastErrorText());
+    throw CommandFailed("cannot write " + path + ": " + what + ": " + vhost::lastErrorText());
 }
 
 // Closes the file and deletes it unless released.
