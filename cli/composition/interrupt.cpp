@@ -1,30 +1,19 @@
 #include "cli/composition/interrupt.h"
 
+#include <csignal>
+
 namespace comp {
 
 namespace {
 
 volatile std::sig_atomic_t received = 0;
 
-void note(int signal) { received = signal; }
-
 }  // namespace
 
 int interruptSignal() { return received; }
 
-InterruptGuard::InterruptGuard() {
-    received = 0;
-    struct sigaction action {};
-    action.sa_handler = note;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // file writes carry on; poll() still wakes with EINTR
-    sigaction(SIGINT, &action, &previousInt_);
-    sigaction(SIGTERM, &action, &previousTerm_);
-}
+void noteInterrupt(int signal) { received = signal; }
 
-InterruptGuard::~InterruptGuard() {
-    sigaction(SIGINT, &previousInt_, nullptr);
-    sigaction(SIGTERM, &previousTerm_, nullptr);
-}
+void clearInterrupt() { received = 0; }
 
 }  // namespace comp

@@ -2,7 +2,7 @@
 // renderer polls it (the plug-in through the host's progress callback).
 #pragma once
 
-#include <csignal>
+#include <memory>
 
 namespace comp {
 
@@ -18,7 +18,12 @@ public:
     InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    struct sigaction previousInt_ {}, previousTerm_ {};
+    struct Previous;  // the handlers replaced, in the platform's own terms
+    std::unique_ptr<Previous> previous_;
 };
+
+// For the platform's guard: the handler it installs, and the reset when it is made.
+void noteInterrupt(int signal);
+void clearInterrupt();
 
 }  // namespace comp
