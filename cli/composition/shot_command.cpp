@@ -34,6 +34,7 @@ ShotPlan planShot(const ShotOptions& o) {
         throw BadInput("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
     if (o.jobs < 1 || o.jobs > kMaxJobs)
         throw BadInput("--jobs " + std::to_string(o.jobs) + ": use 1 to " + std::to_string(kMaxJobs) + " processes");
+    if (const std::string refusal = jobsRefusal(o.jobs); !refusal.empty()) throw BadInput(refusal);
     ShotPlan plan;
     plan.pluginPath = o.pluginPath;
     plan.downsample = o.downsample;

@@ -135,6 +135,8 @@ std::string endText(int status) {
 
 }  // namespace
 
+std::string jobsRefusal(int /*jobs*/) { return ""; }
+
 void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
     int taskPipe[2];
     if (::pipe(taskPipe) != 0) {

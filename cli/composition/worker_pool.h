@@ -4,11 +4,16 @@
 // frames and passes the signal on.
 #pragma once
 
+#include <string>
+
 #include "cli/composition/shot_plan.h"
 #include "cli/composition/shot_report.h"
 
 namespace comp {
 
 void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report);
+
+// Why this build cannot render with `jobs` processes, or "" when it can.
+std::string jobsRefusal(int jobs);
 
 }  // namespace comp
