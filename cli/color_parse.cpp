@@ -42,11 +42,7 @@ std::optional<Rgb> parseColor(const std::string& text) {
         auto byte = [&](size_t at) { return uint8_t(std::strtoul(t.substr(at, 2).c_str(), nullptr, 16)); };
         return Rgb{byte(1), byte(3), byte(5)};
     }
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t comma; (comma = t.find(',', start)) != std::string::npos; start = comma + 1)
-        parts.push_back(t.substr(start, comma - start));
-    parts.push_back(t.substr(start));
+    const std::vector<std::string> parts = splitAt(t, ',');
     if (parts.size() != 3) return std::nullopt;
     Rgb rgb;
     uint8_t* out[3] = {&rgb.red, &rgb.green, &rgb.blue};

@@ -19,13 +19,8 @@ std::string formatUnits(PF_Fixed v) {
 }
 
 std::vector<std::string> splitChoices(const std::string& choiceString) {
-    std::vector<std::string> out;
-    if (choiceString.empty()) return out;
-    size_t start = 0;
-    for (size_t bar; (bar = choiceString.find('|', start)) != std::string::npos; start = bar + 1)
-        out.push_back(choiceString.substr(start, bar - start));
-    out.push_back(choiceString.substr(start));
-    return out;
+    if (choiceString.empty()) return {};
+    return splitAt(choiceString, '|');
 }
 
 int choiceNamed(const std::vector<std::string>& choices, const std::string& name) {

@@ -36,6 +36,15 @@ size_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        pieces.push_back(text.substr(start, at - start));
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
     std::string out;
     for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;

@@ -15,6 +15,9 @@ bool sameIgnoringCase(const std::string& a, const std::string& b);
 // Insertions, deletions and substitutions from `a` to `b`, ignoring case.
 size_t editDistance(const std::string& a, const std::string& b);
 
+// The pieces between separators: "a,,b" gives "a", "", "b"; "" gives one "".
+std::vector<std::string> splitAt(const std::string& text, char separator);
+
 // "a, b, c" for separator ", ".
 std::string joined(const std::vector<std::string>& items, const std::string& separator);
 
