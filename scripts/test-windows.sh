@@ -96,9 +96,13 @@ GALLIUM_DRIVER=softpipe build/bin/voxtera render examples/dolly.json --frames 0 
   -o $out/dolly_linux_####.png >/dev/null
 check "dolly.json frame 0 (spheres, lights, motion blur): at most 1% differ in RGB" \
   $native/voxtera_png_diff $out/dolly_windows_0000.png $out/dolly_linux_0000.png --max-rgb-pixels 3456
-jobs_message=$(wine $win/voxtera.exe render examples/dolly.json --frames 0-1 --jobs 2 -o $out/jobs_####.png 2>&1 |
-               tr -d '\r' || true)
-check "--jobs 2 is refused with a message" grep -q -- "--jobs 2 needs POSIX" <<<"$jobs_message"
+rm -f $out/jobs_*.png
+jobs_status=0
+jobs_message=$(wine $win/voxtera.exe render examples/dolly.json --frames 0-1 --jobs 2 -o $out/jobs_####.png 2>&1) ||
+  jobs_status=$?
+check "--jobs 2 is refused with a message" grep -q -- "--jobs 2 needs POSIX" <<<"$(tr -d '\r' <<<"$jobs_message")"
+check "--jobs 2 is refused as a bad argument (status 2) before any frame is written" \
+  test "$jobs_status" -eq 2 -a ! -e $out/jobs_0000.png
 
 if [ "$failed" -gt 0 ]; then
   echo "$failed Windows check(s) failed"
