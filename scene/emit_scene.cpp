@@ -63,7 +63,7 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list) {
     const bool copies = settings.enableDuplicate != 0;
-    if (!copies && drawsWithoutList(settings)) {
+    if (!copies && drawsWithoutList(settings, grid)) {
         // Drawn once: a list would only be compiled to be replayed a single
         // time. Fog first, as it is in place before a list is replayed.
         setUpFog(settings);

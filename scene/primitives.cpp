@@ -1,6 +1,9 @@
 #include "scene/primitives.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <new>
+#include <vector>
 
 #include "platform/gdi_wgl.h"
 #include "scene/sample_layer.h"
@@ -23,23 +26,97 @@ inline void vertexAt(const PointGrid& g, std::size_t i) { glVertex3f(g.posX[i], 
 
 inline Vec3 pointOf(const PointGrid& g, std::size_t i) { return Vec3{g.posX[i], g.posY[i], g.posZ[i]}; }
 
+// The vertices of one draw in client memory, interleaved: colour (GL channel
+// order), for lit vertices a normal, then the position. The buffer is sized once
+// per pass and refilled for every draw; its arrays are switched on while it
+// lives.
+class VertexBatch {
+public:
+    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7) {
+        floats_.reserve(maxVertices * stride_);
+        glEnableClientState(GL_COLOR_ARRAY);
+        if (lit_) glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+    }
+    ~VertexBatch() {
+        glDisableClientState(GL_COLOR_ARRAY);
+        if (lit_) glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    VertexBatch(const VertexBatch&) = delete;
+    VertexBatch& operator=(const VertexBatch&) = delete;
+
+    void clear() { floats_.clear(); }
+    GLsizei count() const { return static_cast<GLsizei>(floats_.size() / stride_); }
+
+    void addColored(const PointGrid& g, std::size_t i) {
+        floats_.insert(floats_.end(), {g.blue[i], g.green[i], g.red[i], g.opacity[i], g.posX[i], g.posY[i], g.posZ[i]});
+    }
+    void addLit(const float* color, const Vec3& n, const Vec3& p) {
+        floats_.insert(floats_.end(), {color[0], color[1], color[2], color[3], n.x, n.y, n.z, p.x, p.y, p.z});
+    }
+
+    // Draws what was added when there are at least `minimum` vertices.
+    void draw(GLenum mode, GLsizei minimum = 1) {
+        const GLsizei n = count();
+        if (n < minimum) return;
+        const GLsizei bytes = static_cast<GLsizei>(stride_ * sizeof(GLfloat));
+        const GLfloat* base = floats_.data();
+        glColorPointer(4, GL_FLOAT, bytes, base);
+        if (lit_) glNormalPointer(GL_FLOAT, bytes, base + 4);
+        glVertexPointer(3, GL_FLOAT, bytes, base + (lit_ ? 7 : 4));
+        glDrawArrays(mode, 0, n);
+    }
+
+private:
+    bool lit_;
+    std::size_t stride_;
+    std::vector<GLfloat> floats_;
+};
+
+// The current colour that the per-vertex calls would have left: the colour of
+// the last visible cell.
+void leaveColorOf(const PointGrid& g, bool any, std::size_t last) {
+    if (any) vertexColor(g, last);
+}
+
+// The material of a cell (spheres, surface vertices). A lit colour takes its
+// alpha from the diffuse material alone, so an ambient or specular colour whose
+// "Layer to" box is off, which changes only in its alpha, is issued for the
+// first cell only; finish() leaves every material as the per-cell calls would.
 struct CellMaterial {
     MaterialColors& colors;
     bool diffuseFromLayer;
     bool specularFromLayer;
     bool ambientFromLayer;
+    bool issued = false;
 
-    void apply(const PointGrid& g, std::size_t v) const {
+    // The colours of cell v, as the per-cell calls hand them over.
+    void update(const PointGrid& g, std::size_t v) {
         if (diffuseFromLayer) setColor(colors.diffuseColor, g, v);
         if (specularFromLayer) setColor(colors.specularColor, g, v);
         if (ambientFromLayer) setColor(colors.ambientColor, g, v);
         colors.diffuseColor[3] = g.opacity[v];
         colors.ambientColor[3] = g.opacity[v];
         colors.specularColor[3] = g.opacity[v];
-        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
     }
+
+    void apply(const PointGrid& g, std::size_t v) {
+        update(g, v);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
+        if (ambientFromLayer || !issued) glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+        if (specularFromLayer || !issued) glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+        issued = true;
+    }
+
+    void finish() const {
+        if (!issued) return;
+        if (!ambientFromLayer) glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+        if (!specularFromLayer) glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+    }
+
+    // Only the diffuse colour changes from vertex to vertex.
+    bool diffuseVariesAlone() const { return !ambientFromLayer && !specularFromLayer; }
 
     static void setColor(float* color, const PointGrid& g, std::size_t v) {
         color[0] = g.blue[v];
@@ -53,37 +130,46 @@ CellMaterial cellMaterialOf(const EffectSettings& s, MaterialColors& colors) {
                         s.layerToAmbientLight != 0};
 }
 
-PF_Err emitPoints(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
+PF_Err emitDrivenPoints(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
     const float amount = s.applyDriverToPointSize;
-    if (amount > 0.01f) {
-        for (A_long c = 0; c < g.sampledColumns; ++c) {
-            for (A_long r = 0; r < g.sampledRows; ++r) {
-                const std::size_t i = static_cast<std::size_t>(r) * stride + c;
-                if (cellVisible(g, i)) {
-                    glPointSize(drivenPointSize(g.driver[i], amount, s.pointSize));
-                    glBegin(GL_POINTS);
-                    vertexColor(g, i);
-                    vertexAt(g, i);
-                    glEnd();
-                }
-                if (PF_Err err = emitProgress(inData)) return err;
-            }
-        }
-        return PF_Err_NONE;
-    }
-    glPointSize(s.pointSize);
     for (A_long c = 0; c < g.sampledColumns; ++c) {
-        glBegin(GL_POINTS);
+        for (A_long r = 0; r < g.sampledRows; ++r) {
+            const std::size_t i = static_cast<std::size_t>(r) * stride + c;
+            if (cellVisible(g, i)) {
+                glPointSize(drivenPointSize(g.driver[i], amount, s.pointSize));
+                glBegin(GL_POINTS);
+                vertexColor(g, i);
+                vertexAt(g, i);
+                glEnd();
+            }
+            if (PF_Err err = emitProgress(inData)) return err;
+        }
+    }
+    return PF_Err_NONE;
+}
+
+// One batch of points per column, from the vertex arrays.
+PF_Err emitPoints(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
+    if (s.applyDriverToPointSize > 0.01f) return emitDrivenPoints(inData, s, g);
+    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+    glPointSize(s.pointSize);
+    VertexBatch batch(false, static_cast<std::size_t>(g.sampledRows));
+    bool any = false;
+    std::size_t last = 0;
+    for (A_long c = 0; c < g.sampledColumns; ++c) {
+        batch.clear();
         for (A_long r = 0; r < g.sampledRows; ++r) {
             const std::size_t i = static_cast<std::size_t>(r) * stride + c;
             if (!cellVisible(g, i)) continue;
-            vertexColor(g, i);
-            vertexAt(g, i);
+            batch.addColored(g, i);
+            any = true;
+            last = i;
         }
-        glEnd();
+        batch.draw(GL_POINTS);
         if (PF_Err err = emitProgress(inData)) return err;
     }
+    leaveColorOf(g, any, last);
     return PF_Err_NONE;
 }
 
@@ -100,7 +186,7 @@ struct Quadric {
 
 PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& colors) {
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
-    const CellMaterial material = cellMaterialOf(s, colors);
+    CellMaterial material = cellMaterialOf(s, colors);
     const float amount = s.applyDriverToPointSize;
     const bool driven = amount > 0.001f;
     const int slices = sphereSlices(s.sphereDetail);
@@ -122,11 +208,12 @@ PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& 
             if (PF_Err err = emitProgress(inData)) return err;
         }
     }
+    material.finish();
     return PF_Err_NONE;
 }
 
 // Normal from the right-hand and lower neighbours, visible or not.
-void surfaceVertex(const PointGrid& g, const CellMaterial& material, std::size_t v) {
+Vec3 surfaceNormal(const PointGrid& g, std::size_t v) {
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
     const Vec3 p = pointOf(g, v);
     const Vec3 right = pointOf(g, v + 1);
@@ -135,74 +222,196 @@ void surfaceVertex(const PointGrid& g, const CellMaterial& material, std::size_t
     const Vec3 b{below.x - p.x, below.y - p.y, below.z - p.z};
     Vec3 n{0.0f, 0.0f, 0.0f};
     crossNormalized(a, b, n);
-    material.apply(g, v);
-    glNormal3f(n.x, n.y, n.z);
-    glVertex3f(p.x, p.y, p.z);
+    return n;
 }
 
-PF_Err emitSurface(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& colors) {
+// The triangles of column c, each as its three corners, in drawing order.
+template <typename Corner>
+void surfaceColumn(const PointGrid& g, A_long c, Corner corner) {
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
-    const CellMaterial material = cellMaterialOf(s, colors);
+    for (A_long r = 0; r < g.sampledRows - 2; ++r) {
+        const std::size_t c1 = static_cast<std::size_t>(r) * stride + c;
+        const std::size_t c2 = c1 + 1;
+        const std::size_t c3 = c1 + stride;
+        const std::size_t c4 = c3 + 1;
+        const bool v2 = cellVisible(g, c2);
+        const bool v3 = cellVisible(g, c3);
+        if (cellVisible(g, c1) && v2 && v3) {
+            corner(c1);
+            corner(c2);
+            corner(c3);
+        }
+        if (cellVisible(g, c4) && v3 && v2) {
+            corner(c4);
+            corner(c3);
+            corner(c2);
+        }
+    }
+}
+
+// Per-vertex materials in immediate mode, for ambient or specular colours taken
+// from the layer.
+PF_Err emitSurfaceImmediate(PF_InData* inData, const PointGrid& g, CellMaterial& material) {
     for (A_long c = 0; c < g.sampledColumns - 2; ++c) {
         glBegin(GL_TRIANGLES);
-        for (A_long r = 0; r < g.sampledRows - 2; ++r) {
-            const std::size_t c1 = static_cast<std::size_t>(r) * stride + c;
-            const std::size_t c2 = c1 + 1;
-            const std::size_t c3 = c1 + stride;
-            const std::size_t c4 = c3 + 1;
-            const bool v2 = cellVisible(g, c2);
-            const bool v3 = cellVisible(g, c3);
-            if (cellVisible(g, c1) && v2 && v3) {
-                surfaceVertex(g, material, c1);
-                surfaceVertex(g, material, c2);
-                surfaceVertex(g, material, c3);
-            }
-            if (cellVisible(g, c4) && v3 && v2) {
-                surfaceVertex(g, material, c4);
-                surfaceVertex(g, material, c3);
-                surfaceVertex(g, material, c2);
-            }
-        }
+        surfaceColumn(g, c, [&](std::size_t v) {
+            const Vec3 n = surfaceNormal(g, v);
+            material.apply(g, v);
+            glNormal3f(n.x, n.y, n.z);
+            vertexAt(g, v);
+        });
         glEnd();
         if (PF_Err err = emitProgress(inData)) return err;
     }
+    material.finish();
     return PF_Err_NONE;
+}
+
+// Only the diffuse material changes per vertex: it rides in the colour array
+// through GL_COLOR_MATERIAL, one draw per column. Ambient and specular keep
+// their slider colours. Afterwards colour, normal and materials are what the
+// per-vertex calls would have left.
+PF_Err emitSurfaceArrays(PF_InData* inData, const PointGrid& g, CellMaterial& material) {
+    MaterialColors& colors = material.colors;
+    GLfloat currentColor[4];
+    glGetFloatv(GL_CURRENT_COLOR, currentColor);
+    const std::size_t rows = g.sampledRows > 2 ? static_cast<std::size_t>(g.sampledRows - 2) : 0;
+    VertexBatch batch(true, rows * 6);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    bool any = false;
+    Vec3 lastNormal{0.0f, 0.0f, 0.0f};
+    PF_Err err = PF_Err_NONE;
+    for (A_long c = 0; c < g.sampledColumns - 2 && err == PF_Err_NONE; ++c) {
+        batch.clear();
+        surfaceColumn(g, c, [&](std::size_t v) {
+            lastNormal = surfaceNormal(g, v);
+            material.update(g, v);
+            batch.addLit(colors.diffuseColor, lastNormal, pointOf(g, v));
+            any = true;
+        });
+        batch.draw(GL_TRIANGLES);
+        err = emitProgress(inData);
+    }
+    glDisable(GL_COLOR_MATERIAL);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    if (err != PF_Err_NONE) return err;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+    glColor4fv(currentColor);
+    if (any) glNormal3f(lastNormal.x, lastNormal.y, lastNormal.z);
+    return PF_Err_NONE;
+}
+
+PF_Err emitSurface(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& colors) {
+    CellMaterial material = cellMaterialOf(s, colors);
+    if (material.diffuseVariesAlone()) return emitSurfaceArrays(inData, g, material);
+    return emitSurfaceImmediate(inData, g, material);
 }
 
 // A line strip through `count` cells from `first`, `step` apart, broken at
-// every invisible cell.
-void emitStrip(const PointGrid& g, std::size_t first, std::size_t step, A_long count) {
-    glBegin(GL_LINE_STRIP);
+// every invisible cell. Empty runs are not issued: in Mesa's immediate mode an
+// empty strip spoils the strips after it.
+void emitStrip(const PointGrid& g, std::size_t first, std::size_t step, A_long count, VertexBatch& batch,
+               bool& any, std::size_t& last) {
+    batch.clear();
     std::size_t i = first;
     for (A_long k = 0; k < count; ++k, i += step) {
         if (cellVisible(g, i)) {
-            vertexColor(g, i);
-            vertexAt(g, i);
-        } else {
-            glEnd();
-            glBegin(GL_LINE_STRIP);
+            batch.addColored(g, i);
+            any = true;
+            last = i;
+            continue;
+        }
+        batch.draw(GL_LINE_STRIP);
+        batch.clear();
+    }
+    batch.draw(GL_LINE_STRIP);
+}
+
+// Strips from the vertex arrays; `lineWidth` is set before every row's strip
+// when given.
+struct LineEmitter {
+    PF_InData* inData;
+    const PointGrid& g;
+    VertexBatch batch;
+    bool any = false;
+    std::size_t last = 0;
+
+    LineEmitter(PF_InData* in, const PointGrid& grid)
+        : inData(in), g(grid), batch(false, static_cast<std::size_t>(std::max(grid.sampledColumns, grid.sampledRows))) {}
+
+    PF_Err columns() {
+        const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+        for (A_long c = 0; c < g.sampledColumns; ++c) {
+            emitStrip(g, static_cast<std::size_t>(c), stride, g.sampledRows, batch, any, last);
+            if (PF_Err err = emitProgress(inData)) return err;
+        }
+        return PF_Err_NONE;
+    }
+
+    PF_Err rows(const float* lineWidth) {
+        const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+        for (A_long r = 0; r < g.sampledRows; ++r) {
+            if (lineWidth) glLineWidth(*lineWidth);
+            emitStrip(g, static_cast<std::size_t>(r) * stride, 1, g.sampledColumns, batch, any, last);
+            if (PF_Err err = emitProgress(inData)) return err;
+        }
+        return PF_Err_NONE;
+    }
+
+    void finish() const { leaveColorOf(g, any, last); }
+};
+
+PF_Err emitLines(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
+    LineEmitter lines(inData, g);
+    PF_Err err = PF_Err_NONE;
+    switch (s.objectType) {
+        case kGrid:
+            glLineWidth(s.gridSize);
+            err = lines.columns();
+            if (err == PF_Err_NONE) err = lines.rows(&s.gridSize);
+            break;
+        case kVerticalLines:
+            glLineWidth(s.gridSize);
+            err = lines.columns();
+            break;
+        default: err = lines.rows(nullptr); break;
+    }
+    if (err == PF_Err_NONE) lines.finish();
+    return err;
+}
+
+// A visible cell between two invisible ones (or the strip's ends) in a column
+// strip or a row strip.
+bool hasLoneCell(const PointGrid& g, bool columns, bool rows) {
+    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+    auto lonely = [&](A_long k, A_long count, std::size_t i, std::size_t step) {
+        return cellVisible(g, i) && (k == 0 || !cellVisible(g, i - step)) && (k + 1 == count || !cellVisible(g, i + step));
+    };
+    for (A_long r = 0; r < g.sampledRows; ++r) {
+        for (A_long c = 0; c < g.sampledColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * stride + c;
+            if (columns && lonely(r, g.sampledRows, i, stride)) return true;
+            if (rows && lonely(c, g.sampledColumns, i, 1)) return true;
         }
     }
-    glEnd();
+    return false;
 }
 
-PF_Err emitColumnStrips(PF_InData* inData, const PointGrid& g) {
-    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
-    for (A_long c = 0; c < g.sampledColumns; ++c) {
-        emitStrip(g, static_cast<std::size_t>(c), stride, g.sampledRows);
-        if (PF_Err err = emitProgress(inData)) return err;
+PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
+    switch (s.objectType) {
+        case kPoint: return emitPoints(inData, s, g);
+        case kSphere: return emitSpheres(inData, s, g, materials);
+        case kSurface: return emitSurface(inData, s, g, materials);
+        case kGrid:
+        case kVerticalLines:
+        case kHorizontalLines: return emitLines(inData, s, g);
+        default: return PF_Err_NONE;
     }
-    return PF_Err_NONE;
-}
-
-PF_Err emitRowStrips(PF_InData* inData, const PointGrid& g, const float* lineWidth) {
-    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
-    for (A_long r = 0; r < g.sampledRows; ++r) {
-        if (lineWidth) glLineWidth(*lineWidth);
-        emitStrip(g, static_cast<std::size_t>(r) * stride, 1, g.sampledColumns);
-        if (PF_Err err = emitProgress(inData)) return err;
-    }
-    return PF_Err_NONE;
 }
 
 }  // namespace
@@ -224,22 +433,20 @@ float drivenPointSize(float driver, float amount, float pointSize) {
 
 int sphereSlices(float sphereDetail) { return static_cast<int>(sphereDetail) + 3; }
 
-bool drawsWithoutList(const EffectSettings& s) { return s.objectType == kPoint || s.objectType == kSphere; }
+bool drawsWithoutList(const EffectSettings& s, const PointGrid& g) {
+    switch (s.objectType) {
+        case kSurface: return !s.layerToAmbientLight && !s.layerToSpecularLight;
+        case kGrid: return !hasLoneCell(g, true, true);
+        case kVerticalLines: return !hasLoneCell(g, true, false);
+        case kHorizontalLines: return !hasLoneCell(g, false, true);
+        default: return true;
+    }
+}
 
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
-    switch (s.objectType) {
-        case kPoint: return emitPoints(inData, s, g);
-        case kSphere: return emitSpheres(inData, s, g, materials);
-        case kSurface: return emitSurface(inData, s, g, materials);
-        case kGrid: {
-            glLineWidth(s.gridSize);
-            if (PF_Err err = emitColumnStrips(inData, g)) return err;
-            return emitRowStrips(inData, g, &s.gridSize);
-        }
-        case kVerticalLines:
-            glLineWidth(s.gridSize);
-            return emitColumnStrips(inData, g);
-        case kHorizontalLines: return emitRowStrips(inData, g, nullptr);
-        default: return PF_Err_NONE;
+    try {
+        return emitObject(inData, s, g, materials);
+    } catch (const std::bad_alloc&) {
+        return PF_Err_INTERNAL_STRUCT_DAMAGED;  // no room for the vertex arrays
     }
 }

@@ -21,12 +21,13 @@ float drivenPointSize(float driver, float amount, float pointSize);
 // Slices (and stacks) of every sphere.
 int sphereSlices(float sphereDetail);
 
-// Whether the chosen object type can be drawn straight into the frame with the
-// same result as compiling it into a list and replaying that once. Mesa's
-// immediate mode drops vertices where a list does not: a glBegin/glEnd run
-// longer than its vertex buffer (a surface column of a tall source), and line
-// strips after an empty one.
-bool drawsWithoutList(const EffectSettings& settings);
+// Whether the primitives can be drawn straight into the frame with the very
+// bytes that compiling them into a list and replaying it once gives. In Mesa a
+// list draws a line strip of one vertex as a zero-length line that writes depth,
+// which direct drawing does not; and a surface whose ambient or specular colour
+// comes from the layer needs per-vertex material calls, whose long glBegin/glEnd
+// runs Mesa's immediate mode loses vertices of.
+bool drawsWithoutList(const EffectSettings& settings, const PointGrid& grid);
 
 // Emits the chosen object type, into the list being compiled or straight into
 // the frame. Returns 0, or the

@@ -121,8 +121,13 @@ protected:
         return s;
     }
 
+    // A pass with the render driver's smoothing.
     std::vector<uint8_t> frame(EffectSettings s) {
         startRender();
+        for (GLenum hint : {GL_LINE_SMOOTH_HINT, GL_POINT_SMOOTH_HINT, GL_PERSPECTIVE_CORRECTION_HINT})
+            glHint(hint, GL_NICEST);
+        glEnable(GL_LINE_SMOOTH);
+        glEnable(GL_POINT_SMOOTH);
         EXPECT_EQ(build(s), PF_Err_NONE);
         std::vector<uint8_t> pixels = readPixels();
         endRender();
