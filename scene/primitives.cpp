@@ -60,15 +60,24 @@ public:
     void draw(GLenum mode, GLsizei minimum = 1) {
         const GLsizei n = count();
         if (n < minimum) return;
+        pointAt();
+        glDrawArrays(mode, 0, n);
+    }
+
+    void drawElements(GLenum mode, const std::vector<GLuint>& indices) {
+        pointAt();
+        glDrawElements(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
+    }
+
+private:
+    void pointAt() const {
         const GLsizei bytes = static_cast<GLsizei>(stride_ * sizeof(GLfloat));
         const GLfloat* base = floats_.data();
         glColorPointer(4, GL_FLOAT, bytes, base);
         if (lit_) glNormalPointer(GL_FLOAT, bytes, base + 4);
         glVertexPointer(3, GL_FLOAT, bytes, base + (lit_ ? 7 : 4));
-        glDrawArrays(mode, 0, n);
     }
 
-private:
     bool lit_;
     std::size_t stride_;
     std::vector<GLfloat> floats_;
@@ -268,41 +277,106 @@ PF_Err emitSurfaceImmediate(PF_InData* inData, const PointGrid& g, CellMaterial&
 }
 
 // Only the diffuse material changes per vertex: it rides in the colour array
-// through GL_COLOR_MATERIAL, one draw per column. Ambient and specular keep
-// their slider colours. Afterwards colour, normal and materials are what the
-// per-vertex calls would have left.
-PF_Err emitSurfaceArrays(PF_InData* inData, const PointGrid& g, CellMaterial& material) {
-    MaterialColors& colors = material.colors;
-    GLfloat currentColor[4];
-    glGetFloatv(GL_CURRENT_COLOR, currentColor);
-    const std::size_t rows = g.sampledRows > 2 ? static_cast<std::size_t>(g.sampledRows - 2) : 0;
-    VertexBatch batch(true, rows * 6);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
-    glEnable(GL_COLOR_MATERIAL);
-    bool any = false;
-    Vec3 lastNormal{0.0f, 0.0f, 0.0f};
-    PF_Err err = PF_Err_NONE;
-    for (A_long c = 0; c < g.sampledColumns - 2 && err == PF_Err_NONE; ++c) {
-        batch.clear();
-        surfaceColumn(g, c, [&](std::size_t v) {
-            lastNormal = surfaceNormal(g, v);
-            material.update(g, v);
-            batch.addLit(colors.diffuseColor, lastNormal, pointOf(g, v));
-            any = true;
-        });
-        batch.draw(GL_TRIANGLES);
-        err = emitProgress(inData);
+// through GL_COLOR_MATERIAL; ambient and specular keep their slider colours.
+// One draw per column: the cells of columns c and c + 1 once each in the arrays,
+// every cell's normal worked out once, and the triangles, corners in the same
+// order, as indices into them. Afterwards colour, normal and materials are what
+// the per-vertex calls would have left.
+class SurfaceArrays {
+public:
+    SurfaceArrays(const PointGrid& g, CellMaterial& material)
+        : g_(g),
+          material_(material),
+          rows_(g.sampledRows > 1 ? static_cast<std::size_t>(g.sampledRows - 1) : 0),
+          batch_(true, 2 * rows_) {
+        indices_.reserve(rows_ * 6);
+        normals_.resize(rows_);
+        nextNormals_.resize(rows_);
     }
-    glDisable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    if (err != PF_Err_NONE) return err;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
-    glColor4fv(currentColor);
-    if (any) glNormal3f(lastNormal.x, lastNormal.y, lastNormal.z);
+    SurfaceArrays(const SurfaceArrays&) = delete;
+    SurfaceArrays& operator=(const SurfaceArrays&) = delete;
+
+    void column(A_long c) {
+        const std::size_t stride = static_cast<std::size_t>(g_.gridColumns);
+        if (c == 0) normalsOf(0, normals_);
+        normalsOf(c + 1, nextNormals_);
+        batch_.clear();
+        for (std::size_t r = 0; r < rows_; ++r) {
+            const std::size_t v = r * stride + static_cast<std::size_t>(c);
+            add(v, normals_[r]);
+            add(v + 1, nextNormals_[r]);
+        }
+        indices_.clear();
+        GLuint lastCorner = 0;
+        surfaceColumn(g_, c, [&](std::size_t v) {
+            const std::size_t r = v / stride;
+            lastCorner = static_cast<GLuint>(2 * r + (v % stride == static_cast<std::size_t>(c) ? 0 : 1));
+            indices_.push_back(lastCorner);
+            last_ = v;
+            lastNormal_ = lastCorner % 2 ? nextNormals_[r] : normals_[r];
+        });
+        normals_.swap(nextNormals_);
+        if (indices_.empty()) return;
+        begin();
+        batch_.drawElements(GL_TRIANGLES, indices_);
+    }
+
+    void finish() {
+        if (!begun_) return;
+        glDisable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        MaterialColors& colors = material_.colors;
+        material_.update(g_, last_);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+        glColor4fv(currentColor_);
+        glNormal3f(lastNormal_.x, lastNormal_.y, lastNormal_.z);
+    }
+
+private:
+    void normalsOf(A_long c, std::vector<Vec3>& out) const {
+        const std::size_t stride = static_cast<std::size_t>(g_.gridColumns);
+        for (std::size_t r = 0; r < rows_; ++r) out[r] = surfaceNormal(g_, r * stride + static_cast<std::size_t>(c));
+    }
+
+    void add(std::size_t v, const Vec3& n) {
+        material_.update(g_, v);
+        batch_.addLit(material_.colors.diffuseColor, n, pointOf(g_, v));
+    }
+
+    // The material state of the draws, set up before the first one.
+    void begin() {
+        if (begun_) return;
+        begun_ = true;
+        // The array colour leaves the current colour undefined; it goes back after.
+        glGetFloatv(GL_CURRENT_COLOR, currentColor_);
+        const MaterialColors& colors = material_.colors;
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    }
+
+    const PointGrid& g_;
+    CellMaterial& material_;
+    std::size_t rows_;  // rows that are a corner of some quad
+    VertexBatch batch_;
+    std::vector<GLuint> indices_;
+    std::vector<Vec3> normals_, nextNormals_;  // of columns c and c + 1
+    bool begun_ = false;
+    std::size_t last_ = 0;
+    Vec3 lastNormal_{0.0f, 0.0f, 0.0f};
+    GLfloat currentColor_[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+PF_Err emitSurfaceArrays(PF_InData* inData, const PointGrid& g, CellMaterial& material) {
+    SurfaceArrays arrays(g, material);
+    for (A_long c = 0; c < g.sampledColumns - 2; ++c) {
+        arrays.column(c);
+        if (PF_Err err = emitProgress(inData)) return err;
+    }
+    arrays.finish();
     return PF_Err_NONE;
 }
 
