@@ -56,10 +56,10 @@ public:
         floats_.insert(floats_.end(), {color[0], color[1], color[2], color[3], n.x, n.y, n.z, p.x, p.y, p.z});
     }
 
-    // Draws what was added when there are at least `minimum` vertices.
-    void draw(GLenum mode, GLsizei minimum = 1) {
+    // Draws what was added, if anything.
+    void draw(GLenum mode) {
         const GLsizei n = count();
-        if (n < minimum) return;
+        if (n == 0) return;
         pointAt();
         glDrawArrays(mode, 0, n);
     }
@@ -387,8 +387,7 @@ PF_Err emitSurface(PF_InData* inData, const EffectSettings& s, const PointGrid& 
 }
 
 // A line strip through `count` cells from `first`, `step` apart, broken at
-// every invisible cell. Empty runs are not issued: in Mesa's immediate mode an
-// empty strip spoils the strips after it.
+// every invisible cell; empty runs are not issued.
 void emitStrip(const PointGrid& g, std::size_t first, std::size_t step, A_long count, VertexBatch& batch,
                bool& any, std::size_t& last) {
     batch.clear();
@@ -406,8 +405,7 @@ void emitStrip(const PointGrid& g, std::size_t first, std::size_t step, A_long c
     batch.draw(GL_LINE_STRIP);
 }
 
-// Strips from the vertex arrays; `lineWidth` is set before every row's strip
-// when given.
+// Strips from the vertex arrays, column by column or row by row.
 struct LineEmitter {
     PF_InData* inData;
     const PointGrid& g;
@@ -427,6 +425,7 @@ struct LineEmitter {
         return PF_Err_NONE;
     }
 
+    // `lineWidth`, when given, is set again before every row's strip.
     PF_Err rows(const float* lineWidth) {
         const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
         for (A_long r = 0; r < g.sampledRows; ++r) {

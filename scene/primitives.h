@@ -22,15 +22,19 @@ float drivenPointSize(float driver, float amount, float pointSize);
 int sphereSlices(float sphereDetail);
 
 // Whether the primitives can be drawn straight into the frame with the very
-// bytes that compiling them into a list and replaying it once gives. In Mesa a
-// list draws a line strip of one vertex as a zero-length line that writes depth,
-// which direct drawing does not; and a surface whose ambient or specular colour
-// comes from the layer needs per-vertex material calls, whose long glBegin/glEnd
-// runs Mesa's immediate mode loses vertices of.
+// bytes that compiling them into a list and replaying it once gives. Points,
+// lines and diffuse-lit surfaces come from vertex arrays, spheres and points of
+// driven sizes in short glBegin/glEnd runs, which Mesa draws alike either way; its immediate mode
+// loses vertices of runs longer than its vertex buffer, and of line strips after
+// an empty one. What only a list draws: a line strip of one vertex, which it
+// turns into a zero-length line that writes depth, and a surface whose ambient
+// or specular colour comes from the layer, which needs per-vertex material
+// calls in long runs.
 bool drawsWithoutList(const EffectSettings& settings, const PointGrid& grid);
 
 // Emits the chosen object type, into the list being compiled or straight into
-// the frame. Returns 0, or the
-// progress callback's nonzero answer at the first checkpoint that gives one.
+// the frame. Returns 0, the progress callback's nonzero answer at the first
+// checkpoint that gives one, or 512 when there is no memory for the vertex
+// arrays.
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                       MaterialColors& materials);
