@@ -7,7 +7,7 @@
 
 namespace vcli {
 
-enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitBadInput = 2 };
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitBadInput = 2, kExitInterrupted = 130 };
 
 struct BadInput : std::runtime_error {
     using std::runtime_error::runtime_error;

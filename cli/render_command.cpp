@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <memory>
 #include <ostream>
 
 #include "cli/atomic_file.h"
 #include "cli/cli_error.h"
 #include "cli/color_parse.h"
+#include "cli/composition/interrupt.h"
 #include "cli/composition/render_hook.h"
 #include "cli/frame_render.h"
 #include "cli/image_io.h"
@@ -72,11 +74,25 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
 
+    // Ctrl-C ends the frame through the plug-in's own abort path: the progress
+    // callback answers with the interrupt code, and no file is written.
+    comp::InterruptGuard interruptGuard;
     vhost::Image frame;
-    {
+    try {
         std::unique_ptr<ProgressDisplay> progress;
         if (options.progress || ::isatty(STDERR_FILENO)) progress = std::make_unique<ProgressDisplay>(session.host());
+        const auto shown = session.host().onProgress;
+        session.host().onProgress = [shown](A_long current, A_long total) -> PF_Err {
+            if (comp::interruptSignal()) return PF_Interrupt_CANCEL;
+            return shown ? shown(current, total) : PF_Err_NONE;
+        };
         frame = renderOneFrame(session.host(), 0, options.downsample);
+    } catch (const CommandFailed&) {
+        if (!comp::interruptSignal()) throw;
+    }
+    if (comp::interruptSignal()) {
+        std::cerr << "voxtera: interrupted; " << options.output << " not written\n";
+        return kExitInterrupted;
     }
     writeFileAtomically(options.output, encodePng(filePixels(frame, options, background)));
     out << "wrote " << options.output << " (" << frame.width << " x " << frame.height << ")\n";

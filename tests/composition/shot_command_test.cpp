@@ -248,3 +248,25 @@ INSTANTIATE_TEST_SUITE_P(OneAndTwoJobs, ShotInterruptTest,
                          });
 
 }  // namespace
+
+namespace {
+
+// A single picture is interrupted the same way: the plug-in ends its pass, and
+// neither the output nor a temporary file is left.
+TEST(SinglePictureInterrupt, EndsThePassAndWritesNothing) {
+    ScratchDir dir;
+    writeTestPicture(dir / "big.png", 900, 600);
+    Child child = startVoxtera({"render", dir / "big.png", "-o", dir / "out.png", "--progress", "--set",
+                                "objectType=Sphere", "--set", "sphereXDownsample=2", "--set", "sphereYDownsample=2"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readFile(child.errFile).find("rendering") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::kill(child.pid, SIGINT), 0);
+    const RunResult r = finish(child);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"big.png"}));
+}
+
+}  // namespace
