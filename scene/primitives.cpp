@@ -26,28 +26,39 @@ inline void vertexAt(const PointGrid& g, std::size_t i) { glVertex3f(g.posX[i], 
 
 inline Vec3 pointOf(const PointGrid& g, std::size_t i) { return Vec3{g.posX[i], g.posY[i], g.posZ[i]}; }
 
-// The vertices of one draw in client memory, interleaved: colour (GL channel
-// order), for lit vertices a normal, then the position. The buffer is sized once
-// per pass and refilled for every draw; its arrays are switched on while it
-// lives.
-class VertexBatch {
+// The client vertex arrays of an emission, switched on while it lives.
+class ClientArrays {
 public:
-    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7) {
-        floats_.reserve(maxVertices * stride_);
+    explicit ClientArrays(bool lit) : lit_(lit) {
         glEnableClientState(GL_COLOR_ARRAY);
         if (lit_) glEnableClientState(GL_NORMAL_ARRAY);
         glEnableClientState(GL_VERTEX_ARRAY);
     }
-    ~VertexBatch() {
+    ~ClientArrays() {
         glDisableClientState(GL_COLOR_ARRAY);
         if (lit_) glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
     }
-    VertexBatch(const VertexBatch&) = delete;
-    VertexBatch& operator=(const VertexBatch&) = delete;
+    ClientArrays(const ClientArrays&) = delete;
+    ClientArrays& operator=(const ClientArrays&) = delete;
+
+private:
+    bool lit_;
+};
+
+// The vertices of one draw in client memory, interleaved: colour (GL channel
+// order), for lit vertices a normal, then the position. Sized once per pass and
+// refilled for every draw.
+class VertexBatch {
+public:
+    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7) {
+        floats_.reserve(maxVertices * stride_);
+    }
 
     void clear() { floats_.clear(); }
     GLsizei count() const { return static_cast<GLsizei>(floats_.size() / stride_); }
+    // The colour of the last vertex added; count() must be positive.
+    const GLfloat* lastColor() const { return floats_.data() + floats_.size() - stride_; }
 
     void addColored(const PointGrid& g, std::size_t i) {
         floats_.insert(floats_.end(), {g.blue[i], g.green[i], g.red[i], g.opacity[i], g.posX[i], g.posY[i], g.posZ[i]});
@@ -83,11 +94,21 @@ private:
     std::vector<GLfloat> floats_;
 };
 
-// The current colour that the per-vertex calls would have left: the colour of
-// the last visible cell.
-void leaveColorOf(const PointGrid& g, bool any, std::size_t last) {
-    if (any) vertexColor(g, last);
-}
+// The current colour that per-vertex colour calls would have left: that of the
+// last vertex drawn. An array colour leaves the current colour undefined.
+struct TrailingColor {
+    bool any = false;
+    GLfloat color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+    void note(const VertexBatch& batch) {
+        if (batch.count() == 0) return;
+        std::copy(batch.lastColor(), batch.lastColor() + 4, color);
+        any = true;
+    }
+    void leave() const {
+        if (any) glColor4fv(color);
+    }
+};
 
 // The material of a cell (spheres, surface vertices). A lit colour takes its
 // alpha from the diffuse material alone, so an ambient or specular colour whose
@@ -158,27 +179,34 @@ PF_Err emitDrivenPoints(PF_InData* inData, const EffectSettings& s, const PointG
     return PF_Err_NONE;
 }
 
-// One batch of points per column, from the vertex arrays.
+// One batch of points per column, from the vertex arrays. The cells lie row by
+// row, so the columns are packed a block at a time, reading along the rows.
 PF_Err emitPoints(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
     if (s.applyDriverToPointSize > 0.01f) return emitDrivenPoints(inData, s, g);
+    constexpr A_long kBlock = 16;
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
     glPointSize(s.pointSize);
-    VertexBatch batch(false, static_cast<std::size_t>(g.sampledRows));
-    bool any = false;
-    std::size_t last = 0;
-    for (A_long c = 0; c < g.sampledColumns; ++c) {
-        batch.clear();
+    ClientArrays arrays(false);
+    std::vector<VertexBatch> batches;
+    batches.reserve(kBlock);
+    for (A_long k = 0; k < kBlock; ++k) batches.emplace_back(false, static_cast<std::size_t>(g.sampledRows));
+    TrailingColor trailing;
+    for (A_long first = 0; first < g.sampledColumns; first += kBlock) {
+        const A_long columns = std::min(kBlock, g.sampledColumns - first);
+        for (A_long k = 0; k < columns; ++k) batches[k].clear();
         for (A_long r = 0; r < g.sampledRows; ++r) {
-            const std::size_t i = static_cast<std::size_t>(r) * stride + c;
-            if (!cellVisible(g, i)) continue;
-            batch.addColored(g, i);
-            any = true;
-            last = i;
+            const std::size_t row = static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(first);
+            for (A_long k = 0; k < columns; ++k) {
+                if (cellVisible(g, row + k)) batches[k].addColored(g, row + k);
+            }
         }
-        batch.draw(GL_POINTS);
-        if (PF_Err err = emitProgress(inData)) return err;
+        for (A_long k = 0; k < columns; ++k) {
+            batches[k].draw(GL_POINTS);
+            trailing.note(batches[k]);
+            if (PF_Err err = emitProgress(inData)) return err;
+        }
     }
-    leaveColorOf(g, any, last);
+    trailing.leave();
     return PF_Err_NONE;
 }
 
@@ -288,6 +316,7 @@ public:
         : g_(g),
           material_(material),
           rows_(g.sampledRows > 1 ? static_cast<std::size_t>(g.sampledRows - 1) : 0),
+          arrays_(true),
           batch_(true, 2 * rows_) {
         indices_.reserve(rows_ * 6);
         normals_.resize(rows_);
@@ -361,6 +390,7 @@ private:
     const PointGrid& g_;
     CellMaterial& material_;
     std::size_t rows_;  // rows that are a corner of some quad
+    ClientArrays arrays_;
     VertexBatch batch_;
     std::vector<GLuint> indices_;
     std::vector<Vec3> normals_, nextNormals_;  // of columns c and c + 1
@@ -389,29 +419,29 @@ PF_Err emitSurface(PF_InData* inData, const EffectSettings& s, const PointGrid& 
 // A line strip through `count` cells from `first`, `step` apart, broken at
 // every invisible cell; empty runs are not issued.
 void emitStrip(const PointGrid& g, std::size_t first, std::size_t step, A_long count, VertexBatch& batch,
-               bool& any, std::size_t& last) {
+               TrailingColor& trailing) {
     batch.clear();
     std::size_t i = first;
     for (A_long k = 0; k < count; ++k, i += step) {
         if (cellVisible(g, i)) {
             batch.addColored(g, i);
-            any = true;
-            last = i;
             continue;
         }
         batch.draw(GL_LINE_STRIP);
+        trailing.note(batch);
         batch.clear();
     }
     batch.draw(GL_LINE_STRIP);
+    trailing.note(batch);
 }
 
 // Strips from the vertex arrays, column by column or row by row.
 struct LineEmitter {
     PF_InData* inData;
     const PointGrid& g;
+    ClientArrays arrays{false};
     VertexBatch batch;
-    bool any = false;
-    std::size_t last = 0;
+    TrailingColor trailing;
 
     LineEmitter(PF_InData* in, const PointGrid& grid)
         : inData(in), g(grid), batch(false, static_cast<std::size_t>(std::max(grid.sampledColumns, grid.sampledRows))) {}
@@ -419,7 +449,7 @@ struct LineEmitter {
     PF_Err columns() {
         const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
         for (A_long c = 0; c < g.sampledColumns; ++c) {
-            emitStrip(g, static_cast<std::size_t>(c), stride, g.sampledRows, batch, any, last);
+            emitStrip(g, static_cast<std::size_t>(c), stride, g.sampledRows, batch, trailing);
             if (PF_Err err = emitProgress(inData)) return err;
         }
         return PF_Err_NONE;
@@ -430,13 +460,13 @@ struct LineEmitter {
         const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
         for (A_long r = 0; r < g.sampledRows; ++r) {
             if (lineWidth) glLineWidth(*lineWidth);
-            emitStrip(g, static_cast<std::size_t>(r) * stride, 1, g.sampledColumns, batch, any, last);
+            emitStrip(g, static_cast<std::size_t>(r) * stride, 1, g.sampledColumns, batch, trailing);
             if (PF_Err err = emitProgress(inData)) return err;
         }
         return PF_Err_NONE;
     }
 
-    void finish() const { leaveColorOf(g, any, last); }
+    void finish() const { trailing.leave(); }
 };
 
 PF_Err emitLines(PF_InData* inData, const EffectSettings& s, const PointGrid& g) {
