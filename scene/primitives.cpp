@@ -51,20 +51,35 @@ private:
 // refilled for every draw.
 class VertexBatch {
 public:
-    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7) {
-        floats_.reserve(maxVertices * stride_);
-    }
+    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7), floats_(maxVertices * stride_) {}
 
-    void clear() { floats_.clear(); }
-    GLsizei count() const { return static_cast<GLsizei>(floats_.size() / stride_); }
+    void clear() { used_ = 0; }
+    GLsizei count() const { return static_cast<GLsizei>(used_ / stride_); }
     // The colour of the last vertex added; count() must be positive.
-    const GLfloat* lastColor() const { return floats_.data() + floats_.size() - stride_; }
+    const GLfloat* lastColor() const { return floats_.data() + used_ - stride_; }
 
+    // At most maxVertices between two clear() calls.
     void addColored(const PointGrid& g, std::size_t i) {
-        floats_.insert(floats_.end(), {g.blue[i], g.green[i], g.red[i], g.opacity[i], g.posX[i], g.posY[i], g.posZ[i]});
+        GLfloat* f = floats_.data() + used_;
+        f[0] = g.blue[i];
+        f[1] = g.green[i];
+        f[2] = g.red[i];
+        f[3] = g.opacity[i];
+        f[4] = g.posX[i];
+        f[5] = g.posY[i];
+        f[6] = g.posZ[i];
+        used_ += 7;
     }
     void addLit(const float* color, const Vec3& n, const Vec3& p) {
-        floats_.insert(floats_.end(), {color[0], color[1], color[2], color[3], n.x, n.y, n.z, p.x, p.y, p.z});
+        GLfloat* f = floats_.data() + used_;
+        std::copy(color, color + 4, f);
+        f[4] = n.x;
+        f[5] = n.y;
+        f[6] = n.z;
+        f[7] = p.x;
+        f[8] = p.y;
+        f[9] = p.z;
+        used_ += 10;
     }
 
     // Draws what was added, if anything.
@@ -92,6 +107,7 @@ private:
     bool lit_;
     std::size_t stride_;
     std::vector<GLfloat> floats_;
+    std::size_t used_ = 0;
 };
 
 // The current colour that per-vertex colour calls would have left: that of the
