@@ -30,9 +30,9 @@ PF_Err drawCopies(PF_InData* inData, const EffectSettings& settings, GLuint list
 // With "Enable Duplicate" off and drawsWithoutList: sets the fog and emits the
 // primitives straight into the frame, no list. Otherwise: compiles the scene
 // list, sets the fog, draws the list once or as the copies and deletes it.
-// Then releases `gridHandle`. On a nonzero
-// progress answer it returns at once and leaves `list` (untouched when no list
-// was begun) and the handle to the caller's teardown.
+// Then releases `gridHandle`. On a nonzero progress answer it returns at once
+// and leaves `list` (untouched when no list was begun) and the handle to the
+// caller's teardown.
 PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list);
