@@ -15,13 +15,15 @@ enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLin
 constexpr A_long kNormal = 1, kAdd = 2;
 
 // Colours and opacities vary from cell to cell; a transparent column band, a
-// transparent row band and scattered holes break columns, rows and strips.
-vhost::Image patternedSource(int w, int h) {
+// transparent row band and, with `scattered`, holes here and there break
+// columns, rows and strips. Only the scattered holes leave lone cells in the
+// strips of a 3-pixel grid.
+vhost::Image patternedSource(int w, int h, bool scattered = true) {
     vhost::Image image(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             int a = 40 + (x * 37 + y * 23) % 216;
-            if ((x >= 30 && x < 34) || (y >= 18 && y < 21) || (x * 7 + y * 3) % 11 == 0) a = 0;
+            if ((x >= 30 && x < 34) || (y >= 18 && y < 21) || (scattered && (x * 7 + y * 3) % 11 == 0)) a = 0;
             auto channel = [a](int v) { return static_cast<uint8_t>(v % 256 * a / 255); };
             image.at(x, y) = argb(static_cast<uint8_t>(a), channel(x * 5), channel(y * 9 + 60), channel(255 - x * 3));
         }
@@ -102,11 +104,15 @@ class EmitPaths : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
+        useLayer(kDriverLayerIndex, driverImage());
+    }
+
+    static vhost::Image driverImage() {
         vhost::Image driver(kWidth, kHeight);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 driver.at(x, y) = argb(255, static_cast<uint8_t>(x * 3), static_cast<uint8_t>(y * 5), 90);
-        useLayer(kDriverLayerIndex, driver);
+        return driver;
     }
 
     EffectSettings sceneSettings(int objectType) {
@@ -148,12 +154,17 @@ protected:
 };
 
 TEST_F(EmitPaths, EveryObjectTypeDrawsTheSameBytesWithoutAndWithTheList) {
-    useLayer(2, patternedSource(kWidth, kHeight));
-    for (int type = kPoint; type <= kHorizontalLines; ++type) {
-        for (const Variant& v : kVariants) {
-            EffectSettings s = sceneSettings(type);
-            v.apply(s);
-            expectSameFrames(s, "type " + std::to_string(type) + ", " + v.name);
+    for (bool scattered : {true, false}) {
+        host.composition().layers.clear();
+        useLayer(2, patternedSource(kWidth, kHeight, scattered));
+        useLayer(kDriverLayerIndex, driverImage());
+        for (int type = kPoint; type <= kHorizontalLines; ++type) {
+            for (const Variant& v : kVariants) {
+                EffectSettings s = sceneSettings(type);
+                v.apply(s);
+                expectSameFrames(s, "type " + std::to_string(type) + ", " + v.name +
+                                        (scattered ? ", scattered holes" : ""));
+            }
         }
     }
 }
@@ -184,7 +195,7 @@ TEST_F(EmitPaths, ATallSourceDrawsTheSameBytesWithoutAndWithTheList) {
 // An interrupt while the primitives are emitted leaves nothing behind, with or
 // without a list.
 TEST_F(EmitPaths, AnInterruptWhileEmittingTearsDownOnBothPaths) {
-    useLayer(2, patternedSource(kWidth, kHeight));
+    useLayer(2, patternedSource(kWidth, kHeight, false));
     for (int type = kPoint; type <= kHorizontalLines; ++type) {
         for (bool copies : {false, true}) {
             for (float drivenSize : {0.0f, 5.0f}) {
