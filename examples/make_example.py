@@ -2,6 +2,7 @@
 """Writes the bundled example picture, photo.png (720 x 480, RGBA): a sunset over
 rolling hills with a ringed sun. Standard library only, so it runs anywhere."""
 import math
+import os
 import struct
 import sys
 import zlib
@@ -42,20 +43,27 @@ def pixel(x, y):
     return clamp(r), clamp(g), clamp(b), a
 
 
-def main(path):
+def write_png(path, width, height, pixel):
+    """Writes an 8-bit RGBA PNG whole or not at all; pixel(x, y) gives (r, g, b, a)."""
     rows = bytearray()
-    for y in range(H):
+    for y in range(height):
         rows.append(0)
-        for x in range(W):
+        for x in range(width):
             rows.extend(pixel(x, y))
 
     def chunk(tag, data):
         return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
         f.write(png)
+    os.replace(tmp, path)
+
+
+def main(path):
+    write_png(path, W, H, pixel)
 
 
 if __name__ == "__main__":

@@ -4,29 +4,15 @@
 circles the picture, over a dark ground. Standard library only."""
 import math
 import os
-import struct
 import sys
-import zlib
+
+from make_example import write_png
 
 W, H = 240, 160
 
 
 def png(path, pixel):
-    rows = bytearray()
-    for y in range(H):
-        rows.append(0)
-        for x in range(W):
-            rows.extend(pixel(x, y))
-
-    def chunk(tag, data):
-        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    tmp = path + ".tmp"
-    with open(tmp, "wb") as f:
-        f.write(data)
-    os.replace(tmp, path)
+    write_png(path, W, H, pixel)
 
 
 def frame_pixel(t):
