@@ -137,14 +137,8 @@ void spheres(const EffectSettings& s, const PointGrid& g, FloorGeometry& out) {
 }
 
 void surfaceVertex(const PointGrid& g, std::size_t v, FloorGeometry& out) {
-    const std::size_t stride = std::size_t(g.gridColumns);
     const Vec3 p = pointOf(g, v);
-    const Vec3 right = pointOf(g, v + 1);
-    const Vec3 below = pointOf(g, v + stride);
-    const Vec3 a{right.x - p.x, right.y - p.y, right.z - p.z};
-    const Vec3 b{below.x - p.x, below.y - p.y, below.z - p.z};
-    Vec3 n{0.0f, 0.0f, 0.0f};
-    crossNormalized(a, b, n);
+    const Vec3 n = surfaceNormal(g, v);
     pushVertex(out, p);
     out.normals.insert(out.normals.end(), {n.x, n.y, n.z});
     pushColour(out, g, v);

@@ -265,18 +265,6 @@ PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& 
     return PF_Err_NONE;
 }
 
-// Normal from the right-hand and lower neighbours, visible or not.
-Vec3 surfaceNormal(const PointGrid& g, std::size_t v) {
-    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
-    const Vec3 p = pointOf(g, v);
-    const Vec3 right = pointOf(g, v + 1);
-    const Vec3 below = pointOf(g, v + stride);
-    const Vec3 a{right.x - p.x, right.y - p.y, right.z - p.z};
-    const Vec3 b{below.x - p.x, below.y - p.y, below.z - p.z};
-    Vec3 n{0.0f, 0.0f, 0.0f};
-    crossNormalized(a, b, n);
-    return n;
-}
 
 // The triangles of column c, each as its three corners, in drawing order.
 template <typename Corner>
@@ -534,6 +522,18 @@ PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g
 }
 
 }  // namespace
+
+Vec3 surfaceNormal(const PointGrid& g, std::size_t v) {
+    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+    const Vec3 p = pointOf(g, v);
+    const Vec3 right = pointOf(g, v + 1);
+    const Vec3 below = pointOf(g, v + stride);
+    const Vec3 a{right.x - p.x, right.y - p.y, right.z - p.z};
+    const Vec3 b{below.x - p.x, below.y - p.y, below.z - p.z};
+    Vec3 n{0.0f, 0.0f, 0.0f};
+    crossNormalized(a, b, n);
+    return n;
+}
 
 MaterialColors materialColorsFrom(const EffectSettings& s) {
     return MaterialColors{

@@ -1,9 +1,12 @@
 // The primitives of each object type, compiled into the scene list.
 #pragma once
 
+#include <cstddef>
+
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
+#include "view/vec3.h"
 
 // Material colours of a pass in GL channel order (blue first); the cell material
 // overwrites parts of them as it goes.
@@ -18,6 +21,9 @@ MaterialColors materialColorsFrom(const EffectSettings& settings);
 // Size of a point with a driven size: driver x amount / 10 + "Point Size", held
 // to 0.1 .. 10.
 float drivenPointSize(float driver, float amount, float pointSize);
+// A surface vertex's normal: from its right-hand and lower neighbours,
+// visible or not (an invisible neighbour sits at the origin).
+Vec3 surfaceNormal(const PointGrid& grid, std::size_t v);
 // Slices (and stacks) of every sphere.
 int sphereSlices(float sphereDetail);
 
