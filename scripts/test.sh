@@ -4,3 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+bash scripts/test-sanitize.sh
