@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
                  "values, a missing plug-in).",
                  "voxtera"};
     app.require_subcommand(1);
+    // Options are -x and --name on every platform: an argument starting with '/'
+    // is a path (Wine and MSYS users write absolute paths so), never an option.
+    app.allow_windows_style_options(false);
     std::string pluginPath = vcli::defaultPluginPath();
     app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
 

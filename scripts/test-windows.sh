@@ -3,7 +3,7 @@
 # the Linux build (scripts/setup.sh), then checks the Windows build under Wine:
 # the DLL's exports, imports and PiPL resource, the unit tests that hold under
 # Wine, `voxtera info` and `voxtera render`, and the blur and the frames against
-# the Linux build's. Not part of CI, which runs scripts/test.sh.
+# the Linux build's. Part of the test command (scripts/test.sh), so CI runs it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -88,6 +88,12 @@ check "softpipe, Windows against Linux: at most 1% of the pixels differ in RGB" 
 render_pair surface_dof softpipe examples/photo.png --set objectType=Surface --set depthOfField=on
 check "softpipe, Surface with depth of field: no pixel differs by more than 1 in RGB" \
   $native/voxtera_png_diff $out/surface_dof_windows.png $out/surface_dof_linux.png --max-rgb-step 1
+
+echo "== paths as Wine and MSYS users write them"
+rm -f $out/absolute.png
+check "an absolute path starting with / is a path, not an option" \
+  wine_run $win/voxtera.exe render "$PWD/examples/photo.png" -o "$PWD/$out/absolute.png" --downsample 8
+check "... and the picture is written there" test -s $out/absolute.png
 
 echo "== a composition file"
 GALLIUM_DRIVER=softpipe wine_run $win/voxtera.exe render examples/dolly.json --frames 0 --premultiplied \

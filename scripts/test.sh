@@ -6,3 +6,5 @@ bash scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 bash scripts/test-sanitize.sh
+# The 32-bit Windows build, checked under Wine.
+bash scripts/test-windows.sh

@@ -55,6 +55,7 @@ enum DiskId : A_long {
 enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5 };
 
 constexpr int kWidth = 96, kHeight = 64;
+constexpr double kPi = 3.14159265358979323846;
 constexpr A_long kFrameTime = 300;  // frame 3
 
 int indexOf(const vhost::Host& host, A_long diskId) {
@@ -103,7 +104,7 @@ void frameTheLayer(Controls& c) {
     c.fixed(kAnchorY, kHeight / 2.0);
     c.fixed(kCameraX, kWidth / 2.0);
     c.fixed(kCameraY, kHeight / 2.0);
-    c.fixed(kCameraZ, -(kHeight / 2.0) / std::tan(22.5 * M_PI / 180.0));
+    c.fixed(kCameraZ, -(kHeight / 2.0) / std::tan(22.5 * kPi / 180.0));
     c.fixed(kInterestX, kWidth / 2.0);
     c.fixed(kInterestY, kHeight / 2.0);
 }
