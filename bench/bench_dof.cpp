@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "view/clip_planes.h"
 #include "render/dof_blur.h"
 #include "scene/random.h"
 
@@ -24,7 +25,10 @@ struct Frame {
 };
 
 // Eye distance to depth-buffer value for the scene's planes 2 and 10000.
-float depthAt(float z) { return (10000.0f - 20000.0f / z) / 9998.0f; }
+float depthAt(float z) {
+    const float n = static_cast<float>(kNearPlane), f = static_cast<float>(kFarPlane);
+    return (f - f * n / z) / (f - n);
+}
 
 // Columns run from z = 60 (radius above the cap) through the focal plane to the
 // far distance; the bottom 60 rows are background. Every radius 0..7 occurs.

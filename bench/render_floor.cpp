@@ -1,4 +1,5 @@
 #define GL_GLEXT_PROTOTYPES 1
+#include "view/clip_planes.h"
 #include "bench/render_floor.h"
 
 #include "bench/render_scene.h"
@@ -38,7 +39,8 @@ void setCameraAndView(const EffectSettings& s, PF_InData* inData, int width, int
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(camera.viewAngle,
-                   double(width) / double(height) * rationalScaleFactor(inData->pixel_aspect_ratio), 2.0, 10000.0);
+                   double(width) / double(height) * rationalScaleFactor(inData->pixel_aspect_ratio), kNearPlane,
+                   kFarPlane);
     setUpView(s, inData, camera.eye, camera.target, camera.rotation);
 }
 

@@ -15,8 +15,6 @@ namespace benchrender {
 
 namespace {
 
-constexpr int kNormalBlending = 1;
-
 // The cell buffers as the render lays them out, in plain memory.
 struct Cells {
     std::vector<float> block;
@@ -36,7 +34,7 @@ void sampleCells(const EffectSettings& s, const vhost::Image& picture, A_long st
 
     RandomGenerator random;
     const PointTransform transform = preparePointTransform(s, 1.0f, 1.0f, picture.width, picture.height, g, random);
-    const float brightness = (s.objectType == kSphere || s.blendingMode == kNormalBlending) ? 100.0f : s.brightness;
+    const float brightness = (s.objectType == ObjectType::Sphere || s.blendingMode == BlendingMode::Normal) ? 100.0f : s.brightness;
     const SourcePixels source{reinterpret_cast<const uint8_t*>(picture.pixels.data()), A_long(picture.width * 4),
                               picture.width, picture.height};
     sampleLayer(source, stepX, stepY, brightness, transform, random, g);
@@ -201,19 +199,19 @@ FloorGeometry finishedGeometry(const EffectSettings& s, const vhost::Image& pict
     FloorGeometry out;
     Cells cells;
     switch (s.objectType) {
-        case kPoint:
+        case ObjectType::Point:
             sampleCells(s, picture, samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample), cells);
             points(cells.grid, out);
             break;
-        case kSphere:
+        case ObjectType::Sphere:
             sampleCells(s, picture, samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample), cells);
             spheres(s, cells.grid, out);
             break;
-        case kSurface:
+        case ObjectType::Surface:
             sampleCells(s, picture, samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample), cells);
             surface(cells.grid, out);
             break;
-        case kGrid:
+        case ObjectType::Grid:
             sampleCells(s, picture, samplingStep(s.gridXDownsample), samplingStep(s.gridYDownsample), cells);
             grid(cells.grid, out);
             break;

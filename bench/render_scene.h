@@ -14,9 +14,8 @@ namespace benchrender {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-enum ObjectType : int { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4 };
 
-const char* objectName(int objectType);
+const char* objectName(ObjectType objectType);
 
 // Colourful, premultiplied, alpha between 160 and 255 so every cell is visible.
 vhost::ImagePtr sourcePicture();
@@ -31,7 +30,7 @@ enum class Framing { kOwnCamera, kWholeLayer };
 // default.
 class EffectScene {
 public:
-    explicit EffectScene(int objectType, Framing framing = Framing::kOwnCamera);
+    explicit EffectScene(ObjectType objectType, Framing framing = Framing::kOwnCamera);
     ~EffectScene();
     EffectScene(const EffectScene&) = delete;
     EffectScene& operator=(const EffectScene&) = delete;

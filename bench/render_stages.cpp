@@ -1,3 +1,5 @@
+#include "view/clip_planes.h"
+#include "scene/progress_stages.h"
 #include "bench/render_stages.h"
 
 #include <chrono>
@@ -31,8 +33,6 @@ namespace benchrender {
 
 namespace {
 
-constexpr int kNormalBlending = 1;
-
 class StageClock {
 public:
     explicit StageClock(StageProfile& profile) : profile_(profile), last_(now()) { profile_.startMB = residentMB(); }
@@ -56,18 +56,18 @@ private:
 
 A_long stepXOf(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return samplingStep(s.pointXDownsample);
-        case kSphere: return samplingStep(s.sphereXDownsample);
-        case kSurface: return samplingStep(s.surfaceXDownsample);
+        case ObjectType::Point: return samplingStep(s.pointXDownsample);
+        case ObjectType::Sphere: return samplingStep(s.sphereXDownsample);
+        case ObjectType::Surface: return samplingStep(s.surfaceXDownsample);
         default: return samplingStep(s.gridXDownsample);
     }
 }
 
 A_long stepYOf(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return samplingStep(s.pointYDownsample);
-        case kSphere: return samplingStep(s.sphereYDownsample);
-        case kSurface: return samplingStep(s.surfaceYDownsample);
+        case ObjectType::Point: return samplingStep(s.pointYDownsample);
+        case ObjectType::Sphere: return samplingStep(s.sphereYDownsample);
+        case ObjectType::Surface: return samplingStep(s.surfaceYDownsample);
         default: return samplingStep(s.gridYDownsample);
     }
 }
@@ -106,8 +106,8 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(camera.viewAngle,
-                   double(size.width) / double(size.height) * rationalScaleFactor(in->pixel_aspect_ratio), 2.0,
-                   10000.0);
+                   double(size.width) / double(size.height) * rationalScaleFactor(in->pixel_aspect_ratio),
+                   kNearPlane, kFarPlane);
     setUpView(settings, in, camera.eye, camera.target, camera.rotation);
     clock.stage("camera, projection, view (clears)");
 
@@ -126,7 +126,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     clock.stage("cell buffers: allocate + zero");
 
     buildDriverField(in, settings, grid, grid.gridColumns, grid.gridRows);
-    PF_PROGRESS(in, 14, 100);
+    PF_PROGRESS(in, kDriverDoneProgress, kProgressTotal);
     clock.stage("driver field");
 
     RandomGenerator random;
@@ -136,10 +136,10 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     clock.stage("point transform set-up (phase offsets)");
 
     const float brightness =
-        (settings.objectType == kSphere || settings.blendingMode == kNormalBlending) ? 100.0f : settings.brightness;
+        (settings.objectType == ObjectType::Sphere || settings.blendingMode == BlendingMode::Normal) ? 100.0f : settings.brightness;
     sampleLayer(source, stepXOf(settings), stepYOf(settings), brightness, transform, random, grid);
     if (sourceOut) PF_CHECKIN_PARAM(in, &sourceParam);
-    PF_PROGRESS(in, 47, 100);
+    PF_PROGRESS(in, kSampledProgress, kProgressTotal);
     clock.stage("sampling + point transform");
 
     if (useList) {
@@ -191,7 +191,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
 
 }  // namespace
 
-StageProfile profileStages(int objectType, bool useList) {
+StageProfile profileStages(ObjectType objectType, bool useList) {
     StageProfile profile;
     try {
         EffectScene scene(objectType);

@@ -6,11 +6,12 @@
 #include <cstdint>
 
 #include "hostapi/effect_api.h"
+#include "params/choices.h"
 
 struct EffectSettings {
-    A_long objectType = 0;  // 1
+    ObjectType objectType{};  // 1
     PF_LayerDef* layerToUse = nullptr;  // 2
-    A_long blendingMode = 0;  // 3
+    BlendingMode blendingMode{};  // 3
     float brightness = 0.0f;  // 4
     float pointSize = 0.0f;  // 6
     float pointXDownsample = 0.0f;  // 7
@@ -88,7 +89,7 @@ struct EffectSettings {
     float fogEndingDepth = 0.0f;  // 121
     A_long enableLayerDriver = 0;  // 124
     PF_LayerDef* driverLayerToUse = nullptr;  // 125
-    A_long layerChannelToUse = 0;  // 126
+    DriverChannel layerChannelToUse{};  // 126
     float driverSmoothing = 0.0f;  // 127
     float applyDriverToX = 0.0f;  // 129
     float applyDriverToY = 0.0f;  // 130
@@ -132,11 +133,9 @@ struct EffectSettings {
     void setParams(PF_ParamDef** paramArray) { params = paramArray; }
 };
 
-// The host's parameter list: index 0 (the input layer) and the 166 controls.
-constexpr int kParamCount = 167;
 // Indices that go out and back in for a sub-frame: "Object Type" to the last value control.
-constexpr int kFirstCheckoutIndex = 1;
-constexpr int kLastCheckoutIndex = 164;
+constexpr int kFirstCheckoutIndex = kObjectTypeParam;
+constexpr int kLastCheckoutIndex = kLastValueParam;
 
 // The private parameter array of a render's sub-frames: one writable record per host index.
 struct SlotArray {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
@@ -24,7 +25,7 @@ void EffectSettings::takeSnapshot() {
                               control.kind == ControlKind::Popup ? param.u.pd.value : param.u.bd.value);
                 break;
             case FieldType::Float:
-                store<float>(*this, offset, static_cast<float>(param.u.fd.value / 65536.0));
+                store<float>(*this, offset, static_cast<float>(fixedToDouble(param.u.fd.value)));
                 break;
             case FieldType::Layer:
                 store<PF_LayerDef*>(*this, offset, &param.u.ld);

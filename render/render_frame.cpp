@@ -1,3 +1,4 @@
+#include "hostapi/fixed_point.h"
 #include "render/render_frame.h"
 
 #include <cstdio>
@@ -64,7 +65,7 @@ PF_Err accumulateSubFrames(Pass& pass, SlotArray& slots) {
     int subFrames = static_cast<int>(settings.motionBlurQuality);
     if (subFrames < 0) subFrames = 0;  // a record the host left empty
     const double shutterFraction = settings.useCompositionsMotionBlur == 1
-                                       ? static_cast<double>(inData->shutter_angle) / 65536.0
+                                       ? fixedToDouble(inData->shutter_angle)
                                        : static_cast<double>(settings.customShutterAngle) / 360.0;
     const float weight = 1.0f / static_cast<float>(subFrames + 1);
 

@@ -1,3 +1,5 @@
+#include "view/clip_planes.h"
+#include "scene/progress_stages.h"
 #include "scene/build_scene.h"
 
 #include <optional>
@@ -18,15 +20,6 @@
 
 namespace {
 
-constexpr PF_ParamIndex kSourceLayerIndex = 2;
-constexpr A_long kDriverDoneProgress = 14;
-constexpr A_long kSampledProgress = 47;
-constexpr A_long kProgressTotal = 100;
-constexpr GLdouble kNearPlane = 2.0;
-constexpr GLdouble kFarPlane = 10000.0;
-
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3 };
-enum BlendingMode { kNormal = 1 };
 
 struct Steps {
     A_long x, y;
@@ -34,9 +27,9 @@ struct Steps {
 
 Steps stepsFor(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return {samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample)};
-        case kSphere: return {samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample)};
-        case kSurface: return {samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample)};
+        case ObjectType::Point: return {samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample)};
+        case ObjectType::Sphere: return {samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample)};
+        case ObjectType::Surface: return {samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample)};
         default: return {samplingStep(s.gridXDownsample), samplingStep(s.gridYDownsample)};
     }
 }
@@ -117,7 +110,7 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     setUpView(settings, inData, camera.eye, camera.target, camera.rotation);
 
     // Whatever the host lends goes back, with pixels or without.
-    pass.sourceOut = PF_CHECKOUT_PARAM(inData, kSourceLayerIndex, inData->current_time, 0, inData->time_scale,
+    pass.sourceOut = PF_CHECKOUT_PARAM(inData, kLayerToUseParam, inData->current_time, 0, inData->time_scale,
                                        &pass.source) == PF_Err_NONE;
     const SourcePixels source = sourceOf(pass, output, width, height);
 
@@ -135,7 +128,7 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     RandomGenerator random;
     const PointTransform transform = preparePointTransform(settings, sx, sy, width, height, grid, random);
     const float brightness =
-        (settings.objectType == kSphere || settings.blendingMode == kNormal) ? 100.0f : settings.brightness;
+        (settings.objectType == ObjectType::Sphere || settings.blendingMode == BlendingMode::Normal) ? 100.0f : settings.brightness;
     sampleLayer(source, steps.x, steps.y, brightness, transform, random, grid);
 
     pass.returnSource();

@@ -6,9 +6,6 @@
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
 
-// Index of the driver's "Layer to use".
-constexpr PF_ParamIndex kDriverLayerIndex = 125;
-
 // Fills grid.driver over the whole grid (zeros when the driver is off or has no
 // pixels). The driver layer goes back to the host before it returns.
 void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGrid& grid, A_long gridColumns,

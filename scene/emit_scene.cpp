@@ -1,3 +1,4 @@
+#include "scene/progress_stages.h"
 #include "scene/emit_scene.h"
 
 #include <utility>
@@ -5,8 +6,6 @@
 namespace {
 
 constexpr uint32_t kCopySeed = 12020;
-constexpr A_long kCopyProgress = 90;
-constexpr A_long kProgressTotal = 100;
 constexpr GLfloat kFogDensity = 0.35f;
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "scene/progress_stages.h"
 #include "scene/primitives.h"
 
 #include <algorithm>
@@ -11,10 +12,7 @@
 
 namespace {
 
-constexpr A_long kEmitProgress = 60;
-constexpr A_long kProgressTotal = 100;
 
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
 
 PF_Err emitProgress(PF_InData* inData) { return PF_PROGRESS(inData, kEmitProgress, kProgressTotal); }
 
@@ -477,12 +475,12 @@ PF_Err emitLines(PF_InData* inData, const EffectSettings& s, const PointGrid& g)
     LineEmitter lines(inData, g);
     PF_Err err = PF_Err_NONE;
     switch (s.objectType) {
-        case kGrid:
+        case ObjectType::Grid:
             glLineWidth(s.gridSize);
             err = lines.columns();
             if (err == PF_Err_NONE) err = lines.rows(&s.gridSize);
             break;
-        case kVerticalLines:
+        case ObjectType::VerticalLines:
             glLineWidth(s.gridSize);
             err = lines.columns();
             break;
@@ -511,12 +509,12 @@ bool hasLoneCell(const PointGrid& g, bool columns, bool rows) {
 
 PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
     switch (s.objectType) {
-        case kPoint: return emitPoints(inData, s, g);
-        case kSphere: return emitSpheres(inData, s, g, materials);
-        case kSurface: return emitSurface(inData, s, g, materials);
-        case kGrid:
-        case kVerticalLines:
-        case kHorizontalLines: return emitLines(inData, s, g);
+        case ObjectType::Point: return emitPoints(inData, s, g);
+        case ObjectType::Sphere: return emitSpheres(inData, s, g, materials);
+        case ObjectType::Surface: return emitSurface(inData, s, g, materials);
+        case ObjectType::Grid:
+        case ObjectType::VerticalLines:
+        case ObjectType::HorizontalLines: return emitLines(inData, s, g);
         default: return PF_Err_NONE;
     }
 }
@@ -535,14 +533,6 @@ Vec3 surfaceNormal(const PointGrid& g, std::size_t v) {
     return n;
 }
 
-MaterialColors materialColorsFrom(const EffectSettings& s) {
-    return MaterialColors{
-        {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f},
-        {s.ambientBlue / 100.0f, s.ambientGreen / 100.0f, s.ambientRed / 100.0f, 1.0f},
-        {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f},
-    };
-}
-
 float drivenPointSize(float driver, float amount, float pointSize) {
     float size = driver * amount / 10.0f + pointSize;
     if (size > 10.0f) size = 10.0f;
@@ -554,10 +544,10 @@ int sphereSlices(float sphereDetail) { return static_cast<int>(sphereDetail) + 3
 
 bool drawsWithoutList(const EffectSettings& s, const PointGrid& g) {
     switch (s.objectType) {
-        case kSurface: return !s.layerToAmbientLight && !s.layerToSpecularLight;
-        case kGrid: return !hasLoneCell(g, true, true);
-        case kVerticalLines: return !hasLoneCell(g, true, false);
-        case kHorizontalLines: return !hasLoneCell(g, false, true);
+        case ObjectType::Surface: return !s.layerToAmbientLight && !s.layerToSpecularLight;
+        case ObjectType::Grid: return !hasLoneCell(g, true, true);
+        case ObjectType::VerticalLines: return !hasLoneCell(g, true, false);
+        case ObjectType::HorizontalLines: return !hasLoneCell(g, false, true);
         default: return true;
     }
 }

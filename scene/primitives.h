@@ -6,17 +6,8 @@
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
+#include "view/material_colors.h"
 #include "view/vec3.h"
-
-// Material colours of a pass in GL channel order (blue first); the cell material
-// overwrites parts of them as it goes.
-struct MaterialColors {
-    float diffuseColor[4];
-    float ambientColor[4];
-    float specularColor[4];
-};
-
-MaterialColors materialColorsFrom(const EffectSettings& settings);
 
 // Size of a point with a driven size: driver x amount / 10 + "Point Size", held
 // to 0.1 .. 10.

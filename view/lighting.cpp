@@ -7,12 +7,7 @@
 
 namespace {
 
-enum : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-
-bool drawnUnlit(A_long objectType) {
-    return objectType == kPoint || objectType == kGrid || objectType == kVerticalLines ||
-           objectType == kHorizontalLines;
-}
+bool drawnUnlit(ObjectType objectType) { return objectType == ObjectType::Point || isLineType(objectType); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "view/material_colors.h"
 #include "view/view_setup.h"
 
 #include "platform/gdi_wgl.h"
@@ -11,13 +12,11 @@ Vec3 shifted(const Vec3& p, const EffectSettings& s) {
 }
 
 void loadBaseMaterial(const EffectSettings& s) {
-    const GLfloat ambient[4] = {s.ambientBlue / 100.0f, s.ambientGreen / 100.0f, s.ambientRed / 100.0f, 1.0f};
-    const GLfloat diffuse[4] = {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f};
-    const GLfloat specular[4] = {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f};
+    const MaterialColors colors = materialColorsFrom(s);
     const GLfloat shininess = 100.0f - s.shine;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &shininess);
 }
 

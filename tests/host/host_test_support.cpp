@@ -1,3 +1,4 @@
+#include "hostapi/fixed_point.h"
 #include "tests/host/host_test_support.h"
 
 #include <cmath>
@@ -24,6 +25,6 @@ PF_ParamDef sliderDefinition(double value) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = PF_Param_FIX_SLIDER;
-    def.u.fd.value = def.u.fd.dephault = PF_Fixed(std::lround(value * 65536));
+    def.u.fd.value = def.u.fd.dephault = fixedRounded(value);
     return def;
 }

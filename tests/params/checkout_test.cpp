@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "hostapi/fixed_point.h"
+#include "params/controls.h"
 #include "params_fixture.h"
 
 namespace {
@@ -17,7 +19,7 @@ bool allBytes(const PF_ParamDef& def, uint8_t byte) {
 }
 
 TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
-    host.setAnimator(27, [](PF_ParamDef& def, double seconds) { def.u.fd.value = PF_Fixed(seconds * 65536 * 10); });
+    host.setAnimator(controlIndexOf("anchorX"), [](PF_ParamDef& def, double seconds) { def.u.fd.value = fixedFromDouble(seconds * 10); });
     host.prepare(PF_Cmd_RENDER);
     SlotArray slots;
     initSlotArray(slots);
@@ -39,7 +41,7 @@ TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
     EXPECT_TRUE(allBytes(slots.records[165], 0xAB));
     EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
     // The host's value at 1.5 s, not at the command's time.
-    EXPECT_EQ(slots.records[27].u.fd.value, PF_Fixed(15 * 65536));
+    EXPECT_EQ(slots.records[controlIndexOf("anchorX")].u.fd.value, 15 * kFixedOne);
     EXPECT_EQ(slots.records[1].u.pd.value, 1);
 
     EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
@@ -84,7 +86,7 @@ TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
 
     EffectSettings s(&host.inData(), &host.outData(), slots.refs);
     s.takeSnapshot();
-    EXPECT_EQ(s.objectType, 0);
+    EXPECT_EQ(choiceNumber(s.objectType), 0);
     EXPECT_EQ(s.pointXDownsample, 0.0f);
     EXPECT_EQ(s.layerToUse->data, nullptr);
 }

@@ -6,13 +6,14 @@
 #include <set>
 #include <string>
 
+#include "hostapi/fixed_point.h"
 #include "host/host.h"
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
 namespace {
 
-constexpr PF_Fixed fixed(double v) { return PF_Fixed(v * 65536.0); }
+constexpr PF_Fixed fixed(double v) { return fixedFromDouble(v); }
 
 struct Registration : ::testing::Test {
     PF_Err registerAll() {

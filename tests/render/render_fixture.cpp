@@ -36,8 +36,8 @@ void useSingleLayer(vhost::Host& host, vhost::FootageFn footage, int width, int 
 
 void frameTheLayer(vhost::Host& host, int width, int height) {
     const double cx = width / 2.0, cy = height / 2.0;
-    host.setPopup(controlIndex("blendingMode"), 1);
-    host.setPopup(controlIndex("objectType"), 1);
+    host.setPopup(kBlendingModeParam, choiceNumber(BlendingMode::Normal));
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Point));
     host.setFixed(controlIndex("anchorX"), cx);
     host.setFixed(controlIndex("anchorY"), cy);
     host.setFixed(controlIndex("cameraPositionX"), cx);

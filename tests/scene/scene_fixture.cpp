@@ -15,7 +15,7 @@ void setBlendingState(const EffectSettings& s) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    if (s.blendingMode == 1 || s.objectType == 2) {
+    if (s.blendingMode == BlendingMode::Normal || s.objectType == ObjectType::Sphere) {
         glDepthFunc(GL_LESS);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "params/choices.h"
 #include "shell/pipl.h"
 
 namespace {
@@ -84,7 +85,7 @@ TEST(Plugin, RenderAppliesTheStoredObjectTypesVisibility) {
     host.composition().height = 24;
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.setPopup(1, 4);  // Grid, with no change reported
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Grid));  // with no change reported
     vhost::Image out;
     std::string message;
     host.render(0, 1, 1, out, message);

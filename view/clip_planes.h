@@ -1,0 +1,5 @@
+// The depth range every projection of the effect uses.
+#pragma once
+
+constexpr double kNearPlane = 2.0;
+constexpr double kFarPlane = 10000.0;
