@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "view/clip_planes.h"
 #include "render/dof_blur.h"
 #include "scene/random.h"
+#include "view/clip_planes.h"
 
 namespace {
 

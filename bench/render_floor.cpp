@@ -1,6 +1,7 @@
 #define GL_GLEXT_PROTOTYPES 1
-#include "view/clip_planes.h"
 #include "bench/render_floor.h"
+
+#include "view/clip_planes.h"
 
 #include "bench/render_scene.h"
 #include "platform/gdi_wgl.h"

@@ -4,12 +4,12 @@
 #include <stdexcept>
 
 #include "bench/render_scene.h"
+#include "core/vec3.h"
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "view/vec3.h"
 
 namespace benchrender {
 

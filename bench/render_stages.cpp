@@ -1,5 +1,3 @@
-#include "view/clip_planes.h"
-#include "scene/progress_stages.h"
 #include "bench/render_stages.h"
 
 #include <chrono>
@@ -11,6 +9,7 @@
 
 #include "bench/render_memory.h"
 #include "bench/render_scene.h"
+#include "core/suite_handler.h"
 #include "params/visibility.h"
 #include "platform/gdi_wgl.h"
 #include "render/copy_input.h"
@@ -23,10 +22,11 @@
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
+#include "scene/progress_stages.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
 
 namespace benchrender {

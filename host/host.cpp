@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "hostapi/fixed_point.h"
 #include "host/host_state.h"
+#include "hostapi/fixed_point.h"
 
 namespace vhost {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hostapi/fixed_point.h"
 #include "hostapi/effect_api.h"
+#include "hostapi/fixed_point.h"
 #include "params/choices.h"
 #include "params/effect_settings.h"
 

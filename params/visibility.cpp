@@ -1,8 +1,8 @@
 #include "params/visibility.h"
 
+#include "core/global_data.h"
+#include "core/suite_handler.h"
 #include "params/effect_settings.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
 
 namespace {
 

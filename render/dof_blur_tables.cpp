@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "view/clip_planes.h"
 #include "render/dof_blur.h"
+#include "view/clip_planes.h"
 
 namespace {
 constexpr float kNear = static_cast<float>(kNearPlane);

@@ -1,8 +1,9 @@
-#include "hostapi/fixed_point.h"
 #include "render/render_frame.h"
 
 #include <cstdio>
 
+#include "core/locked_handle.h"
+#include "hostapi/fixed_point.h"
 #include "params/effect_settings.h"
 #include "params/visibility.h"
 #include "platform/gdi_wgl.h"
@@ -12,8 +13,8 @@
 #include "render/readback.h"
 #include "render/render_guards.h"
 #include "scene/build_scene.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
+#include "core/global_data.h"
+#include "core/suite_handler.h"
 
 namespace {
 
@@ -143,12 +144,12 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
 
     const bool depthOfField = settings.depthOfField == 1;
     ReadbackLayout layout{};
-    ReadbackHandle readback(suites.handleSuite());
+    LockedHandle readback(suites.handleSuite());
     if (!readbackLayout(size.width, size.height, depthOfField, layout) || !readback.allocate(layout.total)) {
         surface.release();
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    unsigned char* base = readback.data();
+    auto* base = static_cast<unsigned char*>(readback.data());
     readPlanes(size.width, size.height, base, layout);
     if (depthOfField) blurByDepth(size.width, size.height, base, layout, focalDistance, aperture);
     surface.release();
@@ -156,6 +157,6 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
     packPlanes(size.width, size.height, base + layout.alpha, base + layout.red, base + layout.green,
                base + layout.blue, base + layout.packed);
     transferToOutput(size.width, size.height, base + layout.packed, output);
-    readback.release();
+    readback.reset();
     return PF_Err_NONE;
 }

@@ -41,18 +41,3 @@ void RenderSurface::forgetReleased() {
     global_.renderContext = nullptr;
 }
 
-bool ReadbackHandle::allocate(std::size_t bytes) {
-    handle_ = suite_->host_new_handle(bytes);
-    if (!handle_) return false;
-    data_ = static_cast<unsigned char*>(suite_->host_lock_handle(handle_));
-    if (!data_) return false;
-    std::memset(data_, 0, bytes);
-    return true;
-}
-
-void ReadbackHandle::release() {
-    if (data_) suite_->host_unlock_handle(handle_);
-    data_ = nullptr;
-    if (handle_) suite_->host_dispose_handle(handle_);
-    handle_ = nullptr;
-}

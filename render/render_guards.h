@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
+#include "core/global_data.h"
 #include "hostapi/suites.h"
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
-#include "shell/global_data.h"
 
 // in_data->current_time moves during motion blur; it is the frame's time again when the render ends.
 class FrameTimeRestore {
@@ -45,25 +45,6 @@ public:
 private:
     GlobalData& global_;
     bool previousNoted_ = false;
-};
-
-// The read-back buffer: one host handle, locked while it exists.
-class ReadbackHandle {
-public:
-    explicit ReadbackHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
-    ~ReadbackHandle() { release(); }
-    ReadbackHandle(const ReadbackHandle&) = delete;
-    ReadbackHandle& operator=(const ReadbackHandle&) = delete;
-
-    // Allocates, locks and zero-fills; false when the host has no memory for it.
-    bool allocate(std::size_t bytes);
-    unsigned char* data() const { return data_; }
-    void release();
-
-private:
-    const PF_HandleSuite1* suite_;
-    PF_Handle handle_ = nullptr;
-    unsigned char* data_ = nullptr;
 };
 
 // The parameter records a sub-frame checked out, handed back exactly once.

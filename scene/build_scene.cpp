@@ -1,9 +1,9 @@
-#include "view/clip_planes.h"
-#include "scene/progress_stages.h"
 #include "scene/build_scene.h"
 
 #include <optional>
 
+#include "core/global_data.h"
+#include "core/suite_handler.h"
 #include "hostapi/suites.h"
 #include "render/dib_section.h"
 #include "scene/driver_field.h"
@@ -11,11 +11,11 @@
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
+#include "scene/progress_stages.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
 
 namespace {

@@ -1,5 +1,6 @@
-#include "scene/progress_stages.h"
 #include "scene/emit_scene.h"
+
+#include "scene/progress_stages.h"
 
 #include <utility>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/locked_handle.h"
 #include "hostapi/effect_api.h"
 
 // The per-pass cell buffers: one host handle of 48 bytes per grid cell, sliced
@@ -24,8 +25,6 @@ struct PointGrid {
 
 constexpr int kPointGridBytesPerCell = 48;
 
-struct PF_HandleSuite1;
-
 // Steps and grid of one pass, worked out before anything is allocated.
 struct GridGeometry {
     A_long gridColumns = 0;
@@ -49,8 +48,7 @@ A_u_longlong pointGridBytes(A_long gridColumns, A_long gridRows);
 // unlocked and disposed by release or, at the latest, by the destructor.
 class PointGridHandle {
 public:
-    explicit PointGridHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
-    ~PointGridHandle() { release(); }
+    explicit PointGridHandle(const PF_HandleSuite1* suite) : suite_(suite), block_(suite) {}
     PointGridHandle(const PointGridHandle&) = delete;
     PointGridHandle& operator=(const PointGridHandle&) = delete;
 
@@ -60,10 +58,9 @@ public:
     PF_Err allocate(const GridGeometry& geometry, PointGrid& grid);
     // Unlocks and disposes the handle, if any; safe to repeat.
     void release();
-    bool allocated() const { return handle_ != nullptr; }
+    bool allocated() const { return block_.handle() != nullptr; }
 
 private:
     const PF_HandleSuite1* suite_;
-    PF_Handle handle_ = nullptr;
-    bool locked_ = false;
+    LockedHandle block_;
 };

@@ -1,4 +1,3 @@
-#include "scene/progress_stages.h"
 #include "scene/primitives.h"
 
 #include <algorithm>
@@ -6,9 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "core/vec3.h"
 #include "platform/gdi_wgl.h"
+#include "scene/progress_stages.h"
 #include "scene/sample_layer.h"
-#include "view/vec3.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 
+#include "core/vec3.h"
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
 #include "view/material_colors.h"
-#include "view/vec3.h"
 
 // Size of a point with a driven size: driver x amount / 10 + "Point Size", held
 // to 0.1 .. 10.

@@ -2,10 +2,10 @@
 
 #include <new>
 
+#include "core/suite_handler.h"
 #include "params/visibility.h"
 #include "render/render_frame.h"
 #include "shell/commands.h"
-#include "shell/suite_handler.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/vec3.h"
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
-#include "view/vec3.h"
 
 struct CameraSetup {
     Vec3 eye;

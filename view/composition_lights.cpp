@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "platform/gdi_wgl.h"
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 #include "view/layer_stream.h"
-#include "view/vec3.h"
+#include "core/vec3.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "view/material_colors.h"
 #include "view/view_setup.h"
+
+#include "view/material_colors.h"
 
 #include "platform/gdi_wgl.h"
 #include "view/lighting.h"

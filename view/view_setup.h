@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/vec3.h"
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
-#include "view/vec3.h"
 
 // Clears the buffers, loads the camera's modelview matrix, sets up the lights,
 // smooth shading and the base material. Needs the projection loaded first.

@@ -1,7 +1,8 @@
-#include "hostapi/fixed_point.h"
 #include "tests/host/host_test_support.h"
 
 #include <cmath>
+
+#include "hostapi/fixed_point.h"
 
 PF_Pixel codedPixel(int x, int y, int frame) {
     return PF_Pixel{255, uint8_t(x), uint8_t(y), uint8_t(frame)};

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "hostapi/fixed_point.h"
 #include "host/host.h"
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "params/effect_settings.h"
 

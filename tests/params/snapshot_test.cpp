@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "tests/choice_printers.h"
 #include "params/controls.h"
 #include "params_fixture.h"
+#include "tests/choice_printers.h"
 
 namespace {
 

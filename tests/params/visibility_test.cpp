@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "core/global_data.h"
 #include "params/choices.h"
 #include "params/visibility.h"
 #include "params_fixture.h"
-#include "shell/global_data.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/suite_handler.h"
 #include "params/effect_settings.h"
 #include "render/blending_state.h"
 #include "render/dib_section.h"
 #include "render/pixel_format.h"
 #include "render/render_frame.h"
 #include "render_fixture.h"
-#include "shell/suite_handler.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "core/global_data.h"
 #include "host/host.h"
 #include "platform/gdi_wgl.h"
-#include "shell/global_data.h"
 
 class DibSection;
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/choice_printers.h"
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/choice_printers.h"
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
 
 namespace {
 

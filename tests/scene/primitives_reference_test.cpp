@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "view/clip_planes.h"
+#include "core/suite_handler.h"
+#include "core/vec3.h"
 #include "scene/emit_scene.h"
 #include "scene/point_grid.h"
 #include "scene/primitives.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
 #include "scene_fixture.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
-#include "view/vec3.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
 
 namespace {

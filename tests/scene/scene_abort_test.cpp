@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tests/choice_printers.h"
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/global_data.h"
 #include "host/host.h"
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
 #include "render/dib_section.h"
 #include "scene/build_scene.h"
-#include "shell/global_data.h"
 
 // A pixel of a source layer in the host's order.
 inline PF_Pixel argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) { return PF_Pixel{a, r, g, b}; }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/choice_printers.h"
 #include "scene/driver_field.h"
 #include "scene/random.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
 
 namespace {
 

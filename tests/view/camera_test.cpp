@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 #include "view_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "tests/choice_printers.h"
 #include "view/lighting.h"
 
 #include <vector>
 
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
+#include "tests/choice_printers.h"
 #include "view_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 
 namespace {
 struct SuiteName {
