@@ -62,6 +62,12 @@ const Frame& sourceFrame() {
 
 using BlurFn = void (*)(A_long, A_long, uint8_t*, uint8_t*, uint8_t*, uint8_t*, float*, float*, float, float);
 
+// The fast form needs no scratch floats.
+void fastBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue, float* depth,
+              float*, float focalDistance, float aperture) {
+    depthOfFieldBlur(width, height, alpha, red, green, blue, depth, focalDistance, aperture);
+}
+
 void runBlur(BlurFn blur, Frame& work) {
     blur(kWidth, kHeight, work.alpha.data(), work.red.data(), work.green.data(), work.blue.data(), work.depth.data(),
          work.accumulator.data(), kFocalDistance, kAperture);
@@ -83,7 +89,7 @@ void benchBlur(benchmark::State& state, BlurFn blur) {
 }
 
 void BM_DofBlurReference(benchmark::State& state) { benchBlur(state, depthOfFieldBlurReference); }
-void BM_DofBlurFast(benchmark::State& state) { benchBlur(state, depthOfFieldBlur); }
+void BM_DofBlurFast(benchmark::State& state) { benchBlur(state, fastBlur); }
 
 BENCHMARK(BM_DofBlurReference)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DofBlurFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -108,7 +114,7 @@ bool sameBytes() {
     Frame plain = sourceFrame();
     Frame fast = sourceFrame();
     runBlur(depthOfFieldBlurReference, plain);
-    runBlur(depthOfFieldBlur, fast);
+    runBlur(fastBlur, fast);
     return plain.alpha == fast.alpha && plain.red == fast.red && plain.green == fast.green &&
            plain.blue == fast.blue;
 }

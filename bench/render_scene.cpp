@@ -112,8 +112,7 @@ void setRenderState(const EffectSettings& s) {
 
 EffectSettings EffectScene::snapshot() {
     prepare();
-    EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-    settings.takeSnapshot();
+    EffectSettings settings = takeSnapshot(host.paramArray());
     return settings;
 }
 

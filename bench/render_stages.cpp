@@ -95,8 +95,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     copyInputToOutput(in, params, output, suites);
     clock.stage("input copy to output");
 
-    EffectSettings settings(in, out, params);
-    settings.takeSnapshot();
+    EffectSettings settings = takeSnapshot(params);
     setRenderState(settings);
     glClear(GL_ACCUM_BUFFER_BIT);
     clock.stage("snapshot, state, accum clear");

@@ -164,7 +164,7 @@ constexpr bool fieldsCoverRecord() {
         if (c.field.offset != alignUp(end, alignOf(c.field.type))) return false;
         end = c.field.offset + sizeOf(c.field.type);
     }
-    return alignUp(end, alignof(PF_InData*)) == offsetof(EffectSettings, inData);
+    return alignUp(end, alignof(EffectSettings)) == sizeof(EffectSettings);
 }
 static_assert(fieldsCoverRecord(), "table fields and EffectSettings agree");
 static_assert(offsetof(EffectSettings, fogColorGreen) == offsetof(EffectSettings, fogColorRed) + 1 &&

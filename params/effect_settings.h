@@ -117,21 +117,14 @@ struct EffectSettings {
     float duplicateSpreadX = 0.0f;  // 162
     float duplicateSpreadY = 0.0f;  // 163
     float duplicateSpreadZ = 0.0f;  // 164
-
-    PF_InData* inData = nullptr;
-    PF_OutData* outData = nullptr;
-    PF_ParamDef** params = nullptr;
-
-    EffectSettings() = default;
-    EffectSettings(PF_InData* in, PF_OutData* out, PF_ParamDef** paramArray)
-        : inData(in), outData(out), params(paramArray) {}
-
-    // Registers the 166 controls with the host; writes 167 into num_params.
-    PF_Err registerParameters();
-    // Fills every value field from `params`.
-    void takeSnapshot();
-    void setParams(PF_ParamDef** paramArray) { params = paramArray; }
 };
+
+// Every value field read from the parameter array (host index 0 .. 166); reads
+// nothing else. Layer fields point into the array's records.
+EffectSettings takeSnapshot(PF_ParamDef* const* params);
+
+// Registers the 166 controls with the host; writes kParamCount into num_params.
+PF_Err registerParameters(PF_InData* inData, PF_OutData* outData);
 
 // Indices that go out and back in for a sub-frame: "Object Type" to the last value control.
 constexpr int kFirstCheckoutIndex = kObjectTypeParam;

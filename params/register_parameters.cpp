@@ -56,7 +56,7 @@ PF_ParamType paramTypeOf(ControlKind kind) {
 
 }  // namespace
 
-PF_Err EffectSettings::registerParameters() {
+PF_Err registerParameters(PF_InData* inData, PF_OutData* outData) {
     PF_ParamDef def;
     for (const Control& control : kControls) {
         // The host copies the record during the call; one record serves every control.

@@ -44,9 +44,8 @@ struct StreamRef {
     }
 };
 
-void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
-    EffectSettings settings(inData, outData, params);
-    settings.takeSnapshot();
+void applyVisibility(PF_InData* inData, PF_ParamDef* params[]) {
+    const EffectSettings settings = takeSnapshot(params);
     VisibilityRule rules[kRuleCount];
     rulesFor(settings.objectType, settings.blendingMode, rules);
 
@@ -73,10 +72,10 @@ void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params
 
 }  // namespace
 
-PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
+PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* params[]) {
     // Showing and hiding is cosmetic: it never fails the command that asked for it.
     try {
-        applyVisibility(inData, outData, params);
+        applyVisibility(inData, params);
     } catch (...) {
     }
     return PF_Err_NONE;

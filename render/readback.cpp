@@ -31,13 +31,9 @@ bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayo
     layout.green = 2 * pixels;
     layout.blue = 3 * pixels;
     layout.packed = 4 * pixels;
-    layout.accumulator = 0;
     layout.depth = 0;
-    if (depthOfField) {
-        // At most 3 bytes of padding after 13N bytes of content: inside 16N for any N >= 1.
-        layout.accumulator = roundUpToFloat(5 * pixels);
-        layout.depth = roundUpToFloat(layout.accumulator + 4 * pixels);
-    }
+    // At most 3 bytes of padding after 9N bytes of content: inside 16N for any N >= 1.
+    if (depthOfField) layout.depth = roundUpToFloat(5 * pixels);
     layout.total = static_cast<std::size_t>(total);
     return true;
 }

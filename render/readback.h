@@ -14,13 +14,12 @@ struct ReadbackLayout {
     std::size_t pixels;  // N = W x H
     std::size_t alpha, red, green, blue;
     std::size_t packed;       // 4N bytes
-    std::size_t accumulator;  // N floats, depth of field only
     std::size_t depth;        // N floats, depth of field only
     std::size_t total;
 };
 
 // False when W or H is not positive or the buffer's size does not fit the address space.
-// The two float planes start on a float boundary; they still fit in 16N bytes.
+// The depth plane starts on a float boundary; it still fits in 16N bytes.
 bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayout& layout);
 
 // Reads the current context's picture into the four planes, tightly packed.

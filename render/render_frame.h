@@ -8,5 +8,4 @@ struct OutputSize {
 };
 
 OutputSize outputSize(const PF_InData* inData);
-void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output);
 PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);

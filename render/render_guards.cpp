@@ -31,10 +31,17 @@ void RenderSurface::release() {
     }
     if (global_.renderContext) wglDeleteContext(global_.renderContext);
     delete global_.offscreen;
-    forgetReleased();
+    clearFields();
 }
 
-void RenderSurface::forgetReleased() {
+void RenderSurface::abandon() {
+    if (global_.renderContext) wglDeleteContext(global_.renderContext);
+    delete global_.offscreen;
+    clearFields();
+    wglMakeCurrent(previousDC, previousContext);
+}
+
+void RenderSurface::clearFields() {
     previousNoted_ = false;
     global_.offscreen = nullptr;
     global_.offscreenDC = nullptr;

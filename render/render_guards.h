@@ -36,13 +36,16 @@ public:
     bool makeCurrent();
     // Previous context current again, context and surface deleted, fields cleared. Repeatable.
     void release();
-    // The scene build has already released everything on its abort.
-    void forgetReleased();
+    // After a pass that ended early: context and surface deleted, then the previous
+    // context current again, in that order.
+    void abandon();
 
     HDC previousDC = nullptr;
     HGLRC previousContext = nullptr;
 
 private:
+    void clearFields();
+
     GlobalData& global_;
     bool previousNoted_ = false;
 };

@@ -2,10 +2,8 @@
 
 #include <optional>
 
-#include "core/global_data.h"
 #include "core/suite_handler.h"
 #include "hostapi/suites.h"
-#include "render/dib_section.h"
 #include "scene/driver_field.h"
 #include "scene/emit_scene.h"
 #include "scene/point_grid.h"
@@ -34,17 +32,13 @@ Steps stepsFor(const EffectSettings& s) {
     }
 }
 
-// Everything a pass has borrowed or created, for the teardown after an
-// interrupt or a failed allocation. Members are destroyed in reverse order, so
-// the cell handle is released while its suite is still held.
+// Everything a pass has borrowed, for the teardown after an interrupt or a
+// failed allocation. Members are destroyed in reverse order, so the cell handle
+// is released while its suite is still held.
 struct Pass {
-    Pass(PF_InData* in, A_long time, HDC dc, HGLRC context)
-        : inData(in), frameTime(time), previousDC(dc), previousContext(context) {}
+    explicit Pass(PF_InData* in) : inData(in) {}
 
     PF_InData* inData;
-    A_long frameTime;
-    HDC previousDC;
-    HGLRC previousContext;
 
     std::optional<SuiteHandler> suites;
     PF_ParamDef source{};
@@ -58,19 +52,10 @@ struct Pass {
         PF_CHECKIN_PARAM(inData, &source);
     }
 
-    void tearDown() {
-        inData->current_time = frameTime;
+    void giveBack() {
         returnSource();
         if (gridHandle) gridHandle->release();
         closeSceneList(list);
-        if (GlobalData* global = globalDataOf(inData)) {
-            if (global->renderContext) wglDeleteContext(global->renderContext);
-            global->renderContext = nullptr;
-            delete global->offscreen;
-            global->offscreen = nullptr;
-            global->offscreenDC = nullptr;
-        }
-        wglMakeCurrent(previousDC, previousContext);
     }
 };
 
@@ -93,8 +78,8 @@ SourcePixels sourceOf(const Pass& pass, const PF_LayerDef* output, A_long width,
     return {reinterpret_cast<const uint8_t*>(output->data), output->rowbytes, width, height};
 }
 
-PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, EffectSettings& settings,
-               float& focalDistance, float& aperture) {
+PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, const EffectSettings& settings,
+               const CameraSetup& camera) {
     PF_InData* inData = pass.inData;
     pass.suites.emplace(inData->pica_basicP);
 
@@ -103,9 +88,6 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     const float sy = rationalScaleFactor(inData->downsample_y);
     const Steps steps = stepsFor(settings);
 
-    const CameraSetup camera = resolveCamera(inData, settings);
-    focalDistance = camera.focalDistance;
-    aperture = camera.aperture;
     loadProjection(inData, camera, width, height);
     setUpView(settings, inData, camera.eye, camera.target, camera.rotation);
 
@@ -139,16 +121,15 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
 
 }  // namespace
 
-PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height, EffectSettings& settings,
-                  float& focalDistance, float& aperture, HDC& previousDC, HGLRC& previousContext,
-                  A_long frameTime) {
-    Pass pass(inData, frameTime, previousDC, previousContext);
+PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height,
+                  const EffectSettings& settings, const CameraSetup& camera) {
+    Pass pass(inData);
     PF_Err err;
     try {
-        err = runPass(pass, output, width, height, settings, focalDistance, aperture);
+        err = runPass(pass, output, width, height, settings, camera);
     } catch (const SuiteUnavailable&) {
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    if (err != PF_Err_NONE) pass.tearDown();
+    if (err != PF_Err_NONE) pass.giveBack();
     return err;
 }

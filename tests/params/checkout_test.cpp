@@ -44,9 +44,7 @@ TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
     EXPECT_EQ(slots.records[controlIndexOf("anchorX")].u.fd.value, 15 * kFixedOne);
     EXPECT_EQ(slots.records[1].u.pd.value, 1);
 
-    EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
-    s.setParams(slots.refs);
-    s.takeSnapshot();
+    const EffectSettings s = takeSnapshot(slots.refs);
     EXPECT_FLOAT_EQ(s.anchorX, 15.0f);
     EXPECT_EQ(s.layerToUse, &slots.records[2].u.ld);
     EXPECT_EQ(s.driverLayerToUse, &slots.records[125].u.ld);
@@ -61,18 +59,6 @@ TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
     EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
 }
 
-TEST_F(Checkout, SetParamsChangesOnlyTheArray) {
-    EffectSettings s = snapshotAt();
-    const float anchor = s.anchorX;
-    PF_InData* in = s.inData;
-    SlotArray slots;
-    initSlotArray(slots);
-    s.setParams(slots.refs);
-    EXPECT_EQ(s.params, slots.refs);
-    EXPECT_EQ(s.inData, in);
-    EXPECT_EQ(s.anchorX, anchor);
-}
-
 TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
     vhost::Host host;  // nothing registered: every checkout is refused
     host.prepare(PF_Cmd_RENDER);
@@ -84,8 +70,7 @@ TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
     for (int index = 1; index <= 164; ++index) EXPECT_TRUE(allBytes(slots.records[index], 0)) << index;
     EXPECT_TRUE(allBytes(slots.records[165], 0xCD));
 
-    EffectSettings s(&host.inData(), &host.outData(), slots.refs);
-    s.takeSnapshot();
+    EffectSettings s = takeSnapshot(slots.refs);
     EXPECT_EQ(choiceNumber(s.objectType), 0);
     EXPECT_EQ(s.pointXDownsample, 0.0f);
     EXPECT_EQ(s.layerToUse->data, nullptr);

@@ -26,8 +26,7 @@ protected:
     // A snapshot of the parameter array at `time`.
     EffectSettings snapshotAt(A_long time = 0) {
         host.prepare(PF_Cmd_RENDER, time);
-        EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-        settings.takeSnapshot();
+        EffectSettings settings = takeSnapshot(host.paramArray());
         return settings;
     }
 

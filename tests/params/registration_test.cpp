@@ -20,8 +20,7 @@ struct Registration : ::testing::Test {
         host.prepare(PF_Cmd_PARAMS_SETUP);
         host.outData().num_params = 12345;
         host.clearCalls();
-        EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-        return settings.registerParameters();
+        return registerParameters(&host.inData(), &host.outData());
     }
     const PF_ParamDef& def(int index) { return host.definitions().at(size_t(index)); }
     vhost::Host host;

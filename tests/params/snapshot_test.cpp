@@ -41,8 +41,7 @@ TEST_F(Snapshot, FixedValuesBecomeFloatsInTheControlsUnits) {
         PF_ParamDef** params = host.paramArray();
         params[kBrightnessParam]->u.fd.value = c.raw;
         params[kLastValueParam]->u.fd.value = c.raw;
-        EffectSettings s(&host.inData(), &host.outData(), params);
-        s.takeSnapshot();
+        EffectSettings s = takeSnapshot(params);
         EXPECT_EQ(s.brightness, c.value) << c.raw;
         EXPECT_EQ(s.duplicateSpreadZ, c.value) << c.raw;
     }
@@ -103,13 +102,8 @@ TEST_F(Snapshot, AgainFromAnUnchangedArrayIsIdentical) {
     host.setFixed(controlIndexOf("anchorX"), 12.345);
     host.setColor(kFogColorParam, PF_Pixel{9, 1, 2, 3});
     host.prepare(PF_Cmd_RENDER);
-    EffectSettings first(&host.inData(), &host.outData(), host.paramArray());
-    EffectSettings second = first;
-    first.takeSnapshot();
-    // The second record starts from other values: nothing may survive from before.
-    for (const Control& c : kControls)
-        if (c.field.type == FieldType::Float) *reinterpret_cast<float*>(reinterpret_cast<char*>(&second) + c.field.offset) = -1.0f;
-    second.takeSnapshot();
+    const EffectSettings first = takeSnapshot(host.paramArray());
+    const EffectSettings second = takeSnapshot(host.paramArray());
     for (const Control& c : kControls) {
         if (c.field.type == FieldType::None) continue;
         const size_t size = c.field.type == FieldType::Layer ? sizeof(void*) : c.field.type == FieldType::ColorBytes ? 3 : 4;
@@ -123,10 +117,8 @@ TEST_F(Snapshot, AgainFromAnUnchangedArrayIsIdentical) {
 TEST_F(Snapshot, ReadsNothingButTheArray) {
     host.prepare(PF_Cmd_RENDER);
     host.clearCalls();
-    EffectSettings s(nullptr, nullptr, host.paramArray());
-    s.takeSnapshot();
+    takeSnapshot(host.paramArray());
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_EQ(s.inData, nullptr);
 }
 
 TEST(ControlLookup, FindsControlsBySettingsField) {

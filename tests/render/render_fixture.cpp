@@ -63,8 +63,7 @@ PF_Err PluginScene::render(vhost::Image& out, A_long time) { return host.render(
 DirectScene::DirectScene(vhost::ImagePtr picture) {
     useSingleLayer(host, [picture](double) { return picture; }, picture->width, picture->height);
     host.prepare(PF_Cmd_PARAMS_SETUP);
-    EffectSettings registration(&host.inData(), &host.outData(), host.paramArray());
-    if (registration.registerParameters() != PF_Err_NONE) throw std::runtime_error("registration failed");
+    if (registerParameters(&host.inData(), &host.outData()) != PF_Err_NONE) throw std::runtime_error("registration failed");
     frameTheLayer(host, picture->width, picture->height);
 
     ownSurface = std::make_unique<DibSection>();

@@ -29,8 +29,7 @@ protected:
     // The driver's settings at their defaults, switched on.
     EffectSettings driverSettings() {
         host.prepare(PF_Cmd_RENDER, 0);
-        EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
-        s.takeSnapshot();
+        EffectSettings s = takeSnapshot(host.paramArray());
         s.enableLayerDriver = 1;
         return s;
     }
