@@ -111,7 +111,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     clock.stage("camera, projection, view (clears)");
 
     PF_ParamDef sourceParam{};
-    const bool sourceOut = PF_CHECKOUT_PARAM(in, 2, in->current_time, 0, in->time_scale, &sourceParam) == PF_Err_NONE;
+    const bool sourceOut = PF_CHECKOUT_PARAM(in, kLayerToUseParam, in->current_time, 0, in->time_scale, &sourceParam) == PF_Err_NONE;
     SourcePixels source{reinterpret_cast<const uint8_t*>(output->data), output->rowbytes, size.width, size.height};
     if (sourceOut && sourceParam.u.ld.data)
         source = {reinterpret_cast<const uint8_t*>(sourceParam.u.ld.data), sourceParam.u.ld.rowbytes,

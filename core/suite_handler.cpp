@@ -1,5 +1,7 @@
 #include "core/suite_handler.h"
 
+#include "hostapi/record_layouts.h"
+
 namespace {
 struct SuiteName {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include "host/host_state.h"
 #include "hostapi/fixed_point.h"
+#include "hostapi/record_layouts.h"
 
 namespace vhost {
 

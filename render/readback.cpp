@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/check.h"
 #include "platform/gdi_wgl.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayo
     layout.depth = 0;
     // At most 3 bytes of padding after 9N bytes of content: inside 16N for any N >= 1.
     if (depthOfField) layout.depth = roundUpToFloat(5 * pixels);
+    VX_DCHECK_LE(layout.depth + (depthOfField ? 4 * pixels : 0), static_cast<std::size_t>(total));
     layout.total = static_cast<std::size_t>(total);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/check.h"
 #include "hostapi/suites.h"
 
 A_long samplingStep(float slider) {
@@ -66,6 +67,8 @@ PF_Err PointGridHandle::allocate(const GridGeometry& geometry, PointGrid& grid) 
     grid.scratch = cells + 7 * n;
     grid.phaseOffsets = cells + 8 * n;
     grid.driver = cells + 11 * n;
+    static_assert(kPointGridBytesPerCell == 12 * sizeof(float), "ten arrays, phase offsets three floats a cell");
+    VX_DCHECK_EQ(12 * n * sizeof(float), static_cast<std::size_t>(bytes));
     grid.gridColumns = geometry.gridColumns;
     grid.gridRows = geometry.gridRows;
     grid.sampledColumns = geometry.sampledColumns;

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "core/check.h"
 #include "core/vec3.h"
 #include "platform/gdi_wgl.h"
 #include "scene/progress_stages.h"
@@ -49,15 +50,21 @@ private:
 // refilled for every draw.
 class VertexBatch {
 public:
-    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7), floats_(maxVertices * stride_) {}
+    VertexBatch(bool lit, std::size_t maxVertices)
+        : lit_(lit), stride_(lit ? kLitStride : kColoredStride), floats_(maxVertices * stride_) {}
 
     void clear() { used_ = 0; }
     GLsizei count() const { return static_cast<GLsizei>(used_ / stride_); }
     // The colour of the last vertex added; count() must be positive.
-    const GLfloat* lastColor() const { return floats_.data() + used_ - stride_; }
+    const GLfloat* lastColor() const {
+        VX_DCHECK_GE(used_, stride_);
+        return floats_.data() + used_ - stride_;
+    }
 
     // At most maxVertices between two clear() calls.
     void addColored(const PointGrid& g, std::size_t i) {
+        VX_DCHECK(!lit_);
+        VX_DCHECK_LE(used_ + kColoredStride, floats_.size());
         GLfloat* f = floats_.data() + used_;
         f[0] = g.blue[i];
         f[1] = g.green[i];
@@ -66,9 +73,11 @@ public:
         f[4] = g.posX[i];
         f[5] = g.posY[i];
         f[6] = g.posZ[i];
-        used_ += 7;
+        used_ += kColoredStride;
     }
     void addLit(const float* color, const Vec3& n, const Vec3& p) {
+        VX_DCHECK(lit_);
+        VX_DCHECK_LE(used_ + kLitStride, floats_.size());
         GLfloat* f = floats_.data() + used_;
         std::copy(color, color + 4, f);
         f[4] = n.x;
@@ -77,7 +86,7 @@ public:
         f[7] = p.x;
         f[8] = p.y;
         f[9] = p.z;
-        used_ += 10;
+        used_ += kLitStride;
     }
 
     // Draws what was added, if anything.
@@ -89,12 +98,18 @@ public:
     }
 
     void drawElements(GLenum mode, const std::vector<GLuint>& indices) {
+        VX_DCHECK_EQ(used_ % stride_, std::size_t{0});
         pointAt();
         glDrawElements(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     }
 
 private:
+    // Floats per vertex: colour and position; colour, normal and position.
+    static constexpr std::size_t kColoredStride = 7;
+    static constexpr std::size_t kLitStride = 10;
+
     void pointAt() const {
+        VX_DCHECK_EQ(stride_, lit_ ? kLitStride : kColoredStride);
         const GLsizei bytes = static_cast<GLsizei>(stride_ * sizeof(GLfloat));
         const GLfloat* base = floats_.data();
         glColorPointer(4, GL_FLOAT, bytes, base);
