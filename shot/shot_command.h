@@ -1,0 +1,30 @@
+// `voxtera render COMP.json -o out/frame_####.png`: a composition file rendered
+// frame by frame through the plug-in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vshot {
+
+struct ShotOptions {
+    std::string composition;  // the .json file
+    std::string output;       // "####" stands for the frame number
+    std::string frames;       // "A", "A-B" or "A-BxSTEP"; empty: every frame
+    int downsample = 1;
+    int jobs = 1;
+    bool skipExisting = false;
+    bool progress = false;  // also shown when stderr is a terminal
+    bool premultiplied = false;
+    std::optional<std::string> background;
+    std::string pluginPath;
+};
+
+// Exit status of a shot after rendering.
+enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
+
+// Throws ShotInputError (exit status 2) for bad options or a bad composition file,
+// before anything renders; otherwise renders and returns a ShotStatus.
+int renderCompositionCommand(const ShotOptions& options);
+
+}  // namespace vshot
