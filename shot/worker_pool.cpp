@@ -8,15 +8,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <set>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/atomic_file.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
+#include "shot/process_owners.h"
+#include "shot/worker_protocol.h"
 
 namespace vshot {
 
@@ -24,44 +26,20 @@ namespace {
 
 constexpr int kPollMilliseconds = 200;
 
-std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    return text;
+void writeLine(int fd, const std::string& line) {
+    const std::string text = line + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the parent is gone; nothing left to tell
+        done += size_t(n);
+    }
 }
 
-// A worker's reports, one line each, to the parent.
-class PipeEvents : public FrameEvents {
-public:
-    explicit PipeEvents(int fd) : fd_(fd) {}
-    void started(int frame) override { send("S " + std::to_string(frame)); }
-    void progress(int frame, long current, long total) override {
-        send("P " + std::to_string(frame) + " " + std::to_string(current) + " " + std::to_string(total));
-    }
-    void written(int frame, const std::string& path) override { send("W " + std::to_string(frame) + " " + oneLine(path)); }
-    void failed(int frame, const std::string& message) override {
-        send("F " + std::to_string(frame) + " " + oneLine(message));
-    }
-    void interrupted(int frame) override { send("I " + std::to_string(frame)); }
-    void unusable(const std::string& message) override { send("U " + oneLine(message)); }
-
-private:
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // the parent is gone; nothing left to tell
-            done += size_t(n);
-        }
-    }
-    int fd_;
-};
-
 struct Worker {
-    pid_t pid = -1;
-    int reports = -1;  // read end
+    ChildProcess process;
+    FileDescriptor reports;  // read end
     std::string pending;
     int frame = -1;  // started and not yet ended
 };
@@ -82,50 +60,24 @@ bool takeFrame(int fd, int& frame) {
     return true;
 }
 
-[[noreturn]] void runWorker(const ShotPlan& plan, int tasks, int reports) {
-    PipeEvents events(reports);
-    renderFrames(plan, [tasks](int& frame) { return takeFrame(tasks, frame); }, events);
-    ::close(reports);
+[[noreturn]] void runWorker(const ShotPlan& plan, int tasks, FileDescriptor reports) {
+    const int fd = reports.get();
+    ReportSender events([fd](const std::string& line) { writeLine(fd, line); });
+    try {
+        renderFrames(plan, [tasks](int& frame) { return takeFrame(tasks, frame); }, events);
+    } catch (...) {
+        ::_exit(1);  // never back into the parent's code in the child
+    }
+    reports.reset();
     std::fflush(nullptr);
     ::_exit(0);
 }
 
 void dispatch(Worker& w, const std::string& line, ShotReport& report) {
-    if (line.size() < 2) return;
-    const char kind = line[0];
-    const std::string rest = line.substr(2);
-    if (kind == 'U') {
-        report.unusable(rest);
-        return;
-    }
-    char* end = nullptr;
-    const long frame = std::strtol(rest.c_str(), &end, 10);
-    const std::string tail = (end && *end == ' ') ? std::string(end + 1) : std::string();
-    switch (kind) {
-        case 'S':
-            w.frame = int(frame);
-            report.started(int(frame));
-            break;
-        case 'P': {
-            long current = 0, total = 0;
-            std::sscanf(tail.c_str(), "%ld %ld", &current, &total);
-            report.progress(int(frame), current, total);
-            break;
-        }
-        case 'W':
-            w.frame = -1;
-            report.written(int(frame), tail);
-            break;
-        case 'F':
-            w.frame = -1;
-            report.failed(int(frame), tail);
-            break;
-        case 'I':
-            w.frame = -1;
-            report.interrupted(int(frame));
-            break;
-        default: break;
-    }
+    const std::optional<WorkerReport> r = decodeReport(line);
+    if (!r) return;
+    w.frame = frameInHandAfter(*r, w.frame);
+    deliverReport(*r, report);
 }
 
 std::string endText(int status) {
@@ -138,47 +90,44 @@ std::string endText(int status) {
 std::string jobsRefusal(int /*jobs*/) { return ""; }
 
 void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
-    int taskPipe[2];
-    if (::pipe(taskPipe) != 0) {
+    PipeEnds taskPipe;
+    if (!makePipe(taskPipe)) {
         report.unusable(std::string("cannot make a pipe: ") + std::strerror(errno));
         return;
     }
     std::vector<Worker> workers;
+    int startError = 0;
     std::fflush(nullptr);  // nothing buffered may be written twice
     for (int i = 0; i < jobs; ++i) {
-        int reportPipe[2];
-        if (::pipe(reportPipe) != 0) break;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(taskPipe[1]);
-            ::close(reportPipe[0]);
-            for (const Worker& w : workers) ::close(w.reports);
-            runWorker(plan, taskPipe[0], reportPipe[1]);
-        }
-        ::close(reportPipe[1]);
-        if (pid < 0) {
-            ::close(reportPipe[0]);
+        PipeEnds reportPipe;
+        if (!makePipe(reportPipe)) {
+            startError = errno;
             break;
         }
-        Worker w;
-        w.pid = pid;
-        w.reports = reportPipe[0];
-        workers.push_back(w);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            taskPipe.write.reset();
+            reportPipe.read.reset();
+            for (Worker& w : workers) w.reports.reset();
+            runWorker(plan, taskPipe.read.get(), std::move(reportPipe.write));
+        }
+        if (pid < 0) {
+            startError = errno;
+            break;
+        }
+        reportPipe.write.reset();
+        workers.push_back(Worker{ChildProcess(pid), std::move(reportPipe.read), {}, -1});
     }
-    ::close(taskPipe[0]);
+    taskPipe.read.reset();
     if (workers.empty()) {
-        ::close(taskPipe[1]);
-        report.unusable(std::string("cannot start a worker process: ") + std::strerror(errno));
+        report.unusable(std::string("cannot start a worker process: ") + std::strerror(startError));
         return;
     }
-    ::fcntl(taskPipe[1], F_SETFL, ::fcntl(taskPipe[1], F_GETFL) | O_NONBLOCK);
+    FileDescriptor tasks = std::move(taskPipe.write);
+    ::fcntl(tasks.get(), F_SETFL, ::fcntl(tasks.get(), F_GETFL) | O_NONBLOCK);
     // Every worker may be gone before all frames are handed out.
-    struct sigaction ignore {}, previousPipe {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, &previousPipe);
+    const ScopedSignalDisposition ignorePipe(SIGPIPE, SIG_IGN);
 
-    int tasks = taskPipe[1];
     size_t sent = 0;
     bool forwarded = false;
     size_t open = workers.size();
@@ -187,29 +136,26 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
         if (signal && !forwarded) {
             forwarded = true;
             for (const Worker& w : workers)
-                if (w.reports >= 0) ::kill(w.pid, signal);
+                if (w.reports.isOpen()) ::kill(w.process.pid(), signal);
         }
-        if (tasks >= 0 && (forwarded || sent == plan.frames.size())) {
-            ::close(tasks);
-            tasks = -1;
-        }
+        if (tasks.isOpen() && (forwarded || sent == plan.frames.size())) tasks.reset();
 
         std::vector<pollfd> fds;
         std::vector<size_t> owner;
         for (size_t i = 0; i < workers.size(); ++i) {
-            if (workers[i].reports < 0) continue;
-            fds.push_back(pollfd{workers[i].reports, POLLIN, 0});
+            if (!workers[i].reports.isOpen()) continue;
+            fds.push_back(pollfd{workers[i].reports.get(), POLLIN, 0});
             owner.push_back(i);
         }
-        if (tasks >= 0) fds.push_back(pollfd{tasks, POLLOUT, 0});
+        if (tasks.isOpen()) fds.push_back(pollfd{tasks.get(), POLLOUT, 0});
         const int ready = ::poll(fds.data(), fds.size(), kPollMilliseconds);
         report.tick();
         if (ready <= 0) continue;
 
-        if (tasks >= 0 && (fds.back().revents & (POLLOUT | POLLERR))) {
+        if (tasks.isOpen() && (fds.back().revents & (POLLOUT | POLLERR))) {
             while (sent < plan.frames.size()) {
                 const int frame = plan.frames[sent];
-                if (::write(tasks, &frame, sizeof frame) != ssize_t(sizeof frame)) break;  // full: later
+                if (::write(tasks.get(), &frame, sizeof frame) != ssize_t(sizeof frame)) break;  // full: later
                 ++sent;
             }
         }
@@ -217,7 +163,7 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Worker& w = workers[owner[k]];
             char buffer[4096];
-            const ssize_t n = ::read(w.reports, buffer, sizeof buffer);
+            const ssize_t n = ::read(w.reports.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
                 w.pending.append(buffer, size_t(n));
@@ -229,23 +175,18 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
                 continue;
             }
             // The worker has ended.
-            ::close(w.reports);
-            w.reports = -1;
+            w.reports.reset();
             --open;
-            int status = 0;
-            while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            const int status = w.process.waitForEnd();
             if (w.frame >= 0) {
                 const std::string path = outputName(plan.output, w.frame);
-                ::unlink(vmedia::temporaryPathFor(path, long(w.pid)).c_str());
+                ::unlink(vmedia::temporaryPathFor(path, long(w.process.pid())).c_str());
                 if (interruptSignal()) report.interrupted(w.frame);
                 else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
                 w.frame = -1;
             }
         }
     }
-    if (tasks >= 0) ::close(tasks);
-    ::sigaction(SIGPIPE, &previousPipe, nullptr);
 }
 
 }  // namespace vshot
