@@ -51,7 +51,7 @@ vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& opt
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
-    if (vshot::isCompositionFile(options.input)) return vshot::renderComposition(pluginPath, options);
+    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json)");
     // Everything the user typed is checked before the plug-in sees anything.

@@ -4,17 +4,17 @@
 #include "shot/shot_command.h"
 #include "shot/text_match.h"
 
-namespace vshot {
+namespace vcli {
 
 bool isCompositionFile(const std::string& path) {
     return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
-int renderComposition(const std::string& pluginPath, const vcli::RenderOptions& options) {
+int renderComposition(const std::string& pluginPath, const RenderOptions& options) {
     if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
-        throw vcli::BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
-                             "file gives the effect's values and layers itself");
-    ShotOptions shot;
+        throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
+                        "file gives the effect's values and layers itself");
+    vshot::ShotOptions shot;
     shot.composition = options.input;
     shot.output = options.output;
     shot.frames = options.frames;
@@ -25,7 +25,7 @@ int renderComposition(const std::string& pluginPath, const vcli::RenderOptions& 
     shot.premultiplied = options.premultiplied;
     shot.background = options.background;
     shot.pluginPath = pluginPath;
-    return renderCompositionCommand(shot);
+    return vshot::renderShot(shot);
 }
 
-}  // namespace vshot
+}  // namespace vcli

@@ -5,12 +5,12 @@
 
 #include "cli/render_command.h"
 
-namespace vshot {
+namespace vcli {
 
 bool isCompositionFile(const std::string& path);
 
-// Exit status 0, 1 or 130; throws vcli::BadInput for options that do not apply to
-// a composition or a bad composition file.
-int renderComposition(const std::string& pluginPath, const vcli::RenderOptions& options);
+// Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
+// composition, and lets the shot library's errors through for main() to map.
+int renderComposition(const std::string& pluginPath, const RenderOptions& options);
 
-}  // namespace vshot
+}  // namespace vcli

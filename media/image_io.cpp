@@ -132,7 +132,7 @@ std::vector<uint8_t> encodePng(const RgbaImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         !stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4))
         throw WriteError("cannot encode a " + std::to_string(image.width) + " x " +
-                            std::to_string(image.height) + " PNG");
+                         std::to_string(image.height) + " PNG");
     return bytes;
 }
 

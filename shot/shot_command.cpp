@@ -66,7 +66,7 @@ ShotPlan planShot(const ShotOptions& o) {
     }
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### for the frame number, and " +
-                       std::to_string(plan.frames.size()) + " frames are to be rendered");
+                             std::to_string(plan.frames.size()) + " frames are to be rendered");
     try {
         checkFootageFrames(plan.file, plan.frames);
     } catch (const CompositionError& e) {
@@ -91,7 +91,7 @@ void makeOutputFolders(const ShotPlan& plan) {
 
 }  // namespace
 
-int renderCompositionCommand(const ShotOptions& options) {
+int renderShot(const ShotOptions& options) {
     ShotPlan plan = planShot(options);
     makeOutputFolders(plan);
 

@@ -1,5 +1,5 @@
-// `voxtera render COMP.json -o out/frame_####.png`: a composition file rendered
-// frame by frame through the plug-in.
+// A composition file rendered frame by frame through the plug-in into numbered
+// files (`voxtera render COMP.json -o out/frame_####.png` is one front end).
 #pragma once
 
 #include <optional>
@@ -23,8 +23,8 @@ struct ShotOptions {
 // Exit status of a shot after rendering.
 enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
 
-// Throws ShotInputError (exit status 2) for bad options or a bad composition file,
-// before anything renders; otherwise renders and returns a ShotStatus.
-int renderCompositionCommand(const ShotOptions& options);
+// Throws ShotInputError for bad options or a bad composition file, before
+// anything renders; otherwise renders and returns a ShotStatus.
+int renderShot(const ShotOptions& options);
 
 }  // namespace vshot
