@@ -1,4 +1,4 @@
-// Colours typed on the command line: a name (black, white, grey, ...), #rrggbb,
+// Colours as a user types them: a name (black, white, grey, ...), #rrggbb,
 // or r,g,b with each channel 0-255.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The plug-in loaded into a stand-in host for the length of one command line run:
-// global set-up when opened, global set-down on every way out.
+// The plug-in loaded into a stand-in host for the length of one run: global
+// set-up when opened, global set-down on every way out.
 #pragma once
 
 #include <memory>
