@@ -17,7 +17,7 @@ void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
     comp.effectLayer = 0;
     if (layers.source) {
         comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
-        host.setLayer(kSourceLayerParam, int(comp.layers.size()) - 1);
+        host.setLayer(kLayerToUseParam, int(comp.layers.size()) - 1);
     }
     if (layers.driver) {
         comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));

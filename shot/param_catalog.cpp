@@ -1,5 +1,6 @@
 #include "shot/param_catalog.h"
 
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "shot/control_values.h"
 #include "shot/text_match.h"
@@ -23,8 +24,8 @@ ParamCatalog catalogFromControls() {
             case ControlKind::Layer: p.kind = ParamKind::Layer; break;
             case ControlKind::FixedSlider:
                 p.kind = ParamKind::Number;
-                p.validMin = c.validMin / 65536.0;
-                p.validMax = c.validMax / 65536.0;
+                p.validMin = fixedToDouble(c.validMin);
+                p.validMax = fixedToDouble(c.validMax);
                 break;
             default: continue;
         }
