@@ -12,6 +12,8 @@
 #include "scene/random.h"
 #include "view/clip_planes.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr A_long kWidth = 1920;

@@ -11,6 +11,8 @@
 #include "view/camera.h"
 #include "view/view_setup.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "params/choices.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 // Plain data, so a child process can hand it back through a pipe.

@@ -8,6 +8,8 @@
 #include "render/render_frame.h"
 #include "shell/commands.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 namespace {

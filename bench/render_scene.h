@@ -9,6 +9,8 @@
 #include "host/host.h"
 #include "params/effect_settings.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 constexpr int kWidth = 1920;

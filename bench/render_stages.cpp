@@ -29,6 +29,8 @@
 #include "view/clip_planes.h"
 #include "view/view_setup.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "params/choices.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 constexpr int kMaxStages = 20;

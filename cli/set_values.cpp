@@ -148,7 +148,7 @@ SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& c
         case PF_Param_LAYER:
             refuse(arg, def,
                    std::string("is a layer and is not set with --set; render chooses it with ") +
-                       (arg.index == kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
+                       (arg.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
         default: refuse(arg, def, "carries no value");
     }
 }

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-namespace vx_check {
+namespace vx::check_detail {
 
 template <typename A, typename B>
 [[noreturn]] void failBinary(const char* expression, const A& a, const B& b, const char* file, int line) {
@@ -24,16 +24,16 @@ template <typename A, typename B>
     std::abort();
 }
 
-}  // namespace vx_check
+}  // namespace vx::check_detail
 
 #define VX_DCHECK(condition) \
-    ((condition) ? static_cast<void>(0) : ::vx_check::fail(#condition, __FILE__, __LINE__))
+    ((condition) ? static_cast<void>(0) : ::vx::check_detail::fail(#condition, __FILE__, __LINE__))
 #define VX_DCHECK_OP_(a, op, b)                                                               \
     do {                                                                                      \
         const auto& vxCheckA_ = (a);                                                          \
         const auto& vxCheckB_ = (b);                                                          \
         if (!(vxCheckA_ op vxCheckB_))                                                        \
-            ::vx_check::failBinary(#a " " #op " " #b, vxCheckA_, vxCheckB_, __FILE__, __LINE__); \
+            ::vx::check_detail::failBinary(#a " " #op " " #b, vxCheckA_, vxCheckB_, __FILE__, __LINE__); \
     } while (false)
 #else
 #define VX_DCHECK(condition) static_cast<void>(0)

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 void* LockedHandle::allocate(A_u_longlong bytes) {
     reset();
     handle_ = suite_->host_new_handle(bytes);
@@ -29,3 +31,5 @@ PF_Handle LockedHandle::keep() {
     locked_ = false;
     return kept;
 }
+
+}  // namespace vx

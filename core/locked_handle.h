@@ -6,6 +6,8 @@
 
 #include "hostapi/suites.h"
 
+namespace vx {
+
 class LockedHandle {
 public:
     explicit LockedHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
@@ -33,3 +35,5 @@ private:
     void* data_ = nullptr;
     bool locked_ = false;
 };
+
+}  // namespace vx

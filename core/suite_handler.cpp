@@ -2,6 +2,8 @@
 
 #include "hostapi/record_layouts.h"
 
+namespace vx {
+
 namespace {
 struct SuiteName {
     const char* name;
@@ -48,3 +50,5 @@ void SuiteHandler::releaseAllSuites() {
         basic_->ReleaseSuite(kSuiteNames[i].name, kSuiteNames[i].version);
     }
 }
+
+}  // namespace vx

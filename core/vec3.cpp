@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace vx {
+
 Vec3& normalizeVec3(Vec3& v) {
     double squares = double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
     float length = float(std::sqrt(squares));
@@ -24,3 +26,5 @@ float absoluteValue(float x) {
     // Only values below zero are negated, so -0.0 comes back as it went in.
     return x < 0.0f ? -x : x;
 }
+
+}  // namespace vx

@@ -46,7 +46,7 @@ struct Loan {
 
 // Parameter indices whose streams the AEGP suites answer even before (or without)
 // a full registration: the input layer and the 166 of a complete set.
-constexpr size_t kStreamIndices = kParamCount;
+constexpr size_t kStreamIndices = vx::kParamCount;
 
 struct Host::State {
     Host* owner = nullptr;

@@ -4,6 +4,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 // "Object Type"; the host's choice numbers start at 1.
 enum class ObjectType : A_long { Point = 1, Sphere, Surface, Grid, VerticalLines, HorizontalLines };
 // "Blending Mode".
@@ -46,3 +48,5 @@ enum ParamIndex : PF_ParamIndex {
     // Entries of the host's parameter list: the input layer and the 166 controls.
     kParamCount = 167,
 };
+
+}  // namespace vx

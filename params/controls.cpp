@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace vx {
+
 // ---- The table must agree with itself and with EffectSettings ----
 namespace {
 
@@ -184,3 +186,5 @@ const Control* findControlByField(const char* fieldName) {
         if (std::strcmp(control.field.name, fieldName) == 0) return &control;
     return nullptr;
 }
+
+}  // namespace vx

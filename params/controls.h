@@ -10,6 +10,8 @@
 #include "params/choices.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 enum class ControlKind : uint8_t { Popup, Layer, FixedSlider, Checkbox, Color, GroupStart, GroupEnd };
 
 // How a control's value lands in EffectSettings.
@@ -389,3 +391,5 @@ constexpr int controlIndexOf(const char* fieldName) {
 const Control* controlAt(int index);
 // The control whose value fills the named EffectSettings field, or null.
 const Control* findControlByField(const char* fieldName);
+
+}  // namespace vx

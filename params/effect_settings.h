@@ -8,6 +8,8 @@
 #include "hostapi/effect_api.h"
 #include "params/choices.h"
 
+namespace vx {
+
 struct EffectSettings {
     ObjectType objectType{};  // 1
     PF_LayerDef* layerToUse = nullptr;  // 2
@@ -139,3 +141,5 @@ void initSlotArray(SlotArray& slots);
 
 void checkoutAllParams(PF_InData* inData, PF_ParamDef** slots);
 void checkinAllParams(PF_InData* inData, PF_ParamDef** slots);
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 namespace {
 
 void fillKindFields(const Control& control, PF_ParamDef& def) {
@@ -73,3 +75,5 @@ PF_Err registerParameters(PF_InData* inData, PF_OutData* outData) {
     outData->num_params = kParamCount;
     return PF_Err_NONE;
 }
+
+}  // namespace vx

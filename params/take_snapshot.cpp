@@ -4,6 +4,8 @@
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 namespace {
 
 template <typename T>
@@ -41,3 +43,5 @@ EffectSettings takeSnapshot(PF_ParamDef* const* params) {
     }
     return settings;
 }
+
+}  // namespace vx

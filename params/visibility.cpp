@@ -4,6 +4,8 @@
 #include "core/suite_handler.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 namespace {
 
 struct VisibilityRule {
@@ -80,3 +82,5 @@ PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* /*outData*/, PF_
     }
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -2,6 +2,8 @@
 
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 namespace {
 }  // namespace
 
@@ -21,3 +23,5 @@ void setBlendingState(const EffectSettings& settings) {
         glDepthMask(GL_TRUE);
     }
 }
+
+}  // namespace vx

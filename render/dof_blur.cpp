@@ -22,6 +22,8 @@
 
 #include "render/dof_blur.h"
 
+namespace vx {
+
 namespace {
 
 // Largest tap offset: radius 7 has no outer ring, radius 6.x reaches 7.
@@ -215,3 +217,5 @@ void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red,
     for (std::size_t i = 0; i < n; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
     blurByRadius(width, height, alpha, red, green, blue, depth);
 }
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 // Blurs the four byte planes in place by each pixel's distance from the focal
 // plane. `depth` (N floats of depth-buffer values) is overwritten with radii.
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
@@ -51,3 +53,5 @@ void discSumsReference(A_long width, A_long height, const uint8_t* plane, const 
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
               const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
               float* blueSums);
+
+}  // namespace vx

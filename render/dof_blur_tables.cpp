@@ -4,6 +4,8 @@
 #include "render/dof_blur.h"
 #include "view/clip_planes.h"
 
+namespace vx {
+
 namespace {
 constexpr float kNear = static_cast<float>(kNearPlane);
 constexpr float kFar = static_cast<float>(kFarPlane);
@@ -39,3 +41,5 @@ float blurRadius(float depth, float focalDistance, float aperture) {
     if (!(z < kSharpBeyond)) return kSharp;  // also NaN
     return std::fabs(16.0f * aperture * (1.0f / focalDistance - 1.0f / z));
 }
+
+}  // namespace vx

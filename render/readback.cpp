@@ -8,6 +8,8 @@
 #include "core/check.h"
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 namespace {
 
 std::size_t roundUpToFloat(std::size_t offset) {
@@ -75,3 +77,5 @@ void transferToOutput(A_long width, A_long height, const uint8_t* packed, PF_Lay
         std::memcpy(target, source, static_cast<std::size_t>(columns) * 4);
     }
 }
+
+}  // namespace vx

@@ -9,6 +9,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 // Byte offsets inside one host handle of `total` bytes (8N, or 16N with depth of field).
 struct ReadbackLayout {
     std::size_t pixels;  // N = W x H
@@ -34,3 +36,5 @@ void packPlanes(A_long width, A_long height, const uint8_t* alpha, const uint8_t
 // Packed row H - 1 - r goes to output row r. Only the overlap of the picture and
 // the output world is written, rows `rowbytes` apart.
 void transferToOutput(A_long width, A_long height, const uint8_t* packed, PF_LayerDef* output);
+
+}  // namespace vx

@@ -16,6 +16,8 @@
 #include "core/global_data.h"
 #include "core/suite_handler.h"
 
+namespace vx {
+
 namespace {
 
 constexpr const char* kNoContextMessage = "Unable to get OpenGL context!";
@@ -149,3 +151,5 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
     readback.reset();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -5,6 +5,8 @@
 #include "render/dib_section.h"
 #include "render/pixel_format.h"
 
+namespace vx {
+
 void RenderSurface::create(A_long width, A_long height) {
     global_.offscreen = new DibSection();
     global_.offscreen->create(width, height, 24);
@@ -48,3 +50,4 @@ void RenderSurface::clearFields() {
     global_.renderContext = nullptr;
 }
 
+}  // namespace vx

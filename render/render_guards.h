@@ -8,6 +8,8 @@
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 // in_data->current_time moves during motion blur; it is the frame's time again when the render ends.
 class FrameTimeRestore {
 public:
@@ -70,3 +72,5 @@ private:
     PF_ParamDef** slots_;
     bool out_ = true;
 };
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 #include "render/render_frame.h"
 #include "scene/build_scene.h"
 
+namespace vx {
+
 PF_Err renderPass(PF_InData* inData, PF_LayerDef* output, const OutputSize& size, const EffectSettings& settings,
                   A_long frameTime, RenderSurface& surface, CameraSetup& camera) {
     PF_Err err;
@@ -19,3 +21,5 @@ PF_Err renderPass(PF_InData* inData, PF_LayerDef* output, const OutputSize& size
     }
     return err;
 }
+
+}  // namespace vx

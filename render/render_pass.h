@@ -7,6 +7,8 @@
 #include "render/render_guards.h"
 #include "view/camera.h"
 
+namespace vx {
+
 struct OutputSize;
 
 // Returns what the scene build returns (512 too when a suite the camera needs is
@@ -15,3 +17,5 @@ struct OutputSize;
 // `camera` is the pass's camera once resolved.
 PF_Err renderPass(PF_InData* inData, PF_LayerDef* output, const OutputSize& size, const EffectSettings& settings,
                   A_long frameTime, RenderSurface& surface, CameraSetup& camera);
+
+}  // namespace vx

@@ -16,6 +16,8 @@
 #include "view/clip_planes.h"
 #include "view/view_setup.h"
 
+namespace vx {
+
 namespace {
 
 
@@ -133,3 +135,5 @@ PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long h
     if (err != PF_Err_NONE) pass.giveBack();
     return err;
 }
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 #include "params/effect_settings.h"
 #include "view/camera.h"
 
+namespace vx {
+
 // Builds and draws one pass of the scene, seen by `camera`, into the current context.
 // Returns 0, 512 when the cell buffers cannot be allocated or a suite is refused, or the
 // progress callback's nonzero answer. What the pass borrowed (the source layer, the cell
@@ -11,3 +13,5 @@
 // in-data's time are the caller's.
 PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height,
                   const EffectSettings& settings, const CameraSetup& camera);
+
+}  // namespace vx

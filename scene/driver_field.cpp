@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vx {
+
 namespace {
 
 // Neighbours beyond a distance of 3 weigh nothing, so offsets of 3 and 4 add
@@ -120,3 +122,5 @@ void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGr
     }
     PF_CHECKIN_PARAM(inData, &layer);
 }
+
+}  // namespace vx

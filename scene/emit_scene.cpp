@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace vx {
+
 namespace {
 
 constexpr uint32_t kCopySeed = 12020;
@@ -89,3 +91,5 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
     gridHandle.release();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

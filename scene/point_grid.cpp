@@ -7,6 +7,8 @@
 #include "core/check.h"
 #include "hostapi/suites.h"
 
+namespace vx {
+
 A_long samplingStep(float slider) {
     if (!(slider >= 1.0f)) return 1;
     return static_cast<A_long>(slider);
@@ -77,3 +79,5 @@ PF_Err PointGridHandle::allocate(const GridGeometry& geometry, PointGrid& grid) 
 }
 
 void PointGridHandle::release() { block_.reset(); }
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 #include "core/locked_handle.h"
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 // The per-pass cell buffers: one host handle of 48 bytes per grid cell, sliced
 // into ten float arrays.
 struct PointGrid {
@@ -64,3 +66,5 @@ private:
     const PF_HandleSuite1* suite_;
     LockedHandle block_;
 };
+
+}  // namespace vx

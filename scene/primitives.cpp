@@ -11,6 +11,8 @@
 #include "scene/progress_stages.h"
 #include "scene/sample_layer.h"
 
+namespace vx {
+
 namespace {
 
 
@@ -574,3 +576,5 @@ PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGri
         return PF_Err_INTERNAL_STRUCT_DAMAGED;  // no room for the vertex arrays
     }
 }
+
+}  // namespace vx

@@ -9,6 +9,8 @@
 #include "scene/point_grid.h"
 #include "view/material_colors.h"
 
+namespace vx {
+
 // Size of a point with a driven size: driver x amount / 10 + "Point Size", held
 // to 0.1 .. 10.
 float drivenPointSize(float driver, float amount, float pointSize);
@@ -35,3 +37,5 @@ bool drawsWithoutList(const EffectSettings& settings, const PointGrid& grid);
 // arrays.
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                       MaterialColors& materials);
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 enum ProgressStage : A_long {
     kDriverDoneProgress = 14,
     kSampledProgress = 47,
@@ -10,3 +12,5 @@ enum ProgressStage : A_long {
     kCopyProgress = 90,
 };
 constexpr A_long kProgressTotal = 100;
+
+}  // namespace vx

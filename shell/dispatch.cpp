@@ -7,6 +7,8 @@
 #include "render/render_frame.h"
 #include "shell/commands.h"
 
+namespace vx {
+
 namespace {
 
 // Whichever parameter changed, the visible groups follow the current values.
@@ -65,3 +67,5 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_Pa
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
 }
+
+}  // namespace vx

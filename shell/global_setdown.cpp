@@ -2,6 +2,8 @@
 #include "core/suite_handler.h"
 #include "shell/commands.h"
 
+namespace vx {
+
 PF_Err globalSetdown(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* /*params*/[],
                      PF_LayerDef* /*output*/) {
     if (!inData->global_data) return PF_Err_NONE;
@@ -11,3 +13,5 @@ PF_Err globalSetdown(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* /*
     record.reset();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -6,6 +6,8 @@
 #include "shell/commands.h"
 #include "shell/effect_info.h"
 
+namespace vx {
+
 PF_Err globalSetup(PF_InData* inData, PF_OutData* outData, PF_ParamDef* /*params*/[], PF_LayerDef* /*output*/) {
     SuiteHandler suites(inData->pica_basicP);
     outData->my_version = kEffectVersion;
@@ -25,3 +27,5 @@ PF_Err globalSetup(PF_InData* inData, PF_OutData* outData, PF_ParamDef* /*params
     outData->global_data = record.keep();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

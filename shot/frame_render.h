@@ -13,8 +13,8 @@ namespace vshot {
 // Pictures as the host keeps them (premultiplied); source and driver may be null.
 struct FrameLayers {
     vhost::ImagePtr input;
-    vhost::ImagePtr source;  // for "Layer to use" (kLayerToUseParam)
-    vhost::ImagePtr driver;  // for the driver's "Layer to use" (kDriverLayerParam)
+    vhost::ImagePtr source;  // for "Layer to use" (vx::kLayerToUseParam)
+    vhost::ImagePtr driver;  // for the driver's "Layer to use" (vx::kDriverLayerParam)
 };
 
 // A composition of the input's size holding the input as the effect's layer and

@@ -5,6 +5,10 @@
 
 #include "params/choices.h"
 
+namespace vx {
+
 inline std::ostream& operator<<(std::ostream& out, ObjectType type) { return out << choiceNumber(type); }
 inline std::ostream& operator<<(std::ostream& out, BlendingMode mode) { return out << choiceNumber(mode); }
 inline std::ostream& operator<<(std::ostream& out, DriverChannel channel) { return out << choiceNumber(channel); }
+
+}  // namespace vx

@@ -11,6 +11,8 @@
 #include "render/dof_blur.h"
 #include "scene/random.h"
 
+using namespace vx;
+
 namespace {
 
 struct Fnv {

@@ -5,6 +5,8 @@
 #include "core/suite_handler.h"
 #include "view/layer_stream.h"
 
+namespace vx {
+
 namespace {
 
 // The own camera's default "View Angle", used when a camera's zoom cannot be read.
@@ -66,3 +68,5 @@ CameraSetup resolveCamera(PF_InData* inData, const EffectSettings& settings) {
     if (!cameraLayer || !settings.useCompositionCamera) return ownCamera(settings);
     return compositionCamera(LayerStreamReader{suites.streamSuite(), cameraLayer, compTime}, inData->height);
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include "view/layer_stream.h"
 #include "core/vec3.h"
 
+namespace vx {
+
 namespace {
 
 constexpr double kDegreesToRadians = 0.0174532925;
@@ -159,3 +161,5 @@ int configureCompositionLights(const EffectSettings& settings, PF_InData* inData
     }
     return n;
 }
+
+}  // namespace vx

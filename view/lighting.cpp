@@ -5,6 +5,8 @@
 #include "platform/gdi_wgl.h"
 #include "view/light_sources.h"
 
+namespace vx {
+
 namespace {
 
 bool drawnUnlit(ObjectType objectType) { return objectType == ObjectType::Point || isLineType(objectType); }
@@ -31,3 +33,5 @@ void setUpLighting(EffectSettings settings, PF_InData* inData) {
         else glDisable(light);
     }
 }
+
+}  // namespace vx

@@ -1,5 +1,7 @@
 #include "view/material_colors.h"
 
+namespace vx {
+
 MaterialColors materialColorsFrom(const EffectSettings& s) {
     return MaterialColors{
         {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f},
@@ -7,3 +9,5 @@ MaterialColors materialColorsFrom(const EffectSettings& s) {
         {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f},
     };
 }
+
+}  // namespace vx

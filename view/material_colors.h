@@ -3,6 +3,8 @@
 
 #include "params/effect_settings.h"
 
+namespace vx {
+
 // In GL channel order (blue first), as the layer's pixels are laid out; the cell
 // material overwrites parts of them as it goes.
 struct MaterialColors {
@@ -12,3 +14,5 @@ struct MaterialColors {
 };
 
 MaterialColors materialColorsFrom(const EffectSettings& settings);
+
+}  // namespace vx

@@ -5,6 +5,8 @@
 #include "platform/gdi_wgl.h"
 #include "view/lighting.h"
 
+namespace vx {
+
 namespace {
 
 // The effect's Transform shift: the camera moves with "Position" against "Anchor Point".
@@ -46,3 +48,5 @@ void setUpView(EffectSettings settings, PF_InData* inData, Vec3 eye, Vec3 target
     glShadeModel(GL_SMOOTH);
     loadBaseMaterial(settings);
 }
+
+}  // namespace vx

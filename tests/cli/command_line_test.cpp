@@ -10,6 +10,8 @@
 #include "params/controls.h"
 #include "run_voxtera.h"
 
+using namespace vx;
+
 namespace {
 
 using nlohmann::json;

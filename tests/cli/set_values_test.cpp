@@ -8,6 +8,8 @@
 #include "hostapi/fixed_point.h"
 #include "params/choices.h"
 
+using namespace vx;
+
 namespace {
 
 using vshot::RegisteredControl;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace vx;
+
 namespace {
 
 void expectVec3(const Vec3& actual, const Vec3& expected) {

@@ -7,6 +7,8 @@
 #include "params/controls.h"
 #include "params_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 using Checkout = RegisteredHost;

@@ -8,6 +8,8 @@
 #include "params/effect_settings.h"
 #include "shell/dispatch.h"
 
+using namespace vx;
+
 class RegisteredHost : public ::testing::Test {
 protected:
     void SetUp() override {

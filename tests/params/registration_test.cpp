@@ -11,6 +11,8 @@
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr PF_Fixed fixed(double v) { return fixedFromDouble(v); }

@@ -8,6 +8,8 @@
 #include "params_fixture.h"
 #include "tests/choice_printers.h"
 
+using namespace vx;
+
 namespace {
 
 using Snapshot = RegisteredHost;

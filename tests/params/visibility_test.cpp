@@ -9,6 +9,8 @@
 #include "params/visibility.h"
 #include "params_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 // Brightness, Blending Mode, Point, Sphere, Surface and Grid Options, Material, Lighting.

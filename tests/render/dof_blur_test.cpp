@@ -8,6 +8,8 @@
 #include "render/dof_blur.h"
 #include "scene/random.h"
 
+using namespace vx;
+
 namespace {
 
 // Four planes of one small picture, in the blur's argument order.

@@ -9,6 +9,8 @@
 #include "render/pixel_format.h"
 #include "render/readback.h"
 
+using namespace vx;
+
 namespace {
 
 TEST(ReadbackLayout, SizesAndFloatPlanes) {

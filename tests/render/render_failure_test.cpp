@@ -14,6 +14,8 @@
 #include "render/render_frame.h"
 #include "render_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr int kW = 40, kH = 30;

@@ -9,6 +9,8 @@
 #include "render/pixel_format.h"
 #include "render/render_frame.h"
 
+using namespace vx;
+
 int controlIndex(const char* field) {
     const Control* control = findControlByField(field);
     if (!control) throw std::logic_error(std::string("no control for ") + field);

@@ -10,7 +10,11 @@
 #include "host/host.h"
 #include "platform/gdi_wgl.h"
 
+using namespace vx;
+
+namespace vx {
 class DibSection;
+}  // namespace vx
 
 // Host parameter index of the control that fills the named EffectSettings field.
 int controlIndex(const char* field);

@@ -5,6 +5,8 @@
 
 #include "scene_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr PF_ParamIndex kDriverLayer = 125;

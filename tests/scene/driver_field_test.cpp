@@ -9,6 +9,8 @@
 #include "scene_fixture.h"
 #include "tests/choice_printers.h"
 
+using namespace vx;
+
 namespace {
 
 struct OwnedGrid {

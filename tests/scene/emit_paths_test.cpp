@@ -10,6 +10,8 @@
 #include "scene_fixture.h"
 #include "tests/choice_printers.h"
 
+using namespace vx;
+
 namespace {
 
 // Colours and opacities vary from cell to cell; a transparent column band, a

@@ -21,6 +21,8 @@
 #include "view/clip_planes.h"
 #include "view/view_setup.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr A_long kStep = 2;

@@ -7,6 +7,8 @@
 #include "scene_fixture.h"
 #include "tests/choice_printers.h"
 
+using namespace vx;
+
 namespace {
 
 class SceneAbort : public SceneTest {

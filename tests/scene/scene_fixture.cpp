@@ -7,6 +7,8 @@
 #include "render/render_pass.h"
 #include "shell/commands.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr double kViewAngle = 45.0;

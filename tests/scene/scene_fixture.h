@@ -19,6 +19,8 @@
 #include "render/render_guards.h"
 #include "scene/build_scene.h"
 
+using namespace vx;
+
 // A pixel of a source layer in the host's order.
 inline PF_Pixel argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) { return PF_Pixel{a, r, g, b}; }
 

@@ -11,6 +11,8 @@
 #include "params/choices.h"
 #include "shell/pipl.h"
 
+using namespace vx;
+
 namespace {
 
 struct PiplRecord {

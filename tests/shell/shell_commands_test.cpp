@@ -11,6 +11,8 @@
 #include "host/host.h"
 #include "shell/dispatch.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr A_long kGlobalOutFlags = (1L << 1) | (1L << 19) | (1L << 26);

@@ -11,6 +11,8 @@
 #include "shot/host_setup.h"
 #include "test_support.h"
 
+using namespace vx;
+
 namespace {
 
 const vshot::ParamCatalog& catalog() {

@@ -5,6 +5,8 @@
 #include "core/suite_handler.h"
 #include "view_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 using viewtest::controlDefaults;

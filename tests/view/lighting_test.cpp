@@ -6,6 +6,8 @@
 #include "tests/choice_printers.h"
 #include "view_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 using namespace viewtest;

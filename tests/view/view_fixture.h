@@ -15,6 +15,8 @@
 #include "render/dib_section.h"
 #include "render/pixel_format.h"
 
+using namespace vx;
+
 namespace viewtest {
 
 constexpr int kLayerWidth = 320;

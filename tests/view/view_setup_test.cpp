@@ -4,6 +4,8 @@
 
 #include "view_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 using namespace viewtest;
