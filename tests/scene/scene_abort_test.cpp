@@ -117,7 +117,7 @@ TEST_F(SceneAbort, ACompletedPassKeepsTheContextAndReturnsWhatItBorrowed) {
     // Both layers were checked out at the sub-frame's time and went back.
     int atSubFrame = 0;
     for (const vhost::Call& call : host.callsNamed("checkout_param"))
-        if ((call.args[0] == 2 || call.args[0] == kDriverLayerParam) && call.args[1] == subFrameTime && call.args[2] == 0)
+        if ((call.args[0] == kLayerToUseParam || call.args[0] == kDriverLayerParam) && call.args[1] == subFrameTime && call.args[2] == 0)
             ++atSubFrame;
     EXPECT_EQ(atSubFrame, 2);
     // The progress checkpoints come in order: driver done, sampled, emitted, copies.
