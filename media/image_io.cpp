@@ -58,9 +58,22 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
     return out;
 }
 
+// stb_image reads 16-bit PGM and PPM samples in the wrong byte order, and its
+// conversion of them to four channels reads past its own buffer.
+bool isSixteenBitPnm(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char magic[2] = {};
+    const bool pnm = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6');
+    std::fclose(file);
+    return pnm && stbi_is_16_bit(path.c_str());
+}
+
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
+    if (isSixteenBitPnm(path))
+        throw ReadError("cannot decode image " + path + ": 16-bit PGM and PPM files are not supported; use 8 bits a sample or PNG");
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {

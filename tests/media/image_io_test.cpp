@@ -124,10 +124,17 @@ TEST(ImageIo, LoadRefusesMissingAndUndecodableFiles) {
     TempDir dir;
     const std::string junk = dir.path + "/junk.png";
     std::ofstream(junk) << "not a picture";
+    // 16 bits a sample, which the decoder reads in the wrong byte order.
+    const std::string grey16 = dir.path + "/grey16.pgm", rgb16 = dir.path + "/rgb16.ppm";
+    std::ofstream(grey16, std::ios::binary) << std::string("P5\n2 1\n65535\n\x12\x34\xab\xcd", 17);
+    std::ofstream(rgb16, std::ios::binary) << std::string("P6 1 1 4095 ", 12);  // and its data missing
     struct Case {
         std::string path, mustSay;
     };
-    const Case cases[] = {{dir.path + "/none.png", "cannot open image"}, {junk, "cannot decode image"}};
+    const Case cases[] = {{dir.path + "/none.png", "cannot open image"},
+                          {junk, "cannot decode image"},
+                          {grey16, "16-bit PGM and PPM files are not supported"},
+                          {rgb16, "16-bit PGM and PPM files are not supported"}};
     for (const Case& c : cases) {
         try {
             vmedia::loadImage(c.path);

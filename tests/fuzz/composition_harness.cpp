@@ -1,0 +1,22 @@
+// A composition file's text through the loader, then the footage check of the
+// first frames. Paths in it resolve in tests/fuzz/footage.
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "shot/composition_error.h"
+#include "shot/composition_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const vshot::CompositionFile composition =
+            vshot::parseCompositionText(text, "fuzz.json", VOXTERA_FUZZ_FOOTAGE_DIR, catalog);
+        std::vector<int> frames;
+        for (int frame = 0; frame < 3 && frame < composition.durationFrames; ++frame) frames.push_back(frame);
+        vshot::checkFootageFrames(composition, frames);
+    } catch (const vshot::CompositionError&) {
+    }
+    return 0;
+}
