@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,22 +59,43 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
     return out;
 }
 
-// stb_image reads 16-bit PGM and PPM samples in the wrong byte order, and its
-// conversion of them to four channels reads past its own buffer.
-bool isSixteenBitPnm(const std::string& path) {
+// stb_image's PGM and PPM reader overflows an int on long header numbers, and
+// reads 16-bit samples in the wrong byte order and past its own buffer: only
+// 8-bit files whose header numbers fit reach it. "" when nothing is wrong.
+std::string pnmHeaderProblem(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char magic[2] = {};
-    const bool pnm = std::fread(magic, 1, 2, file) == 2 && magic[0] == 'P' && (magic[1] == '5' || magic[1] == '6');
+    if (!file) return "";
+    char head[4096];
+    const size_t n = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    return pnm && stbi_is_16_bit(path.c_str());
+    if (n < 2 || head[0] != 'P' || (head[1] != '5' && head[1] != '6')) return "";
+    size_t i = 2;
+    long maxValue = 0;
+    for (int number = 0; number < 3; ++number) {  // width, height, largest sample value
+        for (;;) {
+            while (i < n && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
+            if (i >= n || head[i] != '#') break;
+            while (i < n && head[i] != '\n' && head[i] != '\r') ++i;
+        }
+        if (i >= n) return n == sizeof head ? "the PGM or PPM header is longer than 4096 bytes" : "";
+        long value = 0;
+        int digits = 0;
+        for (; i < n && std::isdigit(static_cast<unsigned char>(head[i])); ++i, ++digits) {
+            if (digits == 9) return "a number in the PGM or PPM header is too large";
+            value = value * 10 + (head[i] - '0');
+        }
+        if (digits == 0) return "";  // the decoder refuses it itself
+        maxValue = value;
+    }
+    if (maxValue > 255) return "16-bit PGM and PPM files are not supported; use 8 bits a sample or PNG";
+    return "";
 }
 
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
-    if (isSixteenBitPnm(path))
-        throw ReadError("cannot decode image " + path + ": 16-bit PGM and PPM files are not supported; use 8 bits a sample or PNG");
+    const std::string pnmProblem = pnmHeaderProblem(path);
+    if (!pnmProblem.empty()) throw ReadError("cannot decode image " + path + ": " + pnmProblem);
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {

@@ -128,13 +128,16 @@ TEST(ImageIo, LoadRefusesMissingAndUndecodableFiles) {
     const std::string grey16 = dir.path + "/grey16.pgm", rgb16 = dir.path + "/rgb16.ppm";
     std::ofstream(grey16, std::ios::binary) << std::string("P5\n2 1\n65535\n\x12\x34\xab\xcd", 17);
     std::ofstream(rgb16, std::ios::binary) << std::string("P6 1 1 4095 ", 12);  // and its data missing
+    const std::string huge = dir.path + "/huge.pgm";  // a width beyond int
+    std::ofstream(huge, std::ios::binary) << "P5\n# comment\n4 11111111111111111111116\n255\n";
     struct Case {
         std::string path, mustSay;
     };
     const Case cases[] = {{dir.path + "/none.png", "cannot open image"},
                           {junk, "cannot decode image"},
                           {grey16, "16-bit PGM and PPM files are not supported"},
-                          {rgb16, "16-bit PGM and PPM files are not supported"}};
+                          {rgb16, "16-bit PGM and PPM files are not supported"},
+                          {huge, "a number in the PGM or PPM header is too large"}};
     for (const Case& c : cases) {
         try {
             vmedia::loadImage(c.path);
