@@ -33,11 +33,11 @@ failed=0
 for target in "${targets[@]}"; do
   log=build-fuzz/fuzz_$target.log
   if wait "${pids[$target]}"; then
-    echo "ok    fuzz_$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") inputs in ${seconds} s," \
-         "$(sed -n 's/^stat::new_units_added: *//p' "$log") new"
+    stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -n 1; }
+    echo "ok    fuzz_$target: $(stat number_of_executed_units) inputs in $seconds s, $(stat new_units_added) new"
   else
     echo "FAIL  fuzz_$target (the input is in build-fuzz/crashes/$target/):"
-    grep -v '^#' "$log" | tail -40
+    grep -v '^#' "$log" | tail -n 40 || true
     failed=1
   fi
 done

@@ -8,3 +8,5 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
 bash scripts/test-sanitize.sh
 # The 32-bit Windows build, checked under Wine.
 bash scripts/test-windows.sh
+# Fuzzing of composition files, pictures and --set, a bounded time each.
+bash scripts/test-fuzz.sh
