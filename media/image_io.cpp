@@ -91,11 +91,34 @@ std::string pnmHeaderProblem(const std::string& path) {
     return "";
 }
 
+// The TGA, BMP and PGM readers decode a short file as if the missing pixels
+// were there, so a file of a few bytes could claim a picture of gigabytes. No
+// format packs more pixels into a byte than this (a 1-bit PNG of one colour,
+// the densest, packs about 8,300), beyond those of a 4096 x 4096 picture.
+constexpr double kMostPixelsPerByte = 16384;
+constexpr double kPixelsOfAnyFile = 4096.0 * 4096.0;
+
+std::string claimedSizeProblem(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return "";
+    int width = 0, height = 0, channels = 0;
+    const bool known = stbi_info_from_file(file, &width, &height, &channels) != 0;
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file);
+    std::fclose(file);
+    if (!known || bytes < 0) return "";
+    if (double(width) * double(height) <= kPixelsOfAnyFile + kMostPixelsPerByte * double(bytes)) return "";
+    return "the file's " + std::to_string(bytes) + " bytes cannot hold the " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels it claims (a damaged or truncated file)";
+}
+
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
     const std::string pnmProblem = pnmHeaderProblem(path);
     if (!pnmProblem.empty()) throw ReadError("cannot decode image " + path + ": " + pnmProblem);
+    const std::string sizeProblem = claimedSizeProblem(path);
+    if (!sizeProblem.empty()) throw ReadError("cannot decode image " + path + ": " + sizeProblem);
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {

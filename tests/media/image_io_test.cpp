@@ -130,6 +130,9 @@ TEST(ImageIo, LoadRefusesMissingAndUndecodableFiles) {
     std::ofstream(rgb16, std::ios::binary) << std::string("P6 1 1 4095 ", 12);  // and its data missing
     const std::string huge = dir.path + "/huge.pgm";  // a width beyond int
     std::ofstream(huge, std::ios::binary) << "P5\n# comment\n4 11111111111111111111116\n255\n";
+    // An uncompressed TGA header claiming 13648 x 13322 pixels, and no pixels.
+    const std::string empty = dir.path + "/empty.tga";
+    std::ofstream(empty, std::ios::binary) << std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x50\x35\x0a\x34\x20\x08", 18);
     struct Case {
         std::string path, mustSay;
     };
@@ -137,7 +140,8 @@ TEST(ImageIo, LoadRefusesMissingAndUndecodableFiles) {
                           {junk, "cannot decode image"},
                           {grey16, "16-bit PGM and PPM files are not supported"},
                           {rgb16, "16-bit PGM and PPM files are not supported"},
-                          {huge, "a number in the PGM or PPM header is too large"}};
+                          {huge, "a number in the PGM or PPM header is too large"},
+                          {empty, "bytes cannot hold the 13648 x 13322 pixels it claims"}};
     for (const Case& c : cases) {
         try {
             vmedia::loadImage(c.path);
