@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -66,6 +67,11 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
 
     FrameLayers layers;
     layers.input = loadLayer(options.input, "input image");
+    const int largestFactor = std::min(layers.input->width, layers.input->height);
+    if (options.downsample > largestFactor)
+        throw BadInput("--downsample " + std::to_string(options.downsample) + " leaves no pixel of the " +
+                       std::to_string(layers.input->width) + " x " + std::to_string(layers.input->height) +
+                       " input image " + options.input + "; the largest factor is " + std::to_string(largestFactor));
     if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
     if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
 

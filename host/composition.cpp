@@ -88,12 +88,17 @@ WorldPtr makeWorld(int width, int height) {
     return world;
 }
 
+int downsampledSide(int side, int factor) {
+    if (side <= 0 || factor < 1) return 0;
+    return side / factor + (side % factor != 0 ? 1 : 0);
+}
+
 WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
     if (image.width <= 0 || image.height <= 0 || image.width > kMaxLayerSide || image.height > kMaxLayerSide ||
         image.pixels.size() < size_t(image.width) * size_t(image.height) || dsx < 1 || dsy < 1)
         return nullptr;
-    const int w = (image.width + dsx - 1) / dsx;
-    const int h = (image.height + dsy - 1) / dsy;
+    const int w = downsampledSide(image.width, dsx);
+    const int h = downsampledSide(image.height, dsy);
     WorldPtr world = makeWorld(w, h);
     for (int y = 0; y < h; ++y) {
         PF_Pixel* row = world->row(y);

@@ -1,4 +1,5 @@
 // The sequence frames a render will read, checked before it starts.
+#include <algorithm>
 #include <set>
 
 #include "cli/composition/composition_error.h"
@@ -32,9 +33,21 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 
 }  // namespace
 
-void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
+    EffectPicture smallest{c.width, c.height, "composition"};
+    const auto consider = [&smallest](int width, int height, const std::string& name) {
+        if (std::min(width, height) < std::min(smallest.width, smallest.height)) smallest = {width, height, name};
+    };
+    bool effectLayerHasPicture = false;
+    if (c.effectLayer >= 0) {
+        const FootageSource& f = c.layers[size_t(c.effectLayer)].footage;
+        if (f.still) {
+            smallest = {f.still->width, f.still->height, "image " + f.files.before};
+            effectLayerHasPicture = true;
+        }
+    }
     for (int index : layersRead(c)) {
         const LayerEntry& layer = c.layers[size_t(index)];
         const FootageSource& f = layer.footage;
@@ -59,9 +72,15 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                          "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
                              " pixels a side");
+                if (index == c.effectLayer) {
+                    if (!effectLayerHasPicture) smallest = {width, height, "image " + name};
+                    effectLayerHasPicture = true;
+                    consider(width, height, "image " + name);
+                }
             }
         }
     }
+    return smallest;
 }
 
 }  // namespace comp

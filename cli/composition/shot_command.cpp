@@ -68,11 +68,17 @@ ShotPlan planShot(const ShotOptions& o) {
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw BadInput("output " + o.output + " has no #### for the frame number, and " +
                        std::to_string(plan.frames.size()) + " frames are to be rendered");
+    EffectPicture smallest;
     try {
-        checkFootageFrames(plan.file, plan.frames);
+        smallest = checkFootageFrames(plan.file, plan.frames);
     } catch (const CompositionError& e) {
         throw BadInput(e.what());
     }
+    const int largestFactor = std::min(smallest.width, smallest.height);
+    if (o.downsample > largestFactor)
+        throw BadInput("--downsample " + std::to_string(o.downsample) + " leaves no pixel of the effect layer's " +
+                       std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
+                       smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     if (!exists(o.pluginPath))
         throw BadInput("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     return plan;

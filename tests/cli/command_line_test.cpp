@@ -210,6 +210,8 @@ TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
         {{wide}, "16384"},
         {{input, "--set", "nosuch=1"}, "unknown key"},
         {{input, "--downsample", "0"}, "--downsample"},
+        {{input, "--downsample", "9"}, "--downsample 9 leaves no pixel of the 8 x 8 input image"},
+        {{input, "--downsample", "2147483647"}, "the largest factor is 8"},
         {{input, "--set", "viewAngle=0"}, "from 1 to 179"},
         {{input, "--source-layer", dir / "nosource.png"}, "nosource.png"},
         {{input, "--background", "plaid"}, "--background"},

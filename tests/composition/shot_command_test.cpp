@@ -162,6 +162,8 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--frames", "0-5x0"}, "the step must be 1 or more"},
         {{"--jobs", "0"}, "--jobs 0: use 1 to 64 processes"},
         {{"--downsample", "0"}, "--downsample 0: the factor must be 1 or more"},
+        {{"--downsample", "65"}, "--downsample 65 leaves no pixel of the effect layer's 96 x 64 image"},
+        {{"--downsample", "2147483000"}, "photo.png; the largest factor is 64"},
         {{"--background", "plaid"}, "--background plaid: expected"},
         {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
         {{"-o", "x/##/f_####.png"}, "only one run of # may stand for the frame number"},
