@@ -31,6 +31,12 @@ std::string parseReason(const std::string& what) {
     return oneLine;
 }
 
+// nlohmann's text without its "[json.exception.kind.N] " prefix.
+std::string jsonReason(const std::string& what) {
+    const size_t close = what.rfind("] ", what.find(' '));
+    return what.rfind("[json.exception.", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
+}
+
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
 
 void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
@@ -99,21 +105,36 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
 
 }  // namespace
 
-CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                     const ParamCatalog& catalog) {
+namespace {
+
+CompositionFile readCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                    const ParamCatalog& catalog) {
+    CompositionFile c;
+    c.file = file;
+    c.baseDir = baseDir;
+    c.locations = locateJson(text);
+    Reader reader{file, &c.locations, 0};
+    const auto failIfTooDeep = [&] {
+        if (!c.locations.tooDeep.empty())
+            fail(reader, c.locations.tooDeep,
+                 "values nest more than " + std::to_string(kMaxJsonDepth) +
+                     " levels deep here; a composition file needs a handful");
+    };
+
     Json root;
     try {
         root = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& e) {
         const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
         throw CompositionError(problemText(file, positionOfOffset(text, offset), "", "malformed JSON: " + parseReason(e.what())));
+    } catch (const Json::out_of_range& e) {
+        if (!c.locations.hugeNumber.empty())
+            fail(reader, c.locations.hugeNumber,
+                 c.locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
+        failIfTooDeep();
+        throw;
     }
-
-    CompositionFile c;
-    c.file = file;
-    c.baseDir = baseDir;
-    c.locations = locateJson(text);
-    Reader reader{file, &c.locations, 0};
+    failIfTooDeep();
     if (!c.locations.duplicateKeys.empty())
         failAtKey(reader, c.locations.duplicateKeys.front(), "this key is given twice in the same object");
 
@@ -144,6 +165,18 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
     if (c.effectLayer < 0)
         fail(reader, "layers", "no layer carries an \"effect\"; add \"effect\": {...} to the footage layer it applies to");
     return c;
+}
+
+}  // namespace
+
+CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                     const ParamCatalog& catalog) {
+    try {
+        return readCompositionText(text, file, baseDir, catalog);
+    } catch (const Json::exception& e) {
+        // The readers check every type first; whatever else the parser throws still names the file.
+        throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
+    }
 }
 
 CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog) {

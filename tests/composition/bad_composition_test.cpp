@@ -23,9 +23,35 @@ struct BadFile {
     std::vector<std::string> messages;  // each must appear in the error output
 };
 
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string listPath(size_t depth) {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += "[0]";
+    return path;
+}
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<BadFile> badFiles() {
     const std::string effectOn = ", \"effect\": {}";
     return {
+        {"number beyond a double", withEffect("{\"rotationY\": 1e400}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 1e400 is beyond the range of numbers"}},
+        {"negative number beyond a double", withEffect("{\"rotationY\": {\"keys\": [[0, 1], [4, -2e308]]}}"),
+         {"comp.json:4:50: layers[0].effect.rotationY.keys[1][1]: -2e308 is beyond the range of numbers"}},
+        // The effect object is level 4, rotationY's lists start at 5; level 65 is one too many.
+        {"lists nested too deep", withEffect("{\"rotationY\": " + nested(100000) + "}"),
+         {"comp.json:4:" + std::to_string(28 + 60) + ": layers[0].effect.rotationY" + listPath(60) +
+          ": values nest more than 64 levels deep here"}},
+        {"nested deep enough to pass the parser", withEffect("{\"rotationY\": " + nested(60) + "}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: expected a number"}},
+        {"byte-order mark, bad value", kByteOrderMark + withEffect("{\"rotationY\": 20000}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 20000 is outside the valid range"}},
+        {"byte-order mark, malformed", kByteOrderMark + "{\"composition\": {\"width\": 64,}}",
+         {"comp.json:1:30: malformed JSON"}},
+        {"byte-order mark, first line", kByteOrderMark + "{\"composition\": {}, \"layer\": []}",
+         {"comp.json:1:21: layer: unknown key \"layer\""}},
         {"malformed JSON", "{\"composition\": {\"width\": 64,}}",
          {"comp.json:1:30: malformed JSON: syntax error while parsing object key"}},
         {"empty file", "", {"comp.json:1:1: malformed JSON"}},
