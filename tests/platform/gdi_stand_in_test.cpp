@@ -13,6 +13,8 @@
 // sanitizer's abort.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 
+using namespace vx;
+
 namespace {
 
 struct SectionCase {
