@@ -17,7 +17,7 @@ vhost::ImagePtr decoded(const std::string& path) {
 }
 
 PictureSize probeFile(const std::string& path) {
-    const FilePtr file = openRegularFile(path, "cannot read image");
+    const FilePtr file = openRegularFile(path, "cannot read image " + path + ": ");
     PictureSize size;
     int channels = 0;
     const int ok = stbi_info_from_file(file.get(), &size.width, &size.height, &channels);

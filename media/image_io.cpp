@@ -63,7 +63,7 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
-    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image");
+    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
     const std::string failure = "cannot decode image " + path + ": ";
     if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.

@@ -15,10 +15,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The file open for reading; ReadError "`what` PATH: is a directory" (or "not a
+// The file open for reading; else ReadError `prefix` + "is a directory" (or "not a
 // regular file", or the system's reason).
-FilePtr openRegularFile(const std::string& path, const std::string& what);
+FilePtr openRegularFile(const std::string& path, const std::string& prefix);
 // The whole file, refused like openRegularFile.
-std::vector<uint8_t> readRegularFile(const std::string& path, const std::string& what);
+std::vector<uint8_t> readRegularFile(const std::string& path, const std::string& prefix);
 
 }  // namespace vmedia

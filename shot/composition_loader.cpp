@@ -1,12 +1,11 @@
 #include "shot/composition_loader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "media/media_error.h"
+#include "media/regular_file.h"
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
 #include "shot/layer_reader.h"
@@ -180,13 +179,16 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
 }
 
 CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompositionError(path + ": cannot read the composition file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = vmedia::readRegularFile(path, path + ": cannot read the composition file: ");
+    } catch (const vmedia::ReadError& e) {
+        throw CompositionError(e.what());
+    }
+    const std::string text(bytes.begin(), bytes.end());
     const size_t slash = path.rfind('/');
     const std::string baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-    return parseCompositionText(text.str(), path, baseDir, catalog);
+    return parseCompositionText(text, path, baseDir, catalog);
 }
 
 }  // namespace vshot

@@ -2,6 +2,8 @@
 // message naming the file, the place and what is allowed, and no output at all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 
 namespace {
@@ -87,6 +89,20 @@ std::vector<BadFile> badFiles() {
                     effectOn + "}"),
          {"layers[0].source: cannot read image ",
           "seq_0004.png: No such file or directory; composition frame 3 shows sequence frame 4 (firstFrame 1)"}},
+        {"footage a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"folder.png\"" + effectOn + "}"),
+         {"comp.json:3:50: layers[0].source: cannot open image ", "folder.png: is a directory"}},
+        {"footage a FIFO",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"pipe.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot open image ", "pipe.png: not a regular file"}},
+        {"damaged footage",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"damaged.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot decode image ", "damaged.png: the IHDR chunk at byte 8 fails its CRC"}},
+        {"sequence frame a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"dseq_%04d.png\", \"firstFrame\": 1" +
+                    effectOn + "}"),
+         {"layers[0].source: cannot read image ",
+          "dseq_0002.png: is a directory; composition frame 1 shows sequence frame 2"}},
         {"first frame on a still",
          withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"firstFrame\": 1}"),
          {"layers[0].firstFrame: firstFrame belongs to image sequences"}},
@@ -158,14 +174,23 @@ protected:
         for (int n = 1; n <= 3; ++n) writeTestPicture(*fixtures / ("seq_000" + std::to_string(n) + ".png"), 64, 48, n);
         writeText(*fixtures / "junk.png", "not a picture at all");
         writePng(*fixtures / "big.png", 16385, 1, [](int, int) { return Rgba{1, 2, 3, 255}; });
+        std::filesystem::create_directory(*fixtures / "folder.png");
+        fifo = new FifoWithWatchdog(*fixtures / "pipe.png");
+        writeDamagedPng(*fixtures / "damaged.png");
+        for (int n : {1, 3, 4}) writeTestPicture(*fixtures / ("dseq_000" + std::to_string(n) + ".png"), 64, 48, n);
+        std::filesystem::create_directory(*fixtures / "dseq_0002.png");
     }
     static void TearDownTestSuite() {
+        delete fifo;
+        fifo = nullptr;
         delete fixtures;
         fixtures = nullptr;
     }
     static ScratchDir* fixtures;
+    static FifoWithWatchdog* fifo;
 };
 ScratchDir* BadCompositionTest::fixtures = nullptr;
+FifoWithWatchdog* BadCompositionTest::fifo = nullptr;
 
 TEST_F(BadCompositionTest, EachIsRefusedWithItsMessageAndNothingIsWritten) {
     for (const BadFile& bad : badFiles()) {

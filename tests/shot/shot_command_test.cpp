@@ -190,6 +190,14 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
     const RunResult single = runVoxtera({"render", dir / "still.png", "-o", dir / "still_out.png", "--jobs", "2"});
     EXPECT_EQ(single.status, 2);
     EXPECT_NE(single.err.find("--frames, --jobs and --skip-existing apply to composition files"), std::string::npos);
+    std::filesystem::create_directory(dir / "folder.json");
+    FifoWithWatchdog fifo(dir / "pipe.json");
+    for (const auto& [name, reason] : {std::pair{"folder.json", "is a directory"}, {"pipe.json", "not a regular file"}}) {
+        const RunResult r = runVoxtera({"render", dir / name, "-o", dir / "bad/f_####.png"});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find(std::string(name) + ": cannot read the composition file: " + reason), std::string::npos)
+            << r.err;
+    }
     const RunResult missing = runVoxtera({"render", dir / "none.json", "-o", dir / "bad/f_####.png"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.json: cannot read the composition file: No such file or directory"),
