@@ -13,6 +13,7 @@
 #include "cli/render_hook.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
+#include "media/output_folder.h"
 #include "shot/color_parse.h"
 #include "shot/frame_render.h"
 #include "shot/interrupt.h"
@@ -41,6 +42,9 @@ void checkOutputPath(const std::string& path) {
         throw BadInput("output folder " + dir + " does not exist");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw BadInput("output " + path + " is a folder, not a file name");
+    const std::string problem = vmedia::writeProblem(path);
+    if (!problem.empty()) throw BadInput("cannot write into the output folder " + dir + ": " + problem);
+    vmedia::removeStaleTemporaries(dir, {slash == std::string::npos ? path : path.substr(slash + 1)});
 }
 
 vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<vshot::Rgb>& bg) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
+#include "media/output_folder.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/frame_range.h"
@@ -95,11 +97,31 @@ void makeOutputFolders(const ShotPlan& plan) {
     }
 }
 
+// Each folder once, before the first frame: one that takes no file is refused,
+// and temporaries that killed runs left of this shot's frames are removed.
+void prepareOutputFolders(const ShotPlan& plan) {
+    std::map<std::string, std::set<std::string>> namesByFolder;
+    for (int frame : plan.frames) {
+        const std::filesystem::path path(outputName(plan.output, frame));
+        namesByFolder[path.parent_path().string()].insert(path.filename().string());
+    }
+    for (const auto& [folder, names] : namesByFolder) {
+        const std::string shown = folder.empty() ? "." : folder;
+        const std::string problem = vmedia::writeProblem((std::filesystem::path(shown) / *names.begin()).string());
+        if (!problem.empty()) throw ShotInputError("cannot write into the output folder " + shown + ": " + problem);
+        const size_t removed = vmedia::removeStaleTemporaries(shown, names);
+        if (removed > 0)
+            std::fprintf(stderr, "voxtera: removed %zu temporary files that ended runs left in %s\n", removed,
+                         shown.c_str());
+    }
+}
+
 }  // namespace
 
 int renderShot(const ShotOptions& options) {
     ShotPlan plan = planShot(options);
     makeOutputFolders(plan);
+    prepareOutputFolders(plan);
 
     if (options.skipExisting) {
         std::vector<int> todo;

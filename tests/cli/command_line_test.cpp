@@ -205,6 +205,15 @@ TEST(CommandLine, RenderWritesStraightPremultipliedOrFlattenedPixels) {
     EXPECT_GT(partly, 0u) << "the fixture should give pixels the modes treat differently";
 }
 
+TEST(CommandLine, RenderFindsAnUnwritableFolderBeforeRendering) {
+    TempDir dir;
+    const std::string input = writeFixturePng(dir, "in.png", 8, 8);
+    RunResult r = runVoxtera({"--plugin", kPlugin, "render", input, "-o", "/sys/out.png", "--progress"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("voxtera: cannot write into the output folder /sys: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("rendering"), std::string::npos) << "nothing was rendered: " << r.err;
+}
+
 // Should voxtera wait on a FIFO, a writer comes after a while and ends its wait,
 // so that the case fails instead of hanging.
 class FifoWatchdog {

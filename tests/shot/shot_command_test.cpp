@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -92,6 +93,53 @@ TEST_F(ShotCommandTest, RendersTheFramesOfTheRange) {
     const RunResult half = render(dir / "half", {"--frames", "2", "--downsample", "2"});
     ASSERT_EQ(half.status, 0) << half.err;
     EXPECT_TRUE(isWholePng(dir / "half/f_0002.png", 48, 32));
+}
+
+// The id of a process that has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ShotCommandTest, TemporariesThatKilledRunsLeftAreRemoved) {
+    const std::string out = dir / "killed";
+    std::filesystem::create_directories(out);
+    const std::string ended = std::to_string(endedProcess());
+    struct Entry {
+        std::string name;
+        bool stays;
+    } entries[] = {
+        {".f_0001.png.tmp-" + ended, false},
+        {".f_0002.png.tmp-" + ended, false},
+        {".f_0002.png.tmp-" + std::to_string(getpid()), true},  // its process runs
+        {".f_0004.png.tmp-" + ended, true},                     // not a frame of this run
+        {".notes.txt.tmp-" + ended, true},
+        {".f_0001.png.tmp-x" + ended, true},
+    };
+    for (const Entry& e : entries) writeText(out + "/" + e.name, "half a frame");
+    const RunResult r = render(out, {"--frames", "1-2", "--skip-existing"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(out + "/" + e.name), e.stays) << e.name;
+    EXPECT_TRUE(isWholePng(out + "/f_0001.png", 96, 64));
+    EXPECT_NE(r.err.find("removed 2 temporary files that ended runs left in " + out), std::string::npos) << r.err;
+}
+
+TEST_F(ShotCommandTest, AnUnwritableFolderIsFoundBeforeTheFirstFrame) {
+    std::vector<std::string> folders = {"/sys"};  // takes no files, even from root
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(dir / "locked");
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        folders.push_back(dir / "locked");
+    }
+    for (const std::string& folder : folders) {
+        const RunResult r = render(folder, {"--frames", "0-1"});
+        EXPECT_EQ(r.status, 2) << folder << ": " << r.err;
+        EXPECT_NE(r.err.find("voxtera: cannot write into the output folder " + folder + ": "), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("frame"), std::string::npos) << "no frame was rendered: " << r.err;
+    }
 }
 
 TEST_F(ShotCommandTest, SkipExistingLeavesFinishedFramesAlone) {
