@@ -1,37 +1,11 @@
 #include "params/visibility.h"
 
 #include "params/effect_settings.h"
+#include "params/visibility_rules.h"
 #include "shell/global_data.h"
 #include "shell/suite_handler.h"
 
 namespace {
-
-enum ObjectType : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kBlendNormal = 1;
-
-struct VisibilityRule {
-    PF_ParamIndex index;
-    bool hidden;
-};
-
-constexpr PF_ParamIndex kBrightness = 4, kBlendingMode = 3, kPointOptions = 5, kSphereOptions = 10,
-                        kSurfaceOptions = 16, kGridOptions = 20, kMaterial = 85, kLighting = 106;
-constexpr int kRuleCount = 8;
-
-// In the order the host is told; a group's flag sits on its group start.
-void rulesFor(A_long objectType, A_long blendingMode, VisibilityRule (&rules)[kRuleCount]) {
-    const bool sphere = objectType == kSphere;
-    const bool lit = sphere || objectType == kSurface;
-    const bool lines = objectType == kGrid || objectType == kVerticalLines || objectType == kHorizontalLines;
-    rules[0] = {kBrightness, blendingMode == kBlendNormal || sphere};
-    rules[1] = {kBlendingMode, sphere};
-    rules[2] = {kPointOptions, objectType != kPoint};
-    rules[3] = {kSphereOptions, !sphere};
-    rules[4] = {kSurfaceOptions, objectType != kSurface};
-    rules[5] = {kGridOptions, !lines};
-    rules[6] = {kMaterial, !lit};
-    rules[7] = {kLighting, !lit};
-}
 
 struct EffectRef {
     const AEGP_EffectSuite1* suite;
@@ -52,8 +26,8 @@ struct StreamRef {
 void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
     EffectSettings settings(inData, outData, params);
     settings.takeSnapshot();
-    VisibilityRule rules[kRuleCount];
-    rulesFor(settings.objectType, settings.blendingMode, rules);
+    VisibilityRule rules[kVisibilityRuleCount];
+    visibilityRules(settings.objectType, settings.blendingMode, rules);
 
     const GlobalData* global = globalDataOf(inData);
     const AEGP_PluginID pluginId = global ? global->pluginId : 0;

@@ -35,8 +35,8 @@ inline constexpr ControlDescription kControlDescriptions[] = {
      "out. With Normal, and for spheres, every element keeps its pixel's own alpha."},
     {"Point Options", "Settings of the Point object type: the size of the dots and the sampling step."},
     {"pointSize",
-     "Diameter of every dot in output pixels (it does not grow with perspective or the host's preview "
-     "resolution); default 3. Dots sit X/Y Downsample layer pixels apart, so a size at or above the step "
+     "Diameter of every dot in output pixels, the same near and far and at a reduced preview resolution; "
+     "default 3. Dots sit X/Y Downsample layer pixels apart, so a size at or above the step "
      "makes neighbours touch; the driver's Point Size amount adds to it per dot, held to 0.1 to 10."},
     {"pointXDownsample",
      "Horizontal sampling step for points: a dot every N source pixels across, whole numbers (fractions are "
@@ -71,7 +71,7 @@ inline constexpr ControlDescription kControlDescriptions[] = {
     {"Grid Options",
      "Settings of the Grid, Vertical Lines and Horizontal Lines object types: line width and spacing."},
     {"gridSize",
-     "Width of the lines in output pixels, 1 to 15 (it does not grow with perspective); default 2."},
+     "Width of the lines in output pixels, 1 to 15, the same near and far; default 2."},
     {"gridXDownsample",
      "Horizontal sampling step for lines: N source pixels between vertical lines and between the vertices of "
      "horizontal lines, whole numbers; default 5. A line breaks where it meets a transparent sample."},
