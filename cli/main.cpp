@@ -47,16 +47,30 @@ int main(int argc, char** argv) {
     CLI::App* paramsCmd = app.add_subcommand(
         "params",
         "Send parameter set-up, apply the --set values, tell the plug-in of the change (the visibility update), "
-        "and list the 166 controls as the host received them: index, name, kind, group path, valid and slider "
-        "ranges, default, current value, decimals, disk ID, flags, settings field and whether it is hidden.");
+        "and list the controls as the host received them: index, settings field, current value, default, valid "
+        "range and whether the host hides it (itself or through its group; a hidden control has no effect), "
+        "group starts as [Group / Path] rows. TEXT lists only the controls whose field, name or group path "
+        "holds it (any case). --wide lists all 166 with every column.");
+    paramsCmd->add_option("TEXT", params.filter, "List only the controls whose field, name or group holds TEXT");
+    paramsCmd->add_option("--describe", params.describe,
+                          "Describe one control (a settings field such as sphereSize, a group path such as "
+                          "\"Transform / Scale\", or an index): what it does, its unit, ranges, default and "
+                          "current value, and the object types and blending modes it matters for")
+        ->type_name("FIELD");
+    paramsCmd->add_flag("--wide", params.wide,
+                        "Every column, one row for each of the 166 controls: index, name, kind, group path, valid "
+                        "and slider ranges, default, current value, decimals, disk ID, flags, settings field and "
+                        "the host's hidden flag");
     paramsCmd->add_option("--set", params.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
     paramsCmd->add_flag("--json", params.json,
                         "Print a JSON array, one object per control with the keys index, name, kind (popup, "
                         "layer, slider, checkbox, color, groupStart, groupEnd), group (array of enclosing group "
                         "names), field (or null), validMin, validMax, sliderMin, sliderMax, default, value, "
-                        "decimals, choices (popups), diskId, flags, hidden. Slider numbers are in the control's "
-                        "own units; popups give the 1-based choice number, checkboxes true/false, the colour an "
-                        "object of red, green, blue, alpha; values a kind lacks are null.");
+                        "decimals, choices (popups), diskId, flags, hidden, description, mattersFor (an array of "
+                        "{objectType, blendingModes} under which the control is shown). Slider numbers are in the "
+                        "control's own units; popups give the 1-based choice number, checkboxes true/false, the "
+                        "colour an object of red, green, blue, alpha; values a kind lacks are null. With "
+                        "--describe, the one control's object.");
 
     vcli::RenderOptions render;
     std::string background;
@@ -86,6 +100,11 @@ int main(int argc, char** argv) {
         "Flatten the frame over an opaque colour (black, white, grey, ..., #rrggbb, or r,g,b); shows the "
         "additive \"Add\" look, whose colour can exceed its alpha, as it looks over that colour");
     bg->excludes(premultiplied);
+    renderCmd->add_flag("--strict", render.strict,
+                        "Refuse settings that would have no effect (a control hidden under the chosen Object Type "
+                        "and Blending Mode, the layer driver on without a driver layer, a driver layer with the "
+                        "driver off) with exit status 2 before anything renders; without it each is one warning "
+                        "line on stderr");
     renderCmd->add_flag("--progress", render.progress,
                         "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
     renderCmd->add_option("--frames", render.frames,

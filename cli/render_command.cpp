@@ -16,6 +16,7 @@
 #include "cli/image_io.h"
 #include "cli/params_command.h"
 #include "cli/plugin_session.h"
+#include "cli/setting_warnings.h"
 
 namespace vcli {
 namespace {
@@ -73,6 +74,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     session.setUpParameters();
     setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), args, options.driverLayer), options.strict,
+                              std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

@@ -1,0 +1,37 @@
+#include "cli/setting_warnings.h"
+
+#include <ostream>
+
+#include "cli/cli_error.h"
+#include "host/host.h"
+
+namespace vcli {
+
+namespace {
+
+int indexOf(const char* field) { return findControlByField(field)->index; }
+
+}  // namespace
+
+std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<SetArgument>& sets,
+                                               const std::string& driverLayerFile) {
+    vref::RenderUse use;
+    use.combinations.push_back({host.valueAt(indexOf("objectType"), 0).u.pd.value,
+                                host.valueAt(indexOf("blendingMode"), 0).u.pd.value});
+    use.driverOn = host.valueAt(indexOf("enableLayerDriver"), 0).u.bd.value != 0;
+    use.driverLayerGiven = !driverLayerFile.empty();
+    use.driverLayerOrigin = "--driver-layer " + driverLayerFile;
+    std::vector<vref::GivenSetting> given;
+    for (const SetArgument& set : sets) {
+        given.push_back({set.key, "--set " + set.text});
+        if (set.key == "enableLayerDriver") use.driverOnOrigin = "--set " + set.text;
+    }
+    return vref::ineffectiveSettings(given, use);
+}
+
+void reportIneffectiveSettings(const std::vector<std::string>& lines, bool strict, std::ostream& err) {
+    for (const std::string& line : lines) err << "voxtera: warning: " << line << "\n";
+    if (strict && !lines.empty()) throw BadInput(vref::kStrictRefusal);
+}
+
+}  // namespace vcli

@@ -1,0 +1,25 @@
+// Telling the user of settings that will do nothing, before anything renders.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/set_values.h"
+#include "reference/ineffective_settings.h"
+
+namespace vhost {
+class Host;
+}
+
+namespace vcli {
+
+// The use a single picture makes of the values now in the host, with the --set
+// arguments that put them there and the driver layer file, if any.
+std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<SetArgument>& sets,
+                                               const std::string& driverLayerFile);
+
+// Prints each line as a warning; with `strict` and any line, BadInput (exit 2).
+void reportIneffectiveSettings(const std::vector<std::string>& lines, bool strict, std::ostream& err);
+
+}  // namespace vcli
