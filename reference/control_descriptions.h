@@ -36,8 +36,9 @@ inline constexpr ControlDescription kControlDescriptions[] = {
     {"Point Options", "Settings of the Point object type: the size of the dots and the sampling step."},
     {"pointSize",
      "Diameter of every dot in output pixels, the same near and far and at a reduced preview resolution; "
-     "default 3. Dots sit X/Y Downsample layer pixels apart, so a size at or above the step "
-     "makes neighbours touch; the driver's Point Size amount adds to it per dot, held to 0.1 to 10."},
+     "default 3. Dots sit X/Y Downsample layer pixels apart, so at the default framing a size at or above the "
+     "step makes neighbours touch; the driver's Point Size amount adds driver × amount / 10 per dot, held to "
+     "0.1 to 10."},
     {"pointXDownsample",
      "Horizontal sampling step for points: a dot every N source pixels across, whole numbers (fractions are "
      "dropped). 1 (the default) samples every pixel; larger steps give fewer, sparser dots and faster renders. "
@@ -64,10 +65,10 @@ inline constexpr ControlDescription kControlDescriptions[] = {
     {"surfaceXDownsample",
      "Horizontal spacing of the surface mesh: a vertex every N source pixels across, whole numbers; 1 (the "
      "default) puts a vertex on every pixel, two triangles per pixel square. A triangle is left out where a "
-     "corner is transparent, and the last two sampled columns only close the mesh."},
+     "corner is transparent, and the mesh stops one sample short of the last sampled column."},
     {"surfaceYDownsample",
-     "Vertical spacing of the surface mesh: a row of vertices every N source pixels down, whole numbers; "
-     "1 (the default) uses every row."},
+     "Vertical spacing of the surface mesh: a row of vertices every N source pixels down, whole numbers; 1 "
+     "(the default) uses every row. The mesh stops one sample short of the last sampled row."},
     {"Grid Options",
      "Settings of the Grid, Vertical Lines and Horizontal Lines object types: line width and spacing."},
     {"gridSize",
@@ -305,14 +306,16 @@ inline constexpr ControlDescription kControlDescriptions[] = {
     {"Fog", "Fades elements into a colour with their distance from the camera."},
     {"enableFog",
      "On: elements fade linearly from their own colour at Starting Depth to Fog Color at Ending Depth; off by "
-     "default. Only the colour fades, not the alpha, so in Add mode with black fog distant elements vanish."},
+     "default. Only the colour fades, not the alpha: with the default black, distant elements turn dark but "
+     "stay as opaque as they were."},
     {"fogColor", "The colour distant elements fade to; default black."},
     {"fogStartingDepth",
      "Distance from the camera, in layer pixels along its view, where the fog begins; default 0, at the "
      "camera."},
     {"fogEndingDepth",
      "Distance from the camera, in layer pixels, where elements have wholly become Fog Color; default 2000. "
-     "With the default camera 623.5 from the layer, the default fog takes about a third of its colour."},
+     "With the default camera 623.5 from the layer, the layer's plane then takes about a third of the fog "
+     "colour."},
 
     // Layer Driver
     {"Layer Driver",
