@@ -361,8 +361,8 @@ inline constexpr ControlDescription kControlDescriptions[] = {
      "127 and taken from the others, after Brightness. 50 (the default) changes nothing, 100 is a hard "
      "threshold at the middle, below 50 draws values towards the middle."},
     {"driverBrightness",
-     "Adds (value − 50) / 50 × 255 to every channel value before Contrast: 50 (the default) changes nothing, "
-     "100 makes every driver value 1 and 0 makes every one 0."},
+     "Adds (value − 50) / 50 × 255 to every channel value before Contrast: 50 (the default) changes nothing; "
+     "at the default Contrast, 100 makes every driver value 1 and 0 makes every one 0."},
 
     // Duplicate
     {"Duplicate",
