@@ -203,9 +203,11 @@ inline constexpr ControlDescription kControlDescriptions[] = {
      "Tilt of the own camera about its horizontal axis, in degrees; the default 360 is no tilt. Positive "
      "values tilt the view up, so the object moves down in the picture."},
     {"cameraRotationY",
-     "Pan of the own camera about its vertical axis, in degrees; the default 360 is no pan."},
+     "Pan of the own camera about its vertical axis, in degrees; the default 360 is no pan. Positive values "
+     "pan the view to the right, so the object moves left in the picture."},
     {"cameraRotationZ",
-     "Roll of the own camera about its line of sight, in degrees; the default 360 is no roll."},
+     "Roll of the own camera about its line of sight, in degrees; the default 360 is no roll. Positive values "
+     "turn the picture anticlockwise."},
     {"focalDistance",
      "Distance from the own camera, in layer pixels, at which depth of field is sharp; default 900, while "
      "the default camera stands 623.5 from the layer, so the layer is a little out of focus."},
