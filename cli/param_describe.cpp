@@ -5,9 +5,10 @@
 #include "cli/cli_error.h"
 #include "cli/control_fields.h"
 #include "cli/set_values.h"
-#include "cli/text_match.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
+#include "shot/control_values.h"
+#include "shot/text_match.h"
 
 namespace vcli {
 
@@ -16,7 +17,7 @@ namespace {
 std::string groupPath(const ListedControl& c) {
     std::vector<std::string> path = c.group;
     if (c.registered.def.param_type == PF_Param_GROUP_START) path.push_back(c.registered.def.name);
-    return joined(path, " / ");
+    return vshot::joined(path, " / ");
 }
 
 bool isIndex(const std::string& s) { return !s.empty() && s.size() < 4 && s.find_first_not_of("0123456789") == std::string::npos; }
@@ -35,19 +36,19 @@ std::string wrapped(const std::string& text, size_t width, const std::string& in
     return out;
 }
 
-std::string rangeText(PF_Fixed lo, PF_Fixed hi) { return formatUnits(lo) + " to " + formatUnits(hi); }
+std::string rangeText(PF_Fixed lo, PF_Fixed hi) { return vshot::formatUnits(lo) + " to " + vshot::formatUnits(hi); }
 
 std::string valueNow(const ListedControl& c, bool defaultPart) {
     const PF_ParamDef& def = defaultPart ? c.registered.def : c.value;
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
+        case PF_Param_FIX_SLIDER: return vshot::formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
         case PF_Param_POPUP: {
             const A_long n = defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
-            const std::vector<std::string> names = splitChoices(c.registered.choices);
+            const std::vector<std::string> names = vshot::splitChoices(c.registered.choices);
             return n >= 1 && size_t(n) <= names.size() ? names[size_t(n - 1)] : std::to_string(n);
         }
         case PF_Param_CHECKBOX: return (defaultPart ? def.u.bd.dephault : def.u.bd.value) ? "on" : "off";
-        case PF_Param_COLOR: return hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
+        case PF_Param_COLOR: return vshot::hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
         case PF_Param_LAYER: return "none";
         default: return "";
     }
@@ -58,32 +59,32 @@ std::string valueNow(const ListedControl& c, bool defaultPart) {
 const ListedControl& describedControl(const std::vector<ListedControl>& controls, const std::string& what) {
     for (const ListedControl& c : controls) {
         if (isIndex(what) && std::to_string(c.index) == what) return c;
-        if (!c.field.empty() && sameIgnoringCase(c.field, what)) return c;
-        if (c.registered.def.param_type == PF_Param_GROUP_START && sameIgnoringCase(groupPath(c), what)) return c;
+        if (!c.field.empty() && vshot::sameIgnoringCase(c.field, what)) return c;
+        if (c.registered.def.param_type == PF_Param_GROUP_START && vshot::sameIgnoringCase(groupPath(c), what)) return c;
     }
     std::vector<std::string> fields;
     for (const ListedControl& c : controls) fields.push_back(c.field);
     const std::vector<std::string> close = closeFieldNames(what, fields);
-    std::string hint = close.empty() ? "" : "; did you mean " + joined(close, ", ") + "?";
+    std::string hint = close.empty() ? "" : "; did you mean " + vshot::joined(close, ", ") + "?";
     throw BadInput("--describe " + what + ": no control has this field, group path or index" + hint +
                    " (`voxtera params` lists the fields)");
 }
 
 std::string describeText(const ListedControl& c) {
     const PF_ParamDef& def = c.registered.def;
-    const Control* control = controlAt(c.index);
+    const vx::Control* control = vx::controlAt(c.index);
     std::string title = def.param_type == PF_Param_GROUP_END ? "(end of " + c.closes + ")" : std::string(def.name);
     if (!c.field.empty()) title += "  (" + c.field + ")";
     std::vector<std::pair<std::string, std::string>> facts;
-    std::string where = std::to_string(c.index) + ", " + kindName(def.param_type);
-    if (!c.group.empty()) where += " in " + joined(c.group, " / ");
+    std::string where = std::to_string(c.index) + ", " + vshot::kindName(def.param_type);
+    if (!c.group.empty()) where += " in " + vshot::joined(c.group, " / ");
     facts.push_back({"control", where});
     if (def.param_type == PF_Param_FIX_SLIDER) {
         facts.push_back({"valid range", rangeText(def.u.fd.valid_min, def.u.fd.valid_max)});
         facts.push_back({"slider range", rangeText(def.u.fd.slider_min, def.u.fd.slider_max) + ", " +
                                              std::to_string(def.u.fd.precision) + " decimals shown"});
     }
-    if (def.param_type == PF_Param_POPUP) facts.push_back({"choices", joined(splitChoices(c.registered.choices), ", ")});
+    if (def.param_type == PF_Param_POPUP) facts.push_back({"choices", vshot::joined(vshot::splitChoices(c.registered.choices), ", ")});
     const bool valued = def.param_type != PF_Param_GROUP_START && def.param_type != PF_Param_GROUP_END;
     if (valued) {
         facts.push_back({"default", valueNow(c, true)});

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "cli/text_match.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
+#include "shot/text_match.h"
 
 namespace vcli {
 namespace {
@@ -20,7 +20,7 @@ bool isSlider(const ListedControl& c) { return c.registered.def.param_type == PF
 // The value part of a record in the control's own units; null where a kind carries none.
 json valueJson(const PF_ParamDef& def, bool defaultPart) {
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return fixedToUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
+        case PF_Param_FIX_SLIDER: return vshot::fixedToUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
         case PF_Param_POPUP: return defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
         case PF_Param_CHECKBOX: return (defaultPart ? def.u.bd.dephault : def.u.bd.value) != 0;
         case PF_Param_COLOR: return colorJson(defaultPart ? def.u.cd.dephault : def.u.cd.value);
@@ -34,15 +34,15 @@ json valueJson(const PF_ParamDef& def, bool defaultPart) {
 std::string valueText(const ListedControl& c, bool defaultPart) {
     const PF_ParamDef& def = defaultPart ? c.registered.def : c.value;
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
+        case PF_Param_FIX_SLIDER: return vshot::formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
         case PF_Param_POPUP: {
             A_long n = defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
-            std::vector<std::string> names = splitChoices(c.registered.choices);
+            std::vector<std::string> names = vshot::splitChoices(c.registered.choices);
             std::string name = n >= 1 && size_t(n) <= names.size() ? " " + names[size_t(n - 1)] : "";
             return std::to_string(n) + name;
         }
         case PF_Param_CHECKBOX: return (defaultPart ? def.u.bd.dephault : def.u.bd.value) ? "on" : "off";
-        case PF_Param_COLOR: return hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
+        case PF_Param_COLOR: return vshot::hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
         case PF_Param_LAYER:
             return defaultPart && def.layer_default == PF_LayerDefault_MYSELF ? "myself" : "none";
         default: return "";
@@ -54,7 +54,7 @@ std::string shortValueText(const ListedControl& c, bool defaultPart) {
     if (c.registered.def.param_type != PF_Param_POPUP) return valueText(c, defaultPart);
     const PF_ParamDef& def = defaultPart ? c.registered.def : c.value;
     const A_long n = defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
-    const std::vector<std::string> names = splitChoices(c.registered.choices);
+    const std::vector<std::string> names = vshot::splitChoices(c.registered.choices);
     return n >= 1 && size_t(n) <= names.size() ? names[size_t(n - 1)] : std::to_string(n);
 }
 
@@ -97,7 +97,7 @@ std::string alignedTable(const std::vector<std::string>& header, const std::vect
     return out;
 }
 
-json mattersForJson(const Control* control) {
+json mattersForJson(const vx::Control* control) {
     json out = json::array();
     if (!control) return out;
     for (const vref::Combination& c : vref::mattersFor(*control)) {
@@ -111,7 +111,7 @@ json mattersForJson(const Control* control) {
 
 }  // namespace
 
-std::vector<ListedControl> listControls(const std::vector<RegisteredControl>& controls,
+std::vector<ListedControl> listControls(const std::vector<vshot::RegisteredControl>& controls,
                                         const std::vector<PF_ParamDef>& values, const std::vector<bool>& hidden,
                                         const std::vector<std::string>& fieldNames) {
     std::vector<ListedControl> out;
@@ -145,19 +145,19 @@ std::vector<ListedControl> listControls(const std::vector<RegisteredControl>& co
 json controlJson(const ListedControl& c) {
     const PF_ParamDef& def = c.registered.def;
     const bool slider = isSlider(c);
-    const Control* control = controlAt(c.index);
+    const vx::Control* control = vx::controlAt(c.index);
     json choices = nullptr;
-    if (def.param_type == PF_Param_POPUP) choices = splitChoices(c.registered.choices);
+    if (def.param_type == PF_Param_POPUP) choices = vshot::splitChoices(c.registered.choices);
     return json{
         {"index", c.index},
         {"name", std::string(def.name)},
-        {"kind", kindName(def.param_type)},
+        {"kind", vshot::kindName(def.param_type)},
         {"group", c.group},
         {"field", c.field.empty() ? json(nullptr) : json(c.field)},
-        {"validMin", slider ? json(fixedToUnits(def.u.fd.valid_min)) : json(nullptr)},
-        {"validMax", slider ? json(fixedToUnits(def.u.fd.valid_max)) : json(nullptr)},
-        {"sliderMin", slider ? json(fixedToUnits(def.u.fd.slider_min)) : json(nullptr)},
-        {"sliderMax", slider ? json(fixedToUnits(def.u.fd.slider_max)) : json(nullptr)},
+        {"validMin", slider ? json(vshot::fixedToUnits(def.u.fd.valid_min)) : json(nullptr)},
+        {"validMax", slider ? json(vshot::fixedToUnits(def.u.fd.valid_max)) : json(nullptr)},
+        {"sliderMin", slider ? json(vshot::fixedToUnits(def.u.fd.slider_min)) : json(nullptr)},
+        {"sliderMax", slider ? json(vshot::fixedToUnits(def.u.fd.slider_max)) : json(nullptr)},
         {"default", valueJson(def, true)},
         {"value", valueJson(c.value, false)},
         {"decimals", slider ? json(def.u.fd.precision) : json(nullptr)},
@@ -188,12 +188,12 @@ std::string controlsWideTable(const std::vector<ListedControl>& controls) {
             name = "(end of " + c.closes + ")";
         std::string valid, sliderRange;
         if (slider) {
-            valid = formatUnits(def.u.fd.valid_min) + " .. " + formatUnits(def.u.fd.valid_max);
-            sliderRange = formatUnits(def.u.fd.slider_min) + " .. " + formatUnits(def.u.fd.slider_max);
+            valid = vshot::formatUnits(def.u.fd.valid_min) + " .. " + vshot::formatUnits(def.u.fd.valid_max);
+            sliderRange = vshot::formatUnits(def.u.fd.slider_min) + " .. " + vshot::formatUnits(def.u.fd.slider_max);
         } else if (def.param_type == PF_Param_POPUP) {
             valid = std::to_string(def.u.pd.num_choices) + " choices";
         }
-        rows.push_back({std::to_string(c.index), name, kindName(def.param_type), joined(c.group, " / "), valid,
+        rows.push_back({std::to_string(c.index), name, vshot::kindName(def.param_type), vshot::joined(c.group, " / "), valid,
                         sliderRange, valueText(c, true), valueText(c, false),
                         slider ? std::to_string(def.u.fd.precision) : "", std::to_string(def.uu.id),
                         def.flags ? std::to_string(def.flags) : "", c.field, c.hidden ? "hidden" : ""});
@@ -214,12 +214,12 @@ std::string controlsTable(const std::vector<ListedControl>& controls) {
         if (def.param_type == PF_Param_GROUP_START) {
             std::vector<std::string> path = c.group;
             path.push_back(def.name);
-            rows.push_back({std::to_string(c.index), "[" + joined(path, " / ") + "]", hidden});
+            rows.push_back({std::to_string(c.index), "[" + vshot::joined(path, " / ") + "]", hidden});
             heading.push_back(true);
             continue;
         }
         std::string valid;
-        if (isSlider(c)) valid = formatUnits(def.u.fd.valid_min) + " .. " + formatUnits(def.u.fd.valid_max);
+        if (isSlider(c)) valid = vshot::formatUnits(def.u.fd.valid_min) + " .. " + vshot::formatUnits(def.u.fd.valid_max);
         else if (def.param_type == PF_Param_POPUP) valid = std::to_string(def.u.pd.num_choices) + " choices";
         rows.push_back({std::to_string(c.index), c.field, shortValueText(c, false), shortValueText(c, true), valid,
                         hidden});
@@ -229,12 +229,12 @@ std::string controlsTable(const std::vector<ListedControl>& controls) {
 }
 
 std::vector<ListedControl> controlsMatching(const std::vector<ListedControl>& controls, const std::string& text) {
-    const std::string wanted = lowered(text);
+    const std::string wanted = vshot::lowered(text);
     std::vector<ListedControl> out;
     for (const ListedControl& c : controls) {
         std::vector<std::string> path = c.group;
         path.push_back(c.registered.def.param_type == PF_Param_GROUP_END ? "" : c.registered.def.name);
-        const std::string haystack = lowered(c.field) + "\n" + lowered(joined(path, " / "));
+        const std::string haystack = vshot::lowered(c.field) + "\n" + vshot::lowered(vshot::joined(path, " / "));
         if (!wanted.empty() && haystack.find(wanted) != std::string::npos) out.push_back(c);
     }
     return out;

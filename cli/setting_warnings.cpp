@@ -7,18 +7,12 @@
 
 namespace vcli {
 
-namespace {
-
-int indexOf(const char* field) { return findControlByField(field)->index; }
-
-}  // namespace
-
 std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<SetArgument>& sets,
                                                const std::string& driverLayerFile) {
     vref::RenderUse use;
-    use.combinations.push_back({host.valueAt(indexOf("objectType"), 0).u.pd.value,
-                                host.valueAt(indexOf("blendingMode"), 0).u.pd.value});
-    use.driverOn = host.valueAt(indexOf("enableLayerDriver"), 0).u.bd.value != 0;
+    use.combinations.push_back({vx::ObjectType(host.valueAt(vx::kObjectTypeParam, 0).u.pd.value),
+                                vx::BlendingMode(host.valueAt(vx::kBlendingModeParam, 0).u.pd.value)});
+    use.driverOn = host.valueAt(vx::findControlByField("enableLayerDriver")->index, 0).u.bd.value != 0;
     use.driverLayerGiven = !driverLayerFile.empty();
     use.driverLayerOrigin = "--driver-layer " + driverLayerFile;
     std::vector<vref::GivenSetting> given;

@@ -1,9 +1,11 @@
 #include "params/visibility.h"
 
+#include "core/global_data.h"
+#include "core/suite_handler.h"
 #include "params/effect_settings.h"
 #include "params/visibility_rules.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
+
+namespace vx {
 
 namespace {
 
@@ -23,9 +25,8 @@ struct StreamRef {
     }
 };
 
-void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
-    EffectSettings settings(inData, outData, params);
-    settings.takeSnapshot();
+void applyVisibility(PF_InData* inData, PF_ParamDef* params[]) {
+    const EffectSettings settings = takeSnapshot(params);
     VisibilityRule rules[kVisibilityRuleCount];
     visibilityRules(settings.objectType, settings.blendingMode, rules);
 
@@ -52,11 +53,13 @@ void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params
 
 }  // namespace
 
-PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
+PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* params[]) {
     // Showing and hiding is cosmetic: it never fails the command that asked for it.
     try {
-        applyVisibility(inData, outData, params);
+        applyVisibility(inData, params);
     } catch (...) {
     }
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -1,22 +1,18 @@
 #include "params/visibility_rules.h"
 
-namespace {
-enum ObjectType : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kBlendNormal = 1;
-constexpr PF_ParamIndex kBrightness = 4, kBlendingMode = 3, kPointOptions = 5, kSphereOptions = 10,
-                        kSurfaceOptions = 16, kGridOptions = 20, kMaterial = 85, kLighting = 106;
-}  // namespace
+namespace vx {
 
-void visibilityRules(A_long objectType, A_long blendingMode, VisibilityRule (&rules)[kVisibilityRuleCount]) {
-    const bool sphere = objectType == kSphere;
-    const bool lit = sphere || objectType == kSurface;
-    const bool lines = objectType == kGrid || objectType == kVerticalLines || objectType == kHorizontalLines;
-    rules[0] = {kBrightness, blendingMode == kBlendNormal || sphere};
-    rules[1] = {kBlendingMode, sphere};
-    rules[2] = {kPointOptions, objectType != kPoint};
-    rules[3] = {kSphereOptions, !sphere};
-    rules[4] = {kSurfaceOptions, objectType != kSurface};
-    rules[5] = {kGridOptions, !lines};
-    rules[6] = {kMaterial, !lit};
-    rules[7] = {kLighting, !lit};
+void visibilityRules(ObjectType objectType, BlendingMode blendingMode, VisibilityRule (&rules)[kVisibilityRuleCount]) {
+    const bool sphere = objectType == ObjectType::Sphere;
+    const bool lit = sphere || objectType == ObjectType::Surface;
+    rules[0] = {kBrightnessParam, blendingMode == BlendingMode::Normal || sphere};
+    rules[1] = {kBlendingModeParam, sphere};
+    rules[2] = {kPointOptionsGroup, objectType != ObjectType::Point};
+    rules[3] = {kSphereOptionsGroup, !sphere};
+    rules[4] = {kSurfaceOptionsGroup, objectType != ObjectType::Surface};
+    rules[5] = {kGridOptionsGroup, !isLineType(objectType)};
+    rules[6] = {kMaterialGroup, !lit};
+    rules[7] = {kLightingGroup, !lit};
 }
+
+}  // namespace vx

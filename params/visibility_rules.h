@@ -3,7 +3,9 @@
 // them to say what each control matters for.
 #pragma once
 
-#include "hostapi/effect_api.h"
+#include "params/choices.h"
+
+namespace vx {
 
 struct VisibilityRule {
     PF_ParamIndex index;  // a group's flag sits on its group start
@@ -13,4 +15,6 @@ struct VisibilityRule {
 constexpr int kVisibilityRuleCount = 8;
 
 // In the order the host is told.
-void visibilityRules(A_long objectType, A_long blendingMode, VisibilityRule (&rules)[kVisibilityRuleCount]);
+void visibilityRules(ObjectType objectType, BlendingMode blendingMode, VisibilityRule (&rules)[kVisibilityRuleCount]);
+
+}  // namespace vx

@@ -4,6 +4,9 @@
 
 namespace vref {
 
+using vx::Control;
+using vx::ControlKind;
+
 const char* kindWord(ControlKind kind) {
     switch (kind) {
         case ControlKind::Popup: return "popup";

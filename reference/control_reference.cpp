@@ -4,6 +4,10 @@
 
 namespace vref {
 
+using vx::Control;
+using vx::ControlKind;
+using vx::kControls;
+
 namespace {
 
 // The group start that a group end at `row` closes.
@@ -28,6 +32,37 @@ const char* textFor(const std::string& key) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+constexpr bool same(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The key of a group start is its group path: "Transform / Scale".
+constexpr bool isKeyOf(const Control& c, const char* key) {
+    if (c.kind != ControlKind::GroupStart) return same(c.field.name, key);
+    const char* group = c.group;
+    if (*group) {
+        while (*group && *group == *key) ++group, ++key;
+        if (*group) return false;
+        for (const char* sep = " / "; *sep; ++sep, ++key)
+            if (*key != *sep) return false;
+    }
+    return same(c.name, key);
+}
+
+constexpr bool describedInTableOrder() {
+    int row = 0;
+    for (const Control& c : kControls) {
+        if (c.kind == ControlKind::GroupEnd) continue;
+        if (row >= kControlDescriptionCount || !isKeyOf(c, kControlDescriptions[row].key)) return false;
+        ++row;
+    }
+    return row == kControlDescriptionCount;
+}
+static_assert(describedInTableOrder(),
+              "every control but the group ends has one description, in the control table's order "
+              "(descriptionProblems names the faulty row)");
+
 }  // namespace
 
 std::string descriptionKey(const Control& control) {
@@ -37,7 +72,7 @@ std::string descriptionKey(const Control& control) {
 
 std::string descriptionOf(const Control& control) {
     if (control.kind == ControlKind::GroupEnd) {
-        const Control* start = openingOf(control.index - kFirstControlIndex);
+        const Control* start = openingOf(control.index - vx::kFirstControlIndex);
         return start ? "Closes the group " + groupPath(*start) + "." : std::string();
     }
     const char* text = textFor(descriptionKey(control));

@@ -12,10 +12,10 @@ namespace vref {
 
 // The key a control is described under: its settings field, or for a group start
 // its group path ("Transform / Scale"); "" for group ends, which have no row.
-std::string descriptionKey(const Control& control);
+std::string descriptionKey(const vx::Control& control);
 
 // The description of a control; for a group end, one naming the group it closes.
-std::string descriptionOf(const Control& control);
+std::string descriptionOf(const vx::Control& control);
 
 // What is wrong with `table` against the control table, one line per fault: a
 // control without its row, a row out of order or for no control, a value

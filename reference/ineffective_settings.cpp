@@ -4,17 +4,33 @@
 
 namespace vref {
 
+using vx::BlendingMode;
+using vx::Control;
+
 namespace {
 
-// "Object Type Point", or with the blending mode where that is what hides it.
+template <typename T>
+void addOnce(std::vector<T>& list, T item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// "Object Type Point", "Object Type Point or Grid", with the blending mode where
+// another mode would show the control.
 std::string underWhat(const Control& control, const std::vector<Combination>& used) {
-    if (used.size() != 1) return "any Object Type and Blending Mode this render uses";
-    const Combination c = used.front();
+    std::vector<vx::ObjectType> types;
+    std::vector<BlendingMode> modes;
+    for (const Combination& c : used) addOnce(types, c.objectType), addOnce(modes, c.blendingMode);
     bool otherModeShows = false;
-    for (A_long mode = 1; mode <= blendingModeCount(); ++mode)
-        otherModeShows = otherModeShows || (mode != c.blendingMode && shownUnder(control, {c.objectType, mode}));
-    std::string text = "Object Type " + objectTypeName(c.objectType);
-    if (otherModeShows) text += " and Blending Mode " + blendingModeName(c.blendingMode);
+    for (vx::ObjectType type : types)
+        for (BlendingMode mode : blendingModes())
+            otherModeShows = otherModeShows || (std::find(modes.begin(), modes.end(), mode) == modes.end() &&
+                                                shownUnder(control, {type, mode}));
+    std::string text = "Object Type ";
+    for (size_t i = 0; i < types.size(); ++i) text += (i ? " or " : "") + objectTypeName(types[i]);
+    if (otherModeShows) {
+        text += " and Blending Mode ";
+        for (size_t i = 0; i < modes.size(); ++i) text += (i ? " or " : "") + blendingModeName(modes[i]);
+    }
     return text;
 }
 
@@ -28,7 +44,7 @@ bool hiddenUnderAll(const Control& control, const std::vector<Combination>& used
 std::vector<std::string> ineffectiveSettings(const std::vector<GivenSetting>& given, const RenderUse& use) {
     std::vector<std::string> lines;
     for (const GivenSetting& g : given) {
-        const Control* control = findControlByField(g.field.c_str());
+        const Control* control = vx::findControlByField(g.field.c_str());
         if (!control || !hiddenUnderAll(*control, use.combinations)) continue;
         lines.push_back(g.origin + " has no effect: \"" + control->name + "\" is hidden under " +
                         underWhat(*control, use.combinations) + "; it matters for " +

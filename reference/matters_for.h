@@ -10,24 +10,26 @@
 namespace vref {
 
 struct Combination {
-    A_long objectType;    // choice number of "Object Type"
-    A_long blendingMode;  // choice number of "Blending Mode"
+    vx::ObjectType objectType;
+    vx::BlendingMode blendingMode;
 };
 
 // Shown: neither the control nor a group enclosing it is hidden; a group end
 // goes with the group it closes.
-bool shownUnder(const Control& control, Combination combination);
+bool shownUnder(const vx::Control& control, Combination combination);
 
 // Every combination the control is shown under, object types outermost.
-std::vector<Combination> mattersFor(const Control& control);
+std::vector<Combination> mattersFor(const vx::Control& control);
 
 // "every object type and blending mode", "Sphere, Surface", or
 // "Point, Surface, Grid, Vertical Lines, Horizontal Lines with Blending Mode Add".
 std::string mattersForText(const std::vector<Combination>& combinations);
 
-std::string objectTypeName(A_long choice);
-std::string blendingModeName(A_long choice);
-int objectTypeCount();
-int blendingModeCount();
+// The names as the popups show them.
+std::string objectTypeName(vx::ObjectType type);
+std::string blendingModeName(vx::BlendingMode mode);
+
+// Every "Blending Mode" choice, in choice order.
+std::vector<vx::BlendingMode> blendingModes();
 
 }  // namespace vref

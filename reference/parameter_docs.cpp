@@ -6,6 +6,10 @@
 
 namespace vref {
 
+using vx::Control;
+using vx::ControlKind;
+using vx::kControls;
+
 namespace {
 
 const char* const kIntroduction =
@@ -53,7 +57,7 @@ std::string parameterReferenceMarkdown() {
                 inGroup = true;
                 break;
             default:
-                if (!inGroup && c.index == kFirstControlIndex) md += "\n## Object\n";
+                if (!inGroup && c.index == vx::kFirstControlIndex) md += "\n## Object\n";
                 md += "\n### `" + std::string(c.field.name) + "`: " + c.name + "\n\n" + factsLine(c) + "\n\n" +
                       descriptionOf(c) + "\n";
         }

@@ -8,8 +8,8 @@
 
 #include <sstream>
 
-#include "cli/atomic_file.h"
-#include "cli/image_io.h"
+#include "media/atomic_file.h"
+#include "media/image_io.h"
 #include "run_voxtera.h"
 
 namespace {
@@ -178,7 +178,7 @@ class Warnings : public testing::TestWithParam<WarningCase> {};
 TEST_P(Warnings, AreOneLineEachAndStrictRefusesThem) {
     TempDir dir;
     const std::string input = dir / "in.png";
-    vcli::writeFileAtomically(input, vcli::encodePng(vcli::RgbaImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 200)}));
+    vmedia::writeFileAtomically(input, vmedia::encodePng(vmedia::RgbaImage{8, 8, std::vector<uint8_t>(8 * 8 * 4, 200)}));
     for (bool strict : {false, true}) {
         const std::string output = dir / (strict ? "strict.png" : "out.png");
         std::vector<std::string> args = {"--plugin", kPlugin, "render", input, "-o", output};
@@ -238,3 +238,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+

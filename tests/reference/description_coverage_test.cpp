@@ -30,10 +30,10 @@ TEST(DescriptionCoverage, EveryControlIsDescribedOnceInTableOrder) {
 }
 
 TEST(DescriptionCoverage, EveryControlHasItsTextIncludingGroupEnds) {
-    for (const Control& control : kControls)
+    for (const vx::Control& control : vx::kControls)
         EXPECT_FALSE(vref::descriptionOf(control).empty()) << "control " << control.index;
-    EXPECT_EQ(vref::descriptionOf(*controlAt(56)), "Closes the group Transform.");
-    EXPECT_EQ(vref::descriptionOf(*controlAt(45)), "Closes the group Transform / Scale.");
+    EXPECT_EQ(vref::descriptionOf(*vx::controlAt(56)), "Closes the group Transform.");
+    EXPECT_EQ(vref::descriptionOf(*vx::controlAt(45)), "Closes the group Transform / Scale.");
 }
 
 struct Fault {

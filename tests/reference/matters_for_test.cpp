@@ -13,7 +13,9 @@ struct Case {
     const char* text;
 };
 
-const Control& controlOf(const Case& c) { return c.field ? *findControlByField(c.field) : *controlAt(c.index); }
+const vx::Control& controlOf(const Case& c) {
+    return c.field ? *vx::findControlByField(c.field) : *vx::controlAt(c.index);
+}
 
 class MattersFor : public testing::TestWithParam<Case> {};
 
@@ -36,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{nullptr, 24, "Grid, Vertical Lines, Horizontal Lines"}));  // end of Grid Options
 
 TEST(MattersForText, SaysPerObjectTypeWhenTheModesDiffer) {
-    EXPECT_EQ(vref::mattersForText({{1, 1}, {1, 2}, {3, 2}}), "Point, Surface (Add)");
+    using vx::BlendingMode;
+    using vx::ObjectType;
+    EXPECT_EQ(vref::mattersForText({{ObjectType::Point, BlendingMode::Normal},
+                                    {ObjectType::Point, BlendingMode::Add},
+                                    {ObjectType::Surface, BlendingMode::Add}}),
+              "Point, Surface (Add)");
     EXPECT_EQ(vref::mattersForText({}), "nothing");
 }
 
