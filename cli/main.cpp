@@ -104,10 +104,10 @@ int main(int argc, char** argv) {
         "additive \"Add\" look, whose colour can exceed its alpha, as it looks over that colour");
     bg->excludes(premultiplied);
     renderCmd->add_flag("--strict", render.strict,
-                        "Refuse settings that would have no effect (a control hidden under the chosen Object Type "
-                        "and Blending Mode, the layer driver on without a driver layer, a driver layer with the "
-                        "driver off) with exit status 2 before anything renders; without it each is one warning "
-                        "line on stderr");
+                        "Refuse settings that would have no effect (a --set or a composition's effect value for a "
+                        "control hidden under the chosen Object Type and Blending Mode, the layer driver on without "
+                        "a driver layer, a driver layer with the driver off) with exit status 2 before anything "
+                        "renders; without it each is one warning line on stderr");
     renderCmd->add_flag("--progress", render.progress,
                         "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
     renderCmd->add_option("--frames", render.frames,

@@ -8,11 +8,13 @@
 #include <set>
 #include <system_error>
 
+#include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/frame_range.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
+#include "shot/setting_check.h"
 #include "shot/shot_error.h"
 #include "shot/shot_report.h"
 #include "shot/worker_pool.h"
@@ -74,6 +76,10 @@ ShotPlan planShot(const ShotOptions& o) {
     }
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
+    const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
+    if (o.warn)
+        for (const std::string& line : doNothing) o.warn(line);
+    if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
     return plan;
 }
 

@@ -239,3 +239,72 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
+namespace {
+
+struct CompositionCase {
+    const char* what;
+    std::string effect;                 // the effect block of the one footage layer
+    std::vector<std::string> warnings;  // "LINE:COL: path has no effect: ..." after "comp.json:"
+};
+
+class CompositionWarnings : public testing::TestWithParam<CompositionCase> {};
+
+TEST_P(CompositionWarnings, NameThePlaceInTheFileAndStrictRefuses) {
+    TempDir dir;
+    vmedia::writeFileAtomically(dir / "plate.png",
+                                vmedia::encodePng(vmedia::RgbaImage{16, 12, std::vector<uint8_t>(16 * 12 * 4, 220)}));
+    const std::string comp = dir / "comp.json";
+    const std::string text =
+        "{\"composition\": {\"width\": 16, \"height\": 12, \"frameRate\": 24, \"duration\": 2},\n"
+        " \"layers\": [\n"
+        "  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\",\n"
+        "   \"effect\": " + GetParam().effect + "}]}\n";
+    vmedia::writeFileAtomically(comp, std::vector<uint8_t>(text.begin(), text.end()));
+    for (bool strict : {false, true}) {
+        const std::string out = dir / (strict ? "strict" : "plain") + "/f_####.png";
+        std::vector<std::string> args = {"--plugin", kPlugin, "render", comp, "-o", out};
+        if (strict) args.push_back("--strict");
+        RunResult r = runVoxtera(args);
+        std::vector<std::string> lines;
+        for (const std::string& line : linesOf(r.err))
+            if (line.rfind("voxtera: ", 0) == 0) lines.push_back(line);
+        const bool refused = strict && !GetParam().warnings.empty();
+        if (refused) {
+            ASSERT_FALSE(lines.empty()) << r.err;
+            EXPECT_EQ(lines.back(), "voxtera: --strict: settings without effect are refused; nothing was rendered");
+            lines.pop_back();
+        }
+        std::vector<std::string> expected;
+        for (const std::string& w : GetParam().warnings) expected.push_back("voxtera: warning: " + comp + ":" + w);
+        EXPECT_EQ(lines, expected) << r.err;
+        EXPECT_EQ(r.status, refused ? 2 : 0) << r.err;
+        EXPECT_EQ(exists(dir / (strict ? "strict" : "plain") + "/f_0001.png"), !refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Effects, CompositionWarnings,
+    testing::Values(
+        CompositionCase{"clean", R"({"objectType": "Grid", "gridSize": 3})", {}},
+        // Grid in one frame is enough for Grid Size to matter; Sphere Size matters in none.
+        CompositionCase{"keyed object type",
+                        R"({"objectType": {"keys": [[0, "Point"], [1, "Grid"]], "interpolation": "hold"},
+            "gridSize": 3, "sphereSize": 7})",
+                        {"5:42: layers[0].effect.sphereSize has no effect: \"Sphere Size\" is hidden under Object "
+                         "Type Point or Grid; it matters for Sphere"}},
+        CompositionCase{"driver without a layer",
+                        R"({"enableLayerDriver": true})",
+                        {"4:36: layers[0].effect.enableLayerDriver has no effect: no driver layer is given, so every "
+                         "driver value is 0 and the Apply Driver To amounts change nothing"}},
+        CompositionCase{"driver layer with the driver off",
+                        R"({"driverLayerToUse": "Plate"})",
+                        {"4:35: layers[0].effect.driverLayerToUse has no effect: Enable Layer Driver is off, so the "
+                         "driver layer is never read (enableLayerDriver=on turns it on)"}}),
+    [](const testing::TestParamInfo<CompositionCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (c == ' ') c = '_';
+        return name;
+    });
+
+}  // namespace
