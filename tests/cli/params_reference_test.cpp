@@ -98,6 +98,30 @@ TEST(ListingJson, EveryControlHasADescriptionAndWhereItMatters) {
     EXPECT_EQ(all[3]["mattersFor"][0]["blendingModes"], json::parse(R"(["Add"])"));
 }
 
+// What the reference says a control matters for is what the host hides once the
+// plug-in has seen the object type and blending mode.
+TEST(MattersFor, AgreesWithWhatThePluginHidesUnderEveryCombination) {
+    for (const char* type : {"Point", "Sphere", "Surface", "Grid", "Vertical Lines", "Horizontal Lines"}) {
+        for (const char* mode : {"Normal", "Add"}) {
+            RunResult r = params({"--json", "--set", std::string("objectType=") + type, "--set",
+                                  std::string("blendingMode=") + mode});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::vector<bool> open;  // per open group: hidden, itself or through a group around it
+            for (const json& c : json::parse(r.out)) {
+                const bool inHidden = !open.empty() && open.back();
+                if (c["kind"] == "groupEnd") open.pop_back();
+                const bool hostHides = c["hidden"].get<bool>() || inHidden;
+                if (c["kind"] == "groupStart") open.push_back(hostHides);
+                bool matters = false;
+                for (const json& entry : c["mattersFor"])
+                    if (entry["objectType"] == type)
+                        for (const json& m : entry["blendingModes"]) matters = matters || m == mode;
+                EXPECT_EQ(matters, !hostHides) << c["index"] << " under " << type << ", " << mode;
+            }
+        }
+    }
+}
+
 struct FilterCase {
     std::string text;
     std::vector<std::string> fields;  // the control rows, in order
