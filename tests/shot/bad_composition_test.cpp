@@ -97,7 +97,21 @@ std::vector<BadFile> badFiles() {
          {"layers[0].effect.rotationY.keys[0][0]: a time is a number of frames (fractions allowed) or a string such "
           "as \"1.5s\""}},
         {"bad interpolation", withEffect("{\"rotationY\": {\"keys\": [[0, 0]], \"interpolation\": \"smooth\"}}"),
-         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\" or \"hold\""}},
+         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\" or \"easeOut\""}},
+        {"unknown key movement", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"smooth\"], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2]: \"smooth\" is not a key's movement; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\", \"easeOut\" or {\"in\": {\"influence\": percent, \"speed\": units per second}"}},
+        {"influence out of range",
+         withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"out\": {\"influence\": 0}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].out.influence: 0 is outside the allowed range: influence is 0.1 to "
+          "100"}},
+        {"unknown side of a key", withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"both\": {}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].both: unknown key \"both\"; allowed here: in, out"}},
+        {"eased popup", withEffect("{\"objectType\": {\"keys\": [[0, 1, \"ease\"], [4, 2]]}}"),
+         {"layers[0].effect.objectType.keys[0][2]: this value only holds from key to key"}},
+        {"key of four elements", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"ease\", 1]]}}"),
+         {"layers[0].effect.rotationY.keys[0]: a key is a list [time, value] or [time, value, movement]"}},
         {"unknown popup choice", withEffect("{\"objectType\": \"Cube\"}"),
          {"comp.json:4:29: layers[0].effect.objectType: \"Cube\" is not a choice of objectType; choices: Point, Sphere, "
           "Surface, Grid, Vertical Lines, Horizontal Lines (or their numbers 1 to 6)"}},

@@ -88,6 +88,33 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
     EXPECT_FALSE(param(c, "rotationY").track.hold);
 }
 
+TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
+    const vshot::CompositionFile c = parse(R"({
+      "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 50},
+      "layers": [{"name": "Cam", "type": "camera",
+                  "position": {"keys": [[0, [0, 0, -100], "ease"], [24, [260, 190, -560], "easeIn"]]}},
+                 {"name": "Photo", "type": "footage", "source": "photo.png",
+                  "effect": {"rotationY": {"interpolation": "easeOut",
+                                           "keys": [[0, 0], [24, 35, {"out": {"influence": 50, "speed": 50}}],
+                                                    ["1.5s", 90, "hold"], [49, 10]]}}}]})");
+    const std::vector<vshot::Key>& position = c.layers[0].camera.position.keys;
+    EXPECT_FALSE(position[0].in.linear);
+    EXPECT_FALSE(position[0].out.linear);
+    EXPECT_FALSE(position[1].in.linear);
+    EXPECT_TRUE(position[1].out.linear);
+    EXPECT_DOUBLE_EQ(position[0].out.influence, vshot::kDefaultInfluence);
+    EXPECT_EQ(position[0].out.speed, 0);
+
+    const std::vector<vshot::Key>& rotation = param(c, "rotationY").track.keys;
+    EXPECT_FALSE(rotation[0].out.linear);  // "interpolation" for keys that name no movement
+    EXPECT_TRUE(rotation[0].in.linear);
+    EXPECT_TRUE(rotation[1].in.linear);  // a key's own sides replace only what they give
+    EXPECT_DOUBLE_EQ(rotation[1].out.influence, 0.5);
+    EXPECT_DOUBLE_EQ(rotation[1].out.speed, 2);  // 50 a second at 25 frames a second
+    EXPECT_TRUE(rotation[2].hold);
+    EXPECT_FALSE(rotation[3].hold);
+}
+
 TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
     const vshot::CompositionFile c = parse(R"({
       "composition": {"width": 720, "height": 480, "frameRate": 30, "duration": 10},
