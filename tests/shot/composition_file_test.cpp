@@ -49,7 +49,7 @@ const char* const kFullFile = R"({
     /* lights keep their order: the top one first */
     {"name": "Key", "type": "light", "lightType": "spot", "color": [1, 0.5, 0], "coneAngle": 45},
     {"name": "Fill", "type": "light"},
-    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1},
+    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1, "visible": false},
     {"name": "Photo", "type": "footage", "source": "photo.png",
      "effect": {"objectType": "Sphere", "blendingMode": 1, "enableFog": true, "fogColor": [255, 128, 0],
                 "layerToUse": "Plate", "driverLayerToUse": null,
@@ -225,7 +225,7 @@ TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     writePng(dir / "other.png", 4, 4, [](int, int) { return Rgba{0, 200, 0, 255}; });
     const vshot::CompositionFile c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 10},
-      "layers": [{"name": "A", "type": "footage", "source": "other.png"},
+      "layers": [{"name": "A", "type": "footage", "source": "other.png", "visible": false},
                  {"name": "Photo", "type": "footage", "source": "photo.png",
                   "effect": {"layerToUse": {"keys": [[0, null], [3, "A"], [6, "Photo"]]}}}]})");
     vhost::Host host(VOXTERA_PLUGIN_FILE);
@@ -267,9 +267,9 @@ TEST_F(CompositionFileTest, OnlyTheSequenceFramesARenderReadsMustExist) {
     const vshot::CompositionFile full = parse(file("360"));
     EXPECT_NO_THROW(vshot::checkFootageFrames(full, {0, 1}));
     EXPECT_THROW(vshot::checkFootageFrames(full, {2}), vshot::CompositionError);
-    // A sequence no parameter reads needs no frames at all.
+    // A sequence neither shown nor read by a parameter needs no frames at all.
     const vshot::CompositionFile unused = parse(R"({"composition": {"width": 16, "height": 8, "frameRate": 24,
-        "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png"},
+        "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
     EXPECT_NO_THROW(vshot::checkFootageFrames(unused, {9}));
 }

@@ -23,7 +23,7 @@ const char* const kShot = R"({
     {"name": "Cam", "type": "camera", "position": {"keys": [[0, [48, 32, -150]], [5, [20, 10, -110]]]},
      "pointOfInterest": [48, 32, 0], "zoom": 120},
     {"name": "Light", "type": "light", "position": [0, 0, -100]},
-    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1},
+    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1, "visible": false},
     {"name": "Photo", "type": "footage", "source": "photo.png",
      "effect": {"objectType": "Surface", "layerToUse": "Plate", "anchorX": 48, "anchorY": 32,
                 "rotationY": {"keys": [[0, 0], [5, 60]]}, "useCompositionLighting": true,
