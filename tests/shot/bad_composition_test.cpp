@@ -64,6 +64,38 @@ std::vector<BadFile> badFiles() {
         {"first frame on a still",
          withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"firstFrame\": 1}"),
          {"layers[0].firstFrame: firstFrame belongs to image sequences"}},
+        {"unknown blending mode",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"blendingMode\": "
+                    "\"overlay\"" + effectOn + "}"),
+         {"comp.json:3:79: layers[0].blendingMode: \"overlay\" is not a blending mode; use normal, add, screen or "
+          "multiply"}},
+        {"opacity over 100",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"opacity\": "
+                    "{\"keys\": [[0, 100], [3, 150]]}" + effectOn + "}"),
+         {"layers[0].opacity.keys[1][1]: 150 is outside the allowed range: opacity is 0 to 100 (percent)"}},
+        {"out point before the in point",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"inPoint\": "
+                    "\"1s\", \"outPoint\": 10" + effectOn + "}"),
+         {"layers[0].outPoint: outPoint 10 is not after inPoint 24 (frames); the layer shows from inPoint up to, not "
+          "including, outPoint"}},
+        {"loop on a still",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"loop\": true" +
+                    effectOn + "}"),
+         {"layers[0].loop: loop belongs to image sequences, whose source has %04d or #### for the number; inPoint "
+          "and outPoint say when a still shows"}},
+        {"loop and hold at once",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"loop\": "
+                    "true, \"hold\": true" + effectOn + "}"),
+         {"layers[0].hold: loop and hold exclude each other"}},
+        {"looping sequence without its first file",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"firstFrame\": "
+                    "7, \"loop\": true" + effectOn + "}"),
+         {"layers[0].source: the sequence has no file ", "seq_0007.png (firstFrame 7); a sequence that loops or "
+                                                          "holds starts there"}},
+        {"visible not true or false",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"visible\": 0" +
+                    effectOn + "}"),
+         {"layers[0].visible: expected true or false, found a number"}},
         {"unknown layer type", withLayers("  {\"name\": \"S\", \"type\": \"solid\"}"),
          {"comp.json:3:25: layers[0].type: \"solid\" is not a layer type; use footage, camera or light"}},
         {"two layers of one name",
