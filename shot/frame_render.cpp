@@ -18,12 +18,12 @@ void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
     if (layers.source) {
         comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
         comp.layers.back().visible = false;
-        host.setLayer(kSourceLayerParam, int(comp.layers.size()) - 1);
+        host.setLayer(vx::kLayerToUseParam, int(comp.layers.size()) - 1);
     }
     if (layers.driver) {
         comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));
         comp.layers.back().visible = false;
-        host.setLayer(kDriverLayerParam, int(comp.layers.size()) - 1);
+        host.setLayer(vx::kDriverLayerParam, int(comp.layers.size()) - 1);
     }
 }
 
