@@ -160,6 +160,7 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
         const Layer& layer = comp.layers[i];
         if (!showsAt(layer, seconds)) continue;
         const double opacity = layer.opacity ? layer.opacity(seconds).one_d : 100.0;
+        if (!(opacity > 0)) continue;
         Image pixels;
         int width = 0, height = 0;
         if (int(i) == comp.effectLayer) {
