@@ -131,6 +131,7 @@ void readKeyForm(const Reader& reader, const Json& value, const std::string& pat
     if (value.is_object()) {
         expectObject(reader, value, path, {"in", "out"});
         if (value.empty()) fail(reader, path, "give \"in\", \"out\" or both: {\"out\": {\"influence\": 50, \"speed\": 0}}");
+        key.hold = false;  // explicit sides move the value
         if (value.contains("in")) key.in = readSide(reader, value["in"], memberPath(path, "in"));
         if (value.contains("out")) key.out = readSide(reader, value["out"], memberPath(path, "out"));
         return;
