@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         "Apply the effect to INPUT (the layer it sits on; composition size = image size, time 0), render one "
         "frame through the plug-in and write it as an 8-bit RGBA PNG of the output size. The file is written "
         "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
-        "(see examples/README.md): each frame is rendered to OUT, where #### stands for the frame number; "
+        "(see examples/README.md): each frame is rendered to OUT, where #### or %04d stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
         "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
     renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                         "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
     renderCmd->add_option("--frames", render.frames,
                           "Composition files: the frames to render, A, A-B or A-BxSTEP (every STEP-th), counted "
-                          "from 0; default: all");
+                          "from 0; A and B may be times in seconds (2s-4.5s: the frames holding them); default: all");
     renderCmd->add_option("--jobs", render.jobs,
                           "Composition files: render in N worker processes, each loading the plug-in (it renders "
                           "one frame per process at a time)")

@@ -62,12 +62,12 @@ ShotPlan planShot(const ShotOptions& o) {
     if (o.frames.empty()) {
         plan.frames = allFrames(count);
     } else {
-        FrameRangeResult range = parseFrameRange(o.frames, count);
+        FrameRangeResult range = parseFrameRange(o.frames, count, plan.file.frameRate);
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
     }
     if (plan.output.digits == 0 && plan.frames.size() > 1)
-        throw ShotInputError("output " + o.output + " has no #### for the frame number, and " +
+        throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
     try {
         checkFootageFrames(plan.file, plan.frames);
