@@ -75,8 +75,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
-    reportIneffectiveSettings(singlePictureWarnings(session.host(), args, options.driverLayer), options.strict,
-                              std::cerr);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
+                              options.strict, std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

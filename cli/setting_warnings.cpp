@@ -7,19 +7,23 @@
 
 namespace vcli {
 
-std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<SetArgument>& sets,
+std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets) {
+    std::vector<vref::GivenSetting> given;
+    for (const SetArgument& set : sets) given.push_back({set.key, "--set " + set.text});
+    return given;
+}
+
+std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
                                                const std::string& driverLayerFile) {
     vref::RenderUse use;
     use.combinations.push_back({vx::ObjectType(host.valueAt(vx::kObjectTypeParam, 0).u.pd.value),
                                 vx::BlendingMode(host.valueAt(vx::kBlendingModeParam, 0).u.pd.value)});
-    use.driverOn = host.valueAt(vx::findControlByField("enableLayerDriver")->index, 0).u.bd.value != 0;
+    const vx::Control* driverSwitch = vx::findControlByField("enableLayerDriver");
+    use.driverOn = host.valueAt(driverSwitch->index, 0).u.bd.value != 0;
+    for (const vref::GivenSetting& g : given)
+        if (g.field == driverSwitch->field.name) use.driverOnOrigin = g.origin;
     use.driverLayerGiven = !driverLayerFile.empty();
     use.driverLayerOrigin = "--driver-layer " + driverLayerFile;
-    std::vector<vref::GivenSetting> given;
-    for (const SetArgument& set : sets) {
-        given.push_back({set.key, "--set " + set.text});
-        if (set.key == "enableLayerDriver") use.driverOnOrigin = "--set " + set.text;
-    }
     return vref::ineffectiveSettings(given, use);
 }
 

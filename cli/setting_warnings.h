@@ -14,9 +14,12 @@ class Host;
 
 namespace vcli {
 
-// The use a single picture makes of the values now in the host, with the --set
-// arguments that put them there and the driver layer file, if any.
-std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<SetArgument>& sets,
+// The settings the user gave with --set, each named by its argument.
+std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets);
+
+// The use a single picture makes of the values now in the host, with the settings
+// the user gave (--set, a look file) and the driver layer file, if any.
+std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
                                                const std::string& driverLayerFile);
 
 // Prints each line as a warning; with `strict` and any line, BadInput (exit 2).
