@@ -6,6 +6,7 @@
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
+#include "shot/frame_time.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -50,14 +51,22 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
             effectLayerHasPicture = true;
         }
     }
-    for (int index : layersRead(c)) {
-        const LayerEntry& layer = c.layers[size_t(index)];
+    const std::set<int> read = layersRead(c);
+    for (size_t index = 0; index < c.layers.size(); ++index) {
+        const LayerEntry& layer = c.layers[index];
         const FootageClip& f = layer.footage;
-        if (!f.pictures->changesOverTime()) continue;
+        if (layer.type != LayerType::Footage || !f.pictures->changesOverTime()) continue;
+        const bool readByEffect = read.count(int(index)) > 0;
+        if (!readByEffect && !layer.look.visible) continue;
         std::set<long long> checked;
         for (int frame : frames) {
-            for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
-                const long long number = f.firstFrame + shown;
+            // The effect reads its layers at every frame (and its sub-frames); the
+            // output shows a layer only between its in and out points.
+            const bool shown = layer.look.visible && frame >= layer.look.inPoint && frame < layer.look.outPoint;
+            if (!readByEffect && !shown) continue;
+            const int last = frame + (readByEffect && nextToo ? 1 : 0);
+            for (int at = frame; at <= last; ++at) {
+                const long long number = sequenceNumberAt(f, secondsAt(at, c.frameRate), c.frameRate);
                 if (!checked.insert(number).second) continue;
                 const std::string name = f.pictures->nameOf(number);
                 int width = 0, height = 0;
@@ -67,16 +76,18 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
+                         std::string(e.what()) + "; composition frame " + std::to_string(at) +
                              " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) + ")");
+                             std::to_string(f.firstFrame) +
+                             (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
+                             "); \"loop\": true or \"hold\": true fill the time outside the files");
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),
                          "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
                              " pixels a side");
-                if (index == c.effectLayer) {
+                if (int(index) == c.effectLayer) {
                     if (!effectLayerHasPicture) smallest = {width, height, "image " + name};
                     effectLayerHasPicture = true;
                     consider(width, height, "image " + name);
