@@ -145,7 +145,7 @@ namespace {
 int centredOffset(int frameSide, int layerSide, int downsample) {
     const int full = frameSide - layerSide;
     const int offset = full >= 0 ? full / 2 : -((-full + 1) / 2);
-    return offset >= 0 ? offset / downsample : -((-offset + downsample - 1) / downsample);
+    return offset >= 0 ? offset / downsample : -downsampledSide(-offset, downsample);
 }
 
 bool showsAt(const Layer& layer, double seconds) {
@@ -159,7 +159,7 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
     const Composition& comp = state_->composition;
     const double seconds = timeScale() ? double(time) / double(timeScale()) : 0.0;
     const int ds = downsample < 1 ? 1 : downsample;
-    out = Image((comp.width + ds - 1) / ds, (comp.height + ds - 1) / ds);
+    out = Image(downsampledSide(comp.width, ds), downsampledSide(comp.height, ds));
     message.clear();
     for (size_t i = comp.layers.size(); i-- > 0;) {
         const Layer& layer = comp.layers[i];

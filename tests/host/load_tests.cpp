@@ -170,6 +170,28 @@ TEST(HostCommands, DownsamplingBeyondTheLayerIsRefusedBeforeTheEffectRuns) {
     }
 }
 
+TEST(HostCommands, FrameSizesHoldForEveryFactor) {
+    Host host;  // the effect's layer never shows, so no effect is needed
+    auto& comp = host.composition();
+    comp.width = 7;
+    comp.height = 5;
+    comp.layers.push_back(vhost::footageLayer("plate", codedImage(3, 9, 0)));
+    comp.layers.push_back(vhost::footageLayer("effect", codedImage(7, 5, 0)));
+    comp.layers.back().visible = false;
+    comp.effectLayer = 1;
+    const int kMaxInt = std::numeric_limits<int>::max();
+    const struct {
+        int factor, width, height;
+    } cases[] = {{1, 7, 5}, {2, 4, 3}, {7, 1, 1}, {kMaxInt - 600, 1, 1}, {kMaxInt, 1, 1}};
+    for (const auto& c : cases) {
+        vhost::Image out;
+        std::string message;
+        ASSERT_EQ(host.renderFrame(0, c.factor, out, message), PF_Err_NONE) << c.factor;
+        EXPECT_EQ(out.width, c.width) << c.factor;
+        EXPECT_EQ(out.height, c.height) << c.factor;
+    }
+}
+
 TEST(HostCommands, SendKeepsTheOutDataAsPrepared) {
     Host host(HOST_FIXTURE_EFFECT);
     host.prepare(PF_Cmd_QUERY_DYNAMIC_FLAGS);
