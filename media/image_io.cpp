@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "media/media_error.h"
+#include "media/png_check.h"
+#include "media/regular_file.h"
 
 namespace {
 
@@ -62,12 +64,9 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
 // stb_image's PGM and PPM reader overflows an int on long header numbers, and
 // reads 16-bit samples in the wrong byte order and past its own buffer: only
 // 8-bit files whose header numbers fit reach it. "" when nothing is wrong.
-std::string pnmHeaderProblem(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return "";
-    char head[4096];
-    const size_t n = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
+std::string pnmHeaderProblem(const std::vector<uint8_t>& bytes) {
+    const char* head = reinterpret_cast<const char*>(bytes.data());
+    const size_t n = std::min(bytes.size(), size_t(4096));
     if (n < 2 || head[0] != 'P' || (head[1] != '5' && head[1] != '6')) return "";
     size_t i = 2;
     long maxValue = 0;
@@ -77,7 +76,7 @@ std::string pnmHeaderProblem(const std::string& path) {
             if (i >= n || head[i] != '#') break;
             while (i < n && head[i] != '\n' && head[i] != '\r') ++i;
         }
-        if (i >= n) return n == sizeof head ? "the PGM or PPM header is longer than 4096 bytes" : "";
+        if (i >= n) return n < bytes.size() ? "the PGM or PPM header is longer than 4096 bytes" : "";
         long value = 0;
         int digits = 0;
         for (; i < n && std::isdigit(static_cast<unsigned char>(head[i])); ++i, ++digits) {
@@ -98,35 +97,35 @@ std::string pnmHeaderProblem(const std::string& path) {
 constexpr double kMostPixelsPerByte = 16384;
 constexpr double kPixelsOfAnyFile = 4096.0 * 4096.0;
 
-std::string claimedSizeProblem(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return "";
+std::string claimedSizeProblem(const std::vector<uint8_t>& bytes) {
     int width = 0, height = 0, channels = 0;
-    const bool known = stbi_info_from_file(file, &width, &height, &channels) != 0;
-    std::fseek(file, 0, SEEK_END);
-    const long bytes = std::ftell(file);
-    std::fclose(file);
-    if (!known || bytes < 0) return "";
-    if (double(width) * double(height) <= kPixelsOfAnyFile + kMostPixelsPerByte * double(bytes)) return "";
-    return "the file's " + std::to_string(bytes) + " bytes cannot hold the " + std::to_string(width) + " x " +
+    if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &width, &height, &channels)) return "";
+    if (double(width) * double(height) <= kPixelsOfAnyFile + kMostPixelsPerByte * double(bytes.size())) return "";
+    return "the file's " + std::to_string(bytes.size()) + " bytes cannot hold the " + std::to_string(width) + " x " +
            std::to_string(height) + " pixels it claims (a damaged or truncated file)";
 }
 
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
-    const std::string pnmProblem = pnmHeaderProblem(path);
-    if (!pnmProblem.empty()) throw ReadError("cannot decode image " + path + ": " + pnmProblem);
-    const std::string sizeProblem = claimedSizeProblem(path);
-    if (!sizeProblem.empty()) throw ReadError("cannot decode image " + path + ": " + sizeProblem);
+    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
+    const std::string failure = "cannot decode image " + path + ": ";
+    if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
+    // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
+    if (isPng(bytes.data(), bytes.size())) {
+        const std::string damage = pngDamage(bytes.data(), bytes.size());
+        if (!damage.empty()) throw ReadError(failure + damage);
+    }
+    const std::string pnmProblem = pnmHeaderProblem(bytes);
+    if (!pnmProblem.empty()) throw ReadError(failure + pnmProblem);
+    const std::string sizeProblem = claimedSizeProblem(bytes);
+    if (!sizeProblem.empty()) throw ReadError(failure + sizeProblem);
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> data(
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        FILE* probe = std::fopen(path.c_str(), "rb");
-        if (!probe) throw ReadError("cannot open image " + path + ": " + std::strerror(errno));
-        std::fclose(probe);
-        throw ReadError("cannot decode image " + path + ": " + (reason ? reason : "unknown format"));
+        throw ReadError(failure + (reason ? reason : "unknown format"));
     }
     RgbaImage img;
     img.width = w;

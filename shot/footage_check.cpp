@@ -1,10 +1,12 @@
 // The sequence frames a render will read, checked before it starts.
+#include <algorithm>
 #include <set>
 
 #include "media/media_error.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
+#include "shot/frame_time.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -33,17 +35,38 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 
 }  // namespace
 
-void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
-    for (int index : layersRead(c)) {
-        const LayerEntry& layer = c.layers[size_t(index)];
+    EffectPicture smallest{c.width, c.height, "composition"};
+    const auto consider = [&smallest](int width, int height, const std::string& name) {
+        if (std::min(width, height) < std::min(smallest.width, smallest.height)) smallest = {width, height, name};
+    };
+    bool effectLayerHasPicture = false;
+    if (c.effectLayer >= 0) {
+        const FootageClip& f = c.layers[size_t(c.effectLayer)].footage;
+        if (f.pictures && !f.pictures->changesOverTime()) {
+            const vmedia::PictureSize size = f.pictures->probe(f.firstFrame);
+            smallest = {size.width, size.height, "image " + f.pictures->nameOf(f.firstFrame)};
+            effectLayerHasPicture = true;
+        }
+    }
+    const std::set<int> read = layersRead(c);
+    for (size_t index = 0; index < c.layers.size(); ++index) {
+        const LayerEntry& layer = c.layers[index];
         const FootageClip& f = layer.footage;
-        if (!f.pictures->changesOverTime()) continue;
+        if (layer.type != LayerType::Footage || !f.pictures->changesOverTime()) continue;
+        const bool readByEffect = read.count(int(index)) > 0;
+        if (!readByEffect && !layer.look.visible) continue;
         std::set<long long> checked;
         for (int frame : frames) {
-            for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
-                const long long number = f.firstFrame + shown;
+            // The effect reads its layers at every frame (and its sub-frames); the
+            // output shows a layer only between its in and out points.
+            const bool shown = layer.look.visible && frame >= layer.look.inPoint && frame < layer.look.outPoint;
+            if (!readByEffect && !shown) continue;
+            const int last = frame + (readByEffect && nextToo ? 1 : 0);
+            for (int at = frame; at <= last; ++at) {
+                const long long number = sequenceNumberAt(f, secondsAt(at, c.frameRate), c.frameRate);
                 if (!checked.insert(number).second) continue;
                 const std::string name = f.pictures->nameOf(number);
                 int width = 0, height = 0;
@@ -53,18 +76,26 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
+                         std::string(e.what()) + "; composition frame " + std::to_string(at) +
                              " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) + ")");
+                             std::to_string(f.firstFrame) +
+                             (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
+                             "); \"loop\": true or \"hold\": true fill the time outside the files");
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),
                          "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
                              " pixels a side");
+                if (int(index) == c.effectLayer) {
+                    if (!effectLayerHasPicture) smallest = {width, height, "image " + name};
+                    effectLayerHasPicture = true;
+                    consider(width, height, "image " + name);
+                }
             }
         }
     }
+    return smallest;
 }
 
 }  // namespace vshot

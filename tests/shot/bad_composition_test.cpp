@@ -2,6 +2,8 @@
 // message naming the file, the place and what is allowed, and no output at all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 
 namespace {
@@ -23,9 +25,35 @@ struct BadFile {
     std::vector<std::string> messages;  // each must appear in the error output
 };
 
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string listPath(size_t depth) {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += "[0]";
+    return path;
+}
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<BadFile> badFiles() {
     const std::string effectOn = ", \"effect\": {}";
     return {
+        {"number beyond a double", withEffect("{\"rotationY\": 1e400}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 1e400 is beyond the range of numbers"}},
+        {"negative number beyond a double", withEffect("{\"rotationY\": {\"keys\": [[0, 1], [4, -2e308]]}}"),
+         {"comp.json:4:50: layers[0].effect.rotationY.keys[1][1]: -2e308 is beyond the range of numbers"}},
+        // The effect object is level 4, rotationY's lists start at 5; level 65 is one too many.
+        {"lists nested too deep", withEffect("{\"rotationY\": " + nested(100000) + "}"),
+         {"comp.json:4:" + std::to_string(28 + 60) + ": layers[0].effect.rotationY" + listPath(60) +
+          ": values nest more than 64 levels deep here"}},
+        {"nested deep enough to pass the parser", withEffect("{\"rotationY\": " + nested(60) + "}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: expected a number"}},
+        {"byte-order mark, bad value", kByteOrderMark + withEffect("{\"rotationY\": 20000}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 20000 is outside the valid range"}},
+        {"byte-order mark, malformed", kByteOrderMark + "{\"composition\": {\"width\": 64,}}",
+         {"comp.json:1:30: malformed JSON"}},
+        {"byte-order mark, first line", kByteOrderMark + "{\"composition\": {}, \"layer\": []}",
+         {"comp.json:1:21: layer: unknown key \"layer\""}},
         {"malformed JSON", "{\"composition\": {\"width\": 64,}}",
          {"comp.json:1:30: malformed JSON: syntax error while parsing object key"}},
         {"empty file", "", {"comp.json:1:1: malformed JSON"}},
@@ -61,9 +89,55 @@ std::vector<BadFile> badFiles() {
                     effectOn + "}"),
          {"layers[0].source: cannot read image ",
           "seq_0004.png: No such file or directory; composition frame 3 shows sequence frame 4 (firstFrame 1)"}},
+        {"footage a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"folder.png\"" + effectOn + "}"),
+         {"comp.json:3:50: layers[0].source: cannot open image ", "folder.png: is a directory"}},
+        {"footage a FIFO",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"pipe.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot open image ", "pipe.png: not a regular file"}},
+        {"damaged footage",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"damaged.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot decode image ", "damaged.png: the IHDR chunk at byte 8 fails its CRC"}},
+        {"sequence frame a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"dseq_%04d.png\", \"firstFrame\": 1" +
+                    effectOn + "}"),
+         {"layers[0].source: cannot read image ",
+          "dseq_0002.png: is a directory; composition frame 1 shows sequence frame 2"}},
         {"first frame on a still",
          withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"firstFrame\": 1}"),
          {"layers[0].firstFrame: firstFrame belongs to image sequences"}},
+        {"unknown blending mode",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"blendingMode\": "
+                    "\"overlay\"" + effectOn + "}"),
+         {"comp.json:3:79: layers[0].blendingMode: \"overlay\" is not a blending mode; use normal, add, screen or "
+          "multiply"}},
+        {"opacity over 100",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"opacity\": "
+                    "{\"keys\": [[0, 100], [3, 150]]}" + effectOn + "}"),
+         {"layers[0].opacity.keys[1][1]: 150 is outside the allowed range: opacity is 0 to 100 (percent)"}},
+        {"out point before the in point",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"inPoint\": "
+                    "\"1s\", \"outPoint\": 10" + effectOn + "}"),
+         {"layers[0].outPoint: outPoint 10 is not after inPoint 24 (frames); the layer shows from inPoint up to, not "
+          "including, outPoint"}},
+        {"loop on a still",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"loop\": true" +
+                    effectOn + "}"),
+         {"layers[0].loop: loop belongs to image sequences, whose source has %04d or #### for the number; inPoint "
+          "and outPoint say when a still shows"}},
+        {"loop and hold at once",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"loop\": "
+                    "true, \"hold\": true" + effectOn + "}"),
+         {"layers[0].hold: loop and hold exclude each other"}},
+        {"looping sequence without its first file",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"firstFrame\": "
+                    "7, \"loop\": true" + effectOn + "}"),
+         {"layers[0].source: the sequence has no file ", "seq_0007.png (firstFrame 7); a sequence that loops or "
+                                                          "holds starts there"}},
+        {"visible not true or false",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"visible\": 0" +
+                    effectOn + "}"),
+         {"layers[0].visible: expected true or false, found a number"}},
         {"unknown layer type", withLayers("  {\"name\": \"S\", \"type\": \"solid\"}"),
          {"comp.json:3:25: layers[0].type: \"solid\" is not a layer type; use footage, camera or light"}},
         {"two layers of one name",
@@ -97,7 +171,21 @@ std::vector<BadFile> badFiles() {
          {"layers[0].effect.rotationY.keys[0][0]: a time is a number of frames (fractions allowed) or a string such "
           "as \"1.5s\""}},
         {"bad interpolation", withEffect("{\"rotationY\": {\"keys\": [[0, 0]], \"interpolation\": \"smooth\"}}"),
-         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\" or \"hold\""}},
+         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\" or \"easeOut\""}},
+        {"unknown key movement", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"smooth\"], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2]: \"smooth\" is not a key's movement; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\", \"easeOut\" or {\"in\": {\"influence\": percent, \"speed\": units per second}"}},
+        {"influence out of range",
+         withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"out\": {\"influence\": 0}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].out.influence: 0 is outside the allowed range: influence is 0.1 to "
+          "100"}},
+        {"unknown side of a key", withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"both\": {}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].both: unknown key \"both\"; allowed here: in, out"}},
+        {"eased popup", withEffect("{\"objectType\": {\"keys\": [[0, 1, \"ease\"], [4, 2]]}}"),
+         {"layers[0].effect.objectType.keys[0][2]: this value only holds from key to key"}},
+        {"key of four elements", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"ease\", 1]]}}"),
+         {"layers[0].effect.rotationY.keys[0]: a key is a list [time, value] or [time, value, movement]"}},
         {"unknown popup choice", withEffect("{\"objectType\": \"Cube\"}"),
          {"comp.json:4:29: layers[0].effect.objectType: \"Cube\" is not a choice of objectType; choices: Point, Sphere, "
           "Surface, Grid, Vertical Lines, Horizontal Lines (or their numbers 1 to 6)"}},
@@ -132,14 +220,23 @@ protected:
         for (int n = 1; n <= 3; ++n) writeTestPicture(*fixtures / ("seq_000" + std::to_string(n) + ".png"), 64, 48, n);
         writeText(*fixtures / "junk.png", "not a picture at all");
         writePng(*fixtures / "big.png", 16385, 1, [](int, int) { return Rgba{1, 2, 3, 255}; });
+        std::filesystem::create_directory(*fixtures / "folder.png");
+        fifo = new FifoWithWatchdog(*fixtures / "pipe.png");
+        writeDamagedPng(*fixtures / "damaged.png");
+        for (int n : {1, 3, 4}) writeTestPicture(*fixtures / ("dseq_000" + std::to_string(n) + ".png"), 64, 48, n);
+        std::filesystem::create_directory(*fixtures / "dseq_0002.png");
     }
     static void TearDownTestSuite() {
+        delete fifo;
+        fifo = nullptr;
         delete fixtures;
         fixtures = nullptr;
     }
     static ScratchDir* fixtures;
+    static FifoWithWatchdog* fifo;
 };
 ScratchDir* BadCompositionTest::fixtures = nullptr;
+FifoWithWatchdog* BadCompositionTest::fifo = nullptr;
 
 TEST_F(BadCompositionTest, EachIsRefusedWithItsMessageAndNothingIsWritten) {
     for (const BadFile& bad : badFiles()) {
