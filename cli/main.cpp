@@ -9,6 +9,9 @@
 #include "cli/params_command.h"
 #include "cli/plugin_session.h"
 #include "cli/render_command.h"
+#ifdef VOXTERA_STUDIO
+#include "studio/studio_command.h"
+#endif
 
 namespace {
 
@@ -98,6 +101,19 @@ int main(int argc, char** argv) {
     renderCmd->add_flag("--skip-existing", render.skipExisting,
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
 
+#ifdef VOXTERA_STUDIO
+    studio::StudioOptions studioOptions;
+    CLI::App* studioCmd = app.add_subcommand(
+        "studio",
+        "Serve a live panel for the effect on 127.0.0.1: the controls as the plug-in registers and hides them, its "
+        "preview at the current time, a time line with keys, presets, Save and shot renders. Prints the URL to "
+        "open (with this run's token); Ctrl-C stops it. INPUT is a composition file (.json) or a picture (a "
+        "one-layer composition of its size); without INPUT the bundled example picture.");
+    studioCmd->add_option("INPUT", studioOptions.input, "A composition file (.json) or a picture");
+    studioCmd->add_option("--port", studioOptions.port, "The port to listen on (default: a free one)");
+    studioCmd->add_flag("--open", studioOptions.open, "Start the desktop's browser on the URL");
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -106,6 +122,12 @@ int main(int argc, char** argv) {
     }
 
     try {
+#ifdef VOXTERA_STUDIO
+        if (*studioCmd) {
+            studioOptions.pluginPath = pluginPath;
+            return studio::runStudio(studioOptions, std::cout);
+        }
+#endif
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
         if (*renderCmd) {

@@ -1,0 +1,310 @@
+#include "studio/document.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli_error.h"
+#include "cli/composition/composition_error.h"
+#include "cli/composition/composition_loader.h"
+#include "cli/composition/frame_range.h"
+#include "cli/control_values.h"
+#include "cli/image_io.h"
+#include "params/controls.h"
+
+namespace studio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const comp::ParamCatalog& catalog() {
+    static const comp::ParamCatalog c = comp::catalogFromControls();
+    return c;
+}
+
+OJson frameNumber(double frame) {
+    if (frame == std::floor(frame) && std::fabs(frame) < 1e9) return OJson(static_cast<long long>(frame));
+    return OJson(frame);
+}
+
+std::string hex(double r, double g, double b) {
+    PF_Pixel p{255, uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b))};
+    return vcli::hexColor(p);
+}
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw vcli::BadInput("cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+OJson parseText(const std::string& text, const std::string& name) {
+    try {
+        return OJson::parse(text, nullptr, true, true);
+    } catch (const OJson::exception& e) {
+        throw vcli::BadInput(name + ": not JSON: " + e.what());
+    }
+}
+
+}  // namespace
+
+bool sameFrame(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+Document Document::fromFile(const std::string& path) {
+    Document d;
+    d.name_ = path;
+    d.savePath_ = path;
+    d.folder_ = fs::absolute(fs::path(path)).parent_path().string();
+    OJson root = parseText(readWhole(path), path);
+    try {
+        d.commit(std::move(root));
+    } catch (const EditRefused& e) {
+        throw vcli::BadInput(e.what());
+    }
+    return d;
+}
+
+Document Document::fromImage(const std::string& path) {
+    const vcli::RgbaImage image = vcli::loadImage(path);
+    const fs::path file = fs::absolute(fs::path(path));
+    Document d;
+    d.folder_ = file.parent_path().string();
+    const std::string stem = file.stem().string();
+    fs::path save = file.parent_path() / (stem + ".json");
+    for (int n = 2; fs::exists(save); ++n) save = file.parent_path() / (stem + "_" + std::to_string(n) + ".json");
+    d.savePath_ = save.string();
+    d.name_ = save.filename().string();
+    OJson root;
+    root["composition"] = {{"width", image.width}, {"height", image.height}, {"frameRate", 24}, {"duration", 1}};
+    OJson layer;
+    layer["name"] = stem;
+    layer["type"] = "footage";
+    layer["source"] = file.filename().string();
+    layer["effect"] = OJson::object();
+    root["layers"] = OJson::array({layer});
+    d.commit(std::move(root));
+    return d;
+}
+
+int Document::frameCount() const { return comp::frameCount(checked_->durationFrames); }
+
+std::string Document::text() const { return root_.dump(2) + "\n"; }
+
+OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer_]["effect"]; }
+
+void Document::commit(OJson candidate) {
+    std::shared_ptr<comp::CompositionFile> file;
+    try {
+        file = std::make_shared<comp::CompositionFile>(
+            comp::parseCompositionText(candidate.dump(2), name_, folder_, catalog()));
+    } catch (const comp::CompositionError& e) {
+        throw EditRefused(e.what());
+    } catch (const vcli::BadInput& e) {
+        throw EditRefused(e.what());
+    }
+    const OJson& layers = candidate["layers"];
+    for (size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].is_object() && layers[i].contains("effect")) effectLayer_ = i;
+    root_ = std::move(candidate);
+    checked_ = std::move(file);
+}
+
+const comp::EffectParam* Document::param(const std::string& field) const {
+    for (const comp::EffectParam& p : checked_->params)
+        if (p.info.field == field) return &p;
+    return nullptr;
+}
+
+OJson Document::fileValueAt(const std::string& field, double frame) const {
+    const comp::ParamInfo* info = comp::findParam(catalog(), field);
+    if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
+    const OJson shown = valuesAt(frame)[field];
+    switch (info->kind) {
+        case comp::ParamKind::Number: return shown;
+        case comp::ParamKind::Checkbox: return shown;
+        case comp::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
+        case comp::ParamKind::Layer: return shown;
+        case comp::ParamKind::Color: {
+            const std::string h = shown.get<std::string>();
+            return OJson::array({std::stoi(h.substr(1, 2), nullptr, 16), std::stoi(h.substr(3, 2), nullptr, 16),
+                                 std::stoi(h.substr(5, 2), nullptr, 16)});
+        }
+    }
+    return nullptr;
+}
+
+void Document::setValue(const std::string& field, const OJson& value, double frame) {
+    OJson candidate = root_;
+    OJson& effect = effectOf(candidate);
+    const comp::EffectParam* p = param(field);
+    if (p && effect.contains(field) && effect[field].is_object()) {
+        OJson& keys = effect[field]["keys"];
+        size_t at = 0;
+        while (at < p->track.keys.size() && p->track.keys[at].frame < frame && !sameFrame(p->track.keys[at].frame, frame))
+            ++at;
+        if (at < p->track.keys.size() && sameFrame(p->track.keys[at].frame, frame))
+            keys[at][1] = value;
+        else
+            keys.insert(keys.begin() + long(at), OJson::array({frameNumber(frame), value}));
+    } else {
+        effect[field] = value;
+    }
+    commit(std::move(candidate));
+}
+
+void Document::toggleKey(const std::string& field, double frame) {
+    const OJson here = fileValueAt(field, frame);
+    OJson candidate = root_;
+    OJson& effect = effectOf(candidate);
+    const comp::EffectParam* p = param(field);
+    if (!p || !effect.contains(field) || !effect[field].is_object()) {
+        effect[field] = OJson{{"keys", OJson::array({OJson::array({frameNumber(frame), here})})}};
+        commit(std::move(candidate));
+        return;
+    }
+    OJson& keys = effect[field]["keys"];
+    for (size_t i = 0; i < p->track.keys.size(); ++i) {
+        if (!sameFrame(p->track.keys[i].frame, frame)) continue;
+        if (keys.size() == 1)
+            effect[field] = here;
+        else
+            keys.erase(keys.begin() + long(i));
+        commit(std::move(candidate));
+        return;
+    }
+    setValue(field, here, frame);
+}
+
+void Document::applyPreset(const OJson& block, const std::string& name) {
+    if (!block.is_object()) throw EditRefused(name + ": a preset is an object of values by settings field name");
+    OJson candidate = root_;
+    OJson& effect = effectOf(candidate);
+    OJson next = OJson::object();
+    for (auto it = effect.begin(); it != effect.end(); ++it) {
+        const comp::ParamInfo* info = comp::findParam(catalog(), it.key());
+        if ((info && info->kind == comp::ParamKind::Layer) || it.value().is_object()) next[it.key()] = it.value();
+    }
+    for (auto it = block.begin(); it != block.end(); ++it) {
+        if (next.contains(it.key()) && next[it.key()].is_object()) continue;
+        next[it.key()] = it.value();
+    }
+    effect = next;
+    try {
+        commit(std::move(candidate));
+    } catch (const EditRefused& e) {
+        throw EditRefused(std::string(e.what()) + " (preset " + name + ")");
+    }
+}
+
+OJson Document::presetBlock() const {
+    OJson block = OJson::object();
+    const OJson& effect = root_["layers"][effectLayer_]["effect"];
+    for (auto it = effect.begin(); it != effect.end(); ++it) {
+        const comp::ParamInfo* info = comp::findParam(catalog(), it.key());
+        if (!info || info->kind == comp::ParamKind::Layer || it.value().is_object()) continue;
+        block[it.key()] = it.value();
+    }
+    return block;
+}
+
+OJson Document::valuesAt(double frame) const {
+    OJson values = OJson::object();
+    for (const Control& c : kControls) {
+        if (c.field.type == FieldType::None || !*c.field.name) continue;
+        OJson v;
+        switch (c.kind) {
+            case ControlKind::FixedSlider: v = double(c.dflt) / 65536.0; break;
+            case ControlKind::Popup: v = int(c.dflt); break;
+            case ControlKind::Checkbox: v = c.dflt != 0; break;
+            case ControlKind::Color: v = vcli::hexColor(c.colorDefault); break;
+            case ControlKind::Layer:
+                v = c.dflt == PF_LayerDefault_MYSELF ? OJson(checked_->layers.at(size_t(checked_->effectLayer)).name)
+                                                     : OJson(nullptr);
+                break;
+            default: continue;
+        }
+        values[c.field.name] = v;
+    }
+    for (const comp::EffectParam& p : checked_->params) {
+        const comp::Value x = comp::valueAt(p.track, frame);
+        switch (p.info.kind) {
+            case comp::ParamKind::Number: values[p.info.field] = x[0]; break;
+            case comp::ParamKind::Popup: values[p.info.field] = int(std::lround(x[0])); break;
+            case comp::ParamKind::Checkbox: values[p.info.field] = x[0] != 0; break;
+            case comp::ParamKind::Color: values[p.info.field] = hex(x[0], x[1], x[2]); break;
+            case comp::ParamKind::Layer: {
+                const long i = std::lround(x[0]);
+                values[p.info.field] =
+                    i >= 0 && size_t(i) < checked_->layers.size() ? OJson(checked_->layers[size_t(i)].name) : OJson(nullptr);
+                break;
+            }
+        }
+    }
+    return values;
+}
+
+OJson Document::animationAt(double frame) const {
+    OJson out = OJson::object();
+    const OJson& effect = root_["layers"][effectLayer_]["effect"];
+    for (const comp::EffectParam& p : checked_->params) {
+        if (!effect.contains(p.info.field) || !effect[p.info.field].is_object()) continue;
+        OJson frames = OJson::array();
+        bool here = false;
+        for (const comp::Key& k : p.track.keys) {
+            frames.push_back(k.frame);
+            here = here || sameFrame(k.frame, frame);
+        }
+        out[p.info.field] = {{"keys", frames}, {"here", here}};
+    }
+    return out;
+}
+
+OJson Document::camerasAndLightsAt(double frame) const {
+    OJson out = OJson::array();
+    auto triple = [frame](const comp::Track& t) {
+        const comp::Value v = comp::valueAt(t, frame);
+        return OJson::array({v[0], v[1], v[2]});
+    };
+    auto number = [frame](const comp::Track& t) { return comp::numberAt(t, frame); };
+    for (const comp::LayerEntry& l : checked_->layers) {
+        if (l.type == comp::LayerType::Camera) {
+            const comp::CameraValues& c = l.camera;
+            out.push_back({{"name", l.name},
+                           {"type", "camera"},
+                           {"values",
+                            {{"position", triple(c.position)},
+                             {"pointOfInterest", triple(c.pointOfInterest)},
+                             {"zoom", number(c.zoom)},
+                             {"rotation", triple(c.rotation)},
+                             {"orientation", triple(c.orientation)},
+                             {"focusDistance", number(c.focusDistance)},
+                             {"aperture", number(c.aperture)}}}});
+        } else if (l.type == comp::LayerType::Light) {
+            const comp::LightValues& v = l.light;
+            out.push_back({{"name", l.name},
+                           {"type", "light"},
+                           {"values",
+                            {{"position", triple(v.position)},
+                             {"pointOfInterest", triple(v.pointOfInterest)},
+                             {"rotation", triple(v.rotation)},
+                             {"orientation", triple(v.orientation)},
+                             {"color", triple(v.color)},
+                             {"intensity", number(v.intensity)},
+                             {"coneAngle", number(v.coneAngle)}}}});
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Document::footageLayerNames() const {
+    std::vector<std::string> names;
+    for (const comp::LayerEntry& l : checked_->layers)
+        if (l.type == comp::LayerType::Footage) names.push_back(l.name);
+    return names;
+}
+
+}  // namespace studio
