@@ -87,6 +87,11 @@ bool presetNameAllowed(const std::string& name) {
     return name.find("..") == std::string::npos;
 }
 
+json frameJson(const PreviewFrame& f) {
+    return json{{"generation", f.generation}, {"request", f.request}, {"frame", f.frame},
+                {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height}};
+}
+
 }  // namespace
 
 struct StudioServer::State {
@@ -153,6 +158,7 @@ struct StudioServer::State {
         s["easedKeys"] = false;  // the composition format has linear and held keys only
         const std::shared_ptr<const PreviewFrame> last = engine->latestFrame();
         s["generation"] = last ? last->generation : 0;
+        s["lastFrame"] = last ? frameJson(*last) : json(nullptr);
         s["frame"] = view.frame;
         return s;
     }
@@ -360,16 +366,7 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     State& s = *state_;
     s.setup = setup;
     PreviewListener listener;
-    listener.frame = [&s](const PreviewFrame& f) {
-        s.events.publish("frame", json{{"generation", f.generation},
-                                       {"request", f.request},
-                                       {"frame", f.frame},
-                                       {"milliseconds", f.milliseconds},
-                                       {"cached", f.cached},
-                                       {"width", f.width},
-                                       {"height", f.height}}
-                                      .dump());
-    };
+    listener.frame = [&s](const PreviewFrame& f) { s.events.publish("frame", frameJson(f).dump()); };
     listener.failure = [&s](const PreviewFailure& f) {
         s.events.publish("failure", json{{"request", f.request}, {"frame", f.frame}, {"message", f.message}}.dump());
     };
@@ -395,6 +392,12 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
             res.set_content("403: this server answers only to 127.0.0.1:" + std::to_string(s.port) + " or localhost:" +
                                 std::to_string(s.port) + "\n",
                             "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Runs before the body is read: a body of unknown length could be any size.
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content("411: send the body with a Content-Length (at most 256 KiB)\n", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
         const std::string cookie = cookieValue(req.get_header_value("Cookie"), kTokenCookie);

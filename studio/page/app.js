@@ -15,6 +15,7 @@ const stage = document.getElementById('stage');
 let latestRequest = 0;  // the newest state asked for
 let shownRequest = 0;   // the state of the picture on the page
 let shownGeneration = 0;
+let inFlight = 0;       // changes sent, not yet answered
 let resolution = 'full';
 let timeline = null;
 
@@ -24,7 +25,7 @@ function status(text, isError = false) {
 }
 
 function markStale() {
-  const isStale = shownRequest < latestRequest;
+  const isStale = inFlight > 0 || shownRequest < latestRequest;
   stale.hidden = !isStale;
   preview.dataset.stale = isStale ? 'true' : 'false';
 }
@@ -42,24 +43,38 @@ function applyState(s) {
   if (timeline) timeline.show(s.frame);
 }
 
+// A change in flight makes the picture stale until its answer and its frame are in.
+async function change(path, body) {
+  inFlight += 1;
+  markStale();
+  try {
+    return await postJson(path, body);
+  } finally {
+    inFlight -= 1;
+  }
+}
+
 const app = {
-  isFresh: () => shownRequest >= latestRequest,
+  isFresh: () => inFlight === 0 && shownRequest >= latestRequest,
   async setValue(field, value, entry) {
-    const { ok, data } = await postJson('/api/set', { field, value: String(value) });
+    const { ok, data } = await change('/api/set', { field, value: String(value) });
     if (!ok) {
       showRefusal(entry, data.error);
+      markStale();
       return;
     }
     showRefusal(entry, '');
     applyState(data);
   },
   async toggleKey(field) {
-    const { ok, data } = await postJson('/api/key', { field });
+    const { ok, data } = await change('/api/key', { field });
+    markStale();
     if (!ok) return status(data.error, true);
     applyState(data);
   },
   async setView(view) {
-    const { ok, data } = await postJson('/api/view', view);
+    const { ok, data } = await change('/api/view', view);
+    markStale();
     if (!ok) return status(data.error, true);
     applyState(data);
   },
@@ -112,7 +127,7 @@ function setUpFiles(composition) {
   });
   document.getElementById('preset-load').addEventListener('click', async () => {
     const name = document.getElementById('preset-list').value;
-    const { ok, data } = await postJson('/api/preset/load', { name });
+    const { ok, data } = await change('/api/preset/load', { name });
     if (!ok) return filesMessage(data.error, true);
     filesMessage(`loaded ${name}`);
     applyState(data);
@@ -168,8 +183,7 @@ async function start() {
   events.addEventListener('open', async () => {
     // Frames finished before the stream opened.
     const { ok: fine, data: now } = await getJson('/api/state');
-    if (fine && now.generation > shownGeneration)
-      showFrame({ generation: now.generation, request: now.request, frame: now.frame, milliseconds: 0, cached: true, width: 0, height: 0 });
+    if (fine && now.lastFrame) showFrame(now.lastFrame);
   });
   status('Ready');
 }
