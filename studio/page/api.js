@@ -26,8 +26,9 @@ async function answer(res) {
 }
 
 // Sends only the newest value while a request is in flight, so a drag never
-// queues up stale states behind the one the user is looking at.
-export function latestOnly(send) {
+// queues up stale states behind the one the user is looking at. `pace`, if
+// given, is awaited after each send before the next one goes out.
+export function latestOnly(send, pace) {
   let busy = false;
   let pending;
   let hasPending = false;
@@ -38,6 +39,7 @@ export function latestOnly(send) {
       hasPending = false;
       try {
         await send(value);
+        if (pace && hasPending) await pace();
       } catch (e) {
         console.error(e);
       }

@@ -24,10 +24,16 @@ function status(text, isError = false) {
   statusLine.classList.toggle('error', isError);
 }
 
+let frameWaiters = [];
+
 function markStale() {
   const isStale = inFlight > 0 || shownRequest < latestRequest;
   stale.hidden = !isStale;
   preview.dataset.stale = isStale ? 'true' : 'false';
+  if (!isStale) {
+    for (const resolve of frameWaiters) resolve();
+    frameWaiters = [];
+  }
 }
 
 function asked(request) {
@@ -56,6 +62,14 @@ async function change(path, body) {
 
 const app = {
   isFresh: () => inFlight === 0 && shownRequest >= latestRequest,
+  // Resolves once the picture shows the newest state, or after `ms`.
+  waitForFrame(ms) {
+    if (app.isFresh()) return Promise.resolve();
+    return new Promise((resolve) => {
+      frameWaiters.push(resolve);
+      setTimeout(resolve, ms);
+    });
+  },
   async setValue(field, value, entry) {
     const { ok, data } = await change('/api/set', { field, value: String(value) });
     if (!ok) {

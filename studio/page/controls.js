@@ -23,14 +23,14 @@ function make(tag, attrs = {}, text) {
   return el;
 }
 
-function sliderInputs(control, send) {
+function sliderInputs(control, send, drag) {
   const range = make('input', { type: 'range', min: control.sliderMin, max: control.sliderMax,
     step: control.decimals > 0 ? 10 ** -control.decimals : 1, 'aria-label': control.name });
   const text = make('input', { type: 'text', class: 'value-text', inputmode: 'decimal',
     'aria-label': `${control.name} (${control.validMin} to ${control.validMax})` });
   range.addEventListener('input', () => {
     text.value = formatNumber(range.value, control.decimals);
-    send(range.value);
+    drag(range.value);
   });
   text.addEventListener('change', () => send(text.value.trim()));
   text.addEventListener('keydown', (e) => { if (e.key === 'Enter') text.blur(); });
@@ -44,10 +44,13 @@ function build(control, layers, app) {
   const error = make('div', { class: 'error', role: 'alert' });
   const entry = { root, control, inputs: [], error };
   const push = latestOnly((value) => app.setValue(control.field, value, entry));
+  // While dragging, the next value waits for the frame of the last one (a
+  // little while at most): each step would otherwise interrupt the frame before.
+  const drag = latestOnly((value) => app.setValue(control.field, value, entry), () => app.waitForFrame(250));
 
   let list = [];
   if (control.kind === 'slider') {
-    list = sliderInputs(control, push);
+    list = sliderInputs(control, push, drag);
   } else if (control.kind === 'popup') {
     const select = make('select', { 'aria-label': control.name });
     control.choices.forEach((c, i) => select.append(make('option', { value: String(i + 1) }, c)));
