@@ -153,6 +153,8 @@ function setUpFiles(composition) {
     filesMessage(`saved ${data.file}`);
     listPresets(data.files);
   });
+  // Shown at the composition's size whatever the resolution, as a host's viewer does.
+  preview.style.width = `${composition.width}px`;
   document.getElementById('composition-name').textContent =
     `${composition.file} · ${composition.width} × ${composition.height}`;
 }

@@ -141,12 +141,24 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   const png = await previewBytes(page);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   assert.equal(png.readUInt32BE(16), 160);
-  if (process.env.VOXTERA_STUDIO_SCREENSHOT) {
-    await page.locator('[data-group="Sphere Options"]').evaluate((d) => { d.open = true; });
-    await page.screenshot({ path: process.env.VOXTERA_STUDIO_SCREENSHOT });
-  }
   await page.close();
   assert.equal(await stopStudio(server), 0, 'Ctrl-C stops the server cleanly');
+});
+
+test('a picture of the panel on the bundled example', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
+  const shot = {
+    composition: { width: 720, height: 480, frameRate: 24, duration: 48 },
+    layers: [{ name: 'Photo', type: 'footage', source: photo,
+      effect: { objectType: 'Sphere', rotationY: { keys: [[0, -20], [47, 20]] }, rotationX: 15 } }],
+  };
+  const server = await startStudio(folderWith(shot).file);
+  const page = await openPanel(server);
+  await freshFrame(page, () => page.selectOption('#resolution', 'half'));
+  await freshFrame(page, () => page.locator('#time').fill('12'));
+  await page.click('[data-group="Rotation"] > summary');
+  await page.screenshot({ path: process.env.VOXTERA_STUDIO_SCREENSHOT });
+  await page.close();
+  await stopStudio(server);
 });
 
 test('Object Type Sphere shows the Sphere group, hides the Point group and changes the preview', async () => {
