@@ -8,6 +8,8 @@
 #include "cli/cli_error.h"
 #include "cli/composition/composition_error.h"
 #include "cli/composition/composition_loader.h"
+#include "cli/composition/effect_reader.h"
+#include "cli/composition/json_locations.h"
 #include "cli/composition/frame_range.h"
 #include "cli/control_values.h"
 #include "cli/image_io.h"
@@ -113,6 +115,22 @@ void Document::commit(OJson candidate) {
     checked_ = std::move(file);
 }
 
+void Document::commitEffect(OJson candidate) {
+    // Only the effect changed: its values are read again, the layers (and their
+    // decoded pictures) are kept.
+    auto file = std::make_shared<comp::CompositionFile>(*checked_);
+    comp::Reader reader{name_, nullptr, file->frameRate};
+    const std::string where = comp::memberPath(file->layers.at(effectLayer_).path, "effect");
+    try {
+        file->params = comp::readEffectParams(reader, comp::Json::parse(effectOf(candidate).dump()), where, *file,
+                                              catalog());
+    } catch (const comp::CompositionError& e) {
+        throw EditRefused(e.what());
+    }
+    root_ = std::move(candidate);
+    checked_ = std::move(file);
+}
+
 const comp::EffectParam* Document::param(const std::string& field) const {
     for (const comp::EffectParam& p : checked_->params)
         if (p.info.field == field) return &p;
@@ -153,7 +171,7 @@ void Document::setValue(const std::string& field, const OJson& value, double fra
     } else {
         effect[field] = value;
     }
-    commit(std::move(candidate));
+    commitEffect(std::move(candidate));
 }
 
 void Document::toggleKey(const std::string& field, double frame) {
@@ -163,7 +181,7 @@ void Document::toggleKey(const std::string& field, double frame) {
     const comp::EffectParam* p = param(field);
     if (!p || !effect.contains(field) || !effect[field].is_object()) {
         effect[field] = OJson{{"keys", OJson::array({OJson::array({frameNumber(frame), here})})}};
-        commit(std::move(candidate));
+        commitEffect(std::move(candidate));
         return;
     }
     OJson& keys = effect[field]["keys"];
@@ -173,7 +191,7 @@ void Document::toggleKey(const std::string& field, double frame) {
             effect[field] = here;
         else
             keys.erase(keys.begin() + long(i));
-        commit(std::move(candidate));
+        commitEffect(std::move(candidate));
         return;
     }
     setValue(field, here, frame);
@@ -194,7 +212,7 @@ void Document::applyPreset(const OJson& block, const std::string& name) {
     }
     effect = next;
     try {
-        commit(std::move(candidate));
+        commitEffect(std::move(candidate));
     } catch (const EditRefused& e) {
         throw EditRefused(std::string(e.what()) + " (preset " + name + ")");
     }

@@ -61,6 +61,7 @@ private:
     Document() = default;
     OJson& effectOf(OJson& root) const;
     void commit(OJson candidate);
+    void commitEffect(OJson candidate);
     const comp::EffectParam* param(const std::string& field) const;
     OJson fileValueAt(const std::string& field, double frame) const;
 

@@ -436,6 +436,7 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         page(req.matches[1], res);
     });
 
+    http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     http.Get("/api/state", [&s](const httplib::Request&, httplib::Response& res) {
         guarded(res, [&] {
             std::lock_guard<std::mutex> lock(s.mutex);
