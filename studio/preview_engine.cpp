@@ -249,14 +249,6 @@ void PreviewEngine::show(PreviewFrame f, bool cached) {
     if (listener_.frame) listener_.frame(*shown);
 }
 
-void PreviewEngine::runTask(Task task) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    wake_.notify_all();
-}
-
 uint64_t PreviewEngine::update(std::shared_ptr<const comp::CompositionFile> file, int changed,
                                std::vector<bool>& hidden) {
     auto done = std::make_shared<std::promise<std::vector<bool>>>();

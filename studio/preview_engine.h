@@ -94,7 +94,6 @@ private:
     void run(const std::string& pluginPath, std::shared_ptr<const comp::CompositionFile> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
-    void runTask(Task task);  // from request threads: interrupts, waits until done
     void applyFile(const comp::CompositionFile& file);
     std::vector<bool> notify(int changed, int frame);
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);

@@ -7,13 +7,9 @@
 #include <string>
 
 #include "studio/document.h"
+#include "studio/studio_session.h"
 
 namespace studio {
-
-struct ServerSetup {
-    std::string pluginPath;
-    std::string executable;  // `voxtera` itself, for shot renders
-};
 
 class StudioServer {
 public:
