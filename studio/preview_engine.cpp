@@ -215,7 +215,11 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     try {
         image = vcli::renderOneFrame(*host_, comp::hostTimeOfFrame(view.frame), view.downsample);
     } catch (const std::exception& e) {
-        if (stop_ || latest_.load() != request) return false;  // interrupted for a newer state
+        if (stop_ || latest_.load() != request) {  // interrupted for a newer state
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++interrupted_;
+            return false;
+        }
         error = "frame " + std::to_string(view.frame) + ": " + e.what();
         return false;
     }
@@ -241,6 +245,7 @@ void PreviewEngine::show(PreviewFrame f, bool cached) {
         std::lock_guard<std::mutex> lock(mutex_);
         f.generation = ++generation_;
         f.cached = cached;
+        f.interrupted = interrupted_;
         shown = std::make_shared<const PreviewFrame>(f);
         recent_[f.generation] = shown;
         while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());

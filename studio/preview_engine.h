@@ -42,6 +42,7 @@ struct PreviewFrame {
     int width = 0, height = 0;
     double milliseconds = 0;  // the plug-in's render of it (0 from the cache)
     bool cached = false;
+    uint64_t interrupted = 0;  // frames given up for a newer state so far
     std::shared_ptr<const std::vector<uint8_t>> png;
 };
 
@@ -115,6 +116,7 @@ private:
     uint64_t shownRequest_ = 0;
     uint64_t document_ = 1;
     uint64_t generation_ = 0;
+    uint64_t interrupted_ = 0;
     std::map<CacheKey, std::shared_ptr<const PreviewFrame>> cache_;
     std::map<uint64_t, std::shared_ptr<const PreviewFrame>> recent_;
     std::vector<bool> hidden_;

@@ -28,7 +28,8 @@ json toJson(const OJson& v) { return json::parse(v.dump()); }
 
 json frameJson(const PreviewFrame& f) {
     return json{{"generation", f.generation}, {"request", f.request}, {"frame", f.frame},
-                {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height}};
+                {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
+                {"interrupted", f.interrupted}};
 }
 
 struct StudioSession::Impl {

@@ -106,7 +106,9 @@ function showFrame(f) {
     preview.dataset.generation = String(f.generation);
     preview.dataset.frame = String(f.frame);
     const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;
-    timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}`;
+    preview.dataset.interrupted = String(f.interrupted);
+    const given = f.interrupted ? ` · ${f.interrupted} given up for newer changes` : '';
+    timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}${given}`;
     markStale();
     status(`Frame ${f.frame} · ${took}`);
   };

@@ -175,6 +175,36 @@ test('Object Type Sphere shows the Sphere group, hides the Point group and chang
   await stopStudio(server);
 });
 
+test('a change while a frame renders interrupts it; a frame that fails is reported and the server goes on', async () => {
+  const shot = {
+    composition: { width: 720, height: 480, frameRate: 24, duration: 4, motionBlur: true },
+    layers: [
+      { name: 'Photo', type: 'footage', source: photo, effect: { objectType: 'Sphere', motionBlurQuality: 20 } },
+      { name: 'Seq', type: 'footage', source: 'seq_%04d.png' },
+    ],
+  };
+  const { dir, file } = folderWith(shot);
+  // The sequence lacks its last two frames; choosing it as the layer to use makes frames 2 and 3 fail.
+  for (const n of [1, 2]) fs.copyFileSync(path.join(dir, 'rings.png'), path.join(dir, `seq_000${n}.png`));
+  const server = await startStudio(file);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-field="objectType"]');
+  // The first frame (20 motion-blur passes of spheres) is still rendering.
+  await freshFrame(page, () => page.selectOption('[data-field="objectType"] select', { label: 'Point' }));
+  assert.ok(Number(await page.getAttribute('#preview', 'data-interrupted')) >= 1, 'the first frame was given up');
+  assert.match(await page.textContent('#timing'), /given up for newer changes/);
+
+  await freshFrame(page, () => page.selectOption('[data-field="layerToUse"] select', 'Seq'));
+  await page.locator('#time').fill('3');
+  await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'));
+  assert.match(await page.textContent('#status'), /^Render failed: frame 3: .*seq_0004\.png/);
+  await freshFrame(page, () => page.locator('#time').fill('1'));
+  assert.doesNotMatch(await page.textContent('#status'), /failed/);
+  await page.close();
+  await stopStudio(server);
+});
+
 test('dragging a slider updates the preview', async () => {
   const server = await startStudio(folderWith(smallShot()).file);
   const page = await openPanel(server);
