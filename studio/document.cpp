@@ -5,14 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/cli_error.h"
-#include "cli/composition/composition_error.h"
-#include "cli/composition/composition_loader.h"
-#include "cli/composition/effect_reader.h"
-#include "cli/composition/json_locations.h"
-#include "cli/composition/frame_range.h"
-#include "cli/control_values.h"
-#include "cli/image_io.h"
+#include "shot/shot_error.h"
+#include "shot/composition_error.h"
+#include "shot/composition_loader.h"
+#include "shot/effect_reader.h"
+#include "shot/json_locations.h"
+#include "shot/frame_range.h"
+#include "shot/control_values.h"
+#include "media/image_io.h"
 #include "params/controls.h"
 
 namespace studio {
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const comp::ParamCatalog& catalog() {
-    static const comp::ParamCatalog c = comp::catalogFromControls();
+const vshot::ParamCatalog& catalog() {
+    static const vshot::ParamCatalog c = vshot::catalogFromControls();
     return c;
 }
 
@@ -33,12 +33,12 @@ OJson frameNumber(double frame) {
 
 std::string hex(double r, double g, double b) {
     PF_Pixel p{255, uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b))};
-    return vcli::hexColor(p);
+    return vshot::hexColor(p);
 }
 
 std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw vcli::BadInput("cannot read " + path + ": " + std::strerror(errno));
+    if (!in) throw vshot::ShotInputError("cannot read " + path + ": " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -48,7 +48,7 @@ OJson parseText(const std::string& text, const std::string& name) {
     try {
         return OJson::parse(text, nullptr, true, true);
     } catch (const OJson::exception& e) {
-        throw vcli::BadInput(name + ": not JSON: " + e.what());
+        throw vshot::ShotInputError(name + ": not JSON: " + e.what());
     }
 }
 
@@ -65,13 +65,13 @@ Document Document::fromFile(const std::string& path) {
     try {
         d.commit(std::move(root));
     } catch (const EditRefused& e) {
-        throw vcli::BadInput(e.what());
+        throw vshot::ShotInputError(e.what());
     }
     return d;
 }
 
 Document Document::fromImage(const std::string& path) {
-    const vcli::RgbaImage image = vcli::loadImage(path);
+    const vmedia::RgbaImage image = vmedia::loadImage(path);
     const fs::path file = fs::absolute(fs::path(path));
     Document d;
     d.folder_ = file.parent_path().string();
@@ -92,20 +92,20 @@ Document Document::fromImage(const std::string& path) {
     return d;
 }
 
-int Document::frameCount() const { return comp::frameCount(checked_->durationFrames); }
+int Document::frameCount() const { return vshot::frameCount(checked_->durationFrames); }
 
 std::string Document::text() const { return root_.dump(2) + "\n"; }
 
 OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer_]["effect"]; }
 
 void Document::commit(OJson candidate) {
-    std::shared_ptr<comp::CompositionFile> file;
+    std::shared_ptr<vshot::CompositionFile> file;
     try {
-        file = std::make_shared<comp::CompositionFile>(
-            comp::parseCompositionText(candidate.dump(2), name_, folder_, catalog()));
-    } catch (const comp::CompositionError& e) {
+        file = std::make_shared<vshot::CompositionFile>(
+            vshot::parseCompositionText(candidate.dump(2), name_, folder_, catalog()));
+    } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
-    } catch (const vcli::BadInput& e) {
+    } catch (const vshot::ShotInputError& e) {
         throw EditRefused(e.what());
     }
     const OJson& layers = candidate["layers"];
@@ -118,35 +118,35 @@ void Document::commit(OJson candidate) {
 void Document::commitEffect(OJson candidate) {
     // Only the effect changed: its values are read again, the layers (and their
     // decoded pictures) are kept.
-    auto file = std::make_shared<comp::CompositionFile>(*checked_);
-    comp::Reader reader{name_, nullptr, file->frameRate};
-    const std::string where = comp::memberPath(file->layers.at(effectLayer_).path, "effect");
+    auto file = std::make_shared<vshot::CompositionFile>(*checked_);
+    vshot::Reader reader{name_, nullptr, file->frameRate};
+    const std::string where = vshot::memberPath(file->layers.at(effectLayer_).path, "effect");
     try {
-        file->params = comp::readEffectParams(reader, comp::Json::parse(effectOf(candidate).dump()), where, *file,
+        file->params = vshot::readEffectParams(reader, vshot::Json::parse(effectOf(candidate).dump()), where, *file,
                                               catalog());
-    } catch (const comp::CompositionError& e) {
+    } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     }
     root_ = std::move(candidate);
     checked_ = std::move(file);
 }
 
-const comp::EffectParam* Document::param(const std::string& field) const {
-    for (const comp::EffectParam& p : checked_->params)
+const vshot::EffectParam* Document::param(const std::string& field) const {
+    for (const vshot::EffectParam& p : checked_->params)
         if (p.info.field == field) return &p;
     return nullptr;
 }
 
 OJson Document::fileValueAt(const std::string& field, double frame) const {
-    const comp::ParamInfo* info = comp::findParam(catalog(), field);
+    const vshot::ParamInfo* info = vshot::findParam(catalog(), field);
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
     const OJson shown = valuesAt(frame)[field];
     switch (info->kind) {
-        case comp::ParamKind::Number: return shown;
-        case comp::ParamKind::Checkbox: return shown;
-        case comp::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
-        case comp::ParamKind::Layer: return shown;
-        case comp::ParamKind::Color: {
+        case vshot::ParamKind::Number: return shown;
+        case vshot::ParamKind::Checkbox: return shown;
+        case vshot::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
+        case vshot::ParamKind::Layer: return shown;
+        case vshot::ParamKind::Color: {
             const std::string h = shown.get<std::string>();
             return OJson::array({std::stoi(h.substr(1, 2), nullptr, 16), std::stoi(h.substr(3, 2), nullptr, 16),
                                  std::stoi(h.substr(5, 2), nullptr, 16)});
@@ -158,7 +158,7 @@ OJson Document::fileValueAt(const std::string& field, double frame) const {
 void Document::setValue(const std::string& field, const OJson& value, double frame) {
     OJson candidate = root_;
     OJson& effect = effectOf(candidate);
-    const comp::EffectParam* p = param(field);
+    const vshot::EffectParam* p = param(field);
     if (p && effect.contains(field) && effect[field].is_object()) {
         OJson& keys = effect[field]["keys"];
         size_t at = 0;
@@ -178,7 +178,7 @@ void Document::toggleKey(const std::string& field, double frame) {
     const OJson here = fileValueAt(field, frame);
     OJson candidate = root_;
     OJson& effect = effectOf(candidate);
-    const comp::EffectParam* p = param(field);
+    const vshot::EffectParam* p = param(field);
     if (!p || !effect.contains(field) || !effect[field].is_object()) {
         effect[field] = OJson{{"keys", OJson::array({OJson::array({frameNumber(frame), here})})}};
         commitEffect(std::move(candidate));
@@ -203,8 +203,8 @@ void Document::applyPreset(const OJson& block, const std::string& name) {
     OJson& effect = effectOf(candidate);
     OJson next = OJson::object();
     for (auto it = effect.begin(); it != effect.end(); ++it) {
-        const comp::ParamInfo* info = comp::findParam(catalog(), it.key());
-        if ((info && info->kind == comp::ParamKind::Layer) || it.value().is_object()) next[it.key()] = it.value();
+        const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
+        if ((info && info->kind == vshot::ParamKind::Layer) || it.value().is_object()) next[it.key()] = it.value();
     }
     for (auto it = block.begin(); it != block.end(); ++it) {
         if (next.contains(it.key()) && next[it.key()].is_object()) continue;
@@ -222,8 +222,8 @@ OJson Document::presetBlock() const {
     OJson block = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
     for (auto it = effect.begin(); it != effect.end(); ++it) {
-        const comp::ParamInfo* info = comp::findParam(catalog(), it.key());
-        if (!info || info->kind == comp::ParamKind::Layer || it.value().is_object()) continue;
+        const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
+        if (!info || info->kind == vshot::ParamKind::Layer || it.value().is_object()) continue;
         block[it.key()] = it.value();
     }
     return block;
@@ -231,6 +231,7 @@ OJson Document::presetBlock() const {
 
 OJson Document::valuesAt(double frame) const {
     OJson values = OJson::object();
+    using namespace vx;
     for (const Control& c : kControls) {
         if (c.field.type == FieldType::None || !*c.field.name) continue;
         OJson v;
@@ -238,7 +239,7 @@ OJson Document::valuesAt(double frame) const {
             case ControlKind::FixedSlider: v = double(c.dflt) / 65536.0; break;
             case ControlKind::Popup: v = int(c.dflt); break;
             case ControlKind::Checkbox: v = c.dflt != 0; break;
-            case ControlKind::Color: v = vcli::hexColor(c.colorDefault); break;
+            case ControlKind::Color: v = vshot::hexColor(c.colorDefault); break;
             case ControlKind::Layer:
                 v = c.dflt == PF_LayerDefault_MYSELF ? OJson(checked_->layers.at(size_t(checked_->effectLayer)).name)
                                                      : OJson(nullptr);
@@ -247,14 +248,14 @@ OJson Document::valuesAt(double frame) const {
         }
         values[c.field.name] = v;
     }
-    for (const comp::EffectParam& p : checked_->params) {
-        const comp::Value x = comp::valueAt(p.track, frame);
+    for (const vshot::EffectParam& p : checked_->params) {
+        const vshot::Value x = vshot::valueAt(p.track, frame);
         switch (p.info.kind) {
-            case comp::ParamKind::Number: values[p.info.field] = x[0]; break;
-            case comp::ParamKind::Popup: values[p.info.field] = int(std::lround(x[0])); break;
-            case comp::ParamKind::Checkbox: values[p.info.field] = x[0] != 0; break;
-            case comp::ParamKind::Color: values[p.info.field] = hex(x[0], x[1], x[2]); break;
-            case comp::ParamKind::Layer: {
+            case vshot::ParamKind::Number: values[p.info.field] = x[0]; break;
+            case vshot::ParamKind::Popup: values[p.info.field] = int(std::lround(x[0])); break;
+            case vshot::ParamKind::Checkbox: values[p.info.field] = x[0] != 0; break;
+            case vshot::ParamKind::Color: values[p.info.field] = hex(x[0], x[1], x[2]); break;
+            case vshot::ParamKind::Layer: {
                 const long i = std::lround(x[0]);
                 values[p.info.field] =
                     i >= 0 && size_t(i) < checked_->layers.size() ? OJson(checked_->layers[size_t(i)].name) : OJson(nullptr);
@@ -268,11 +269,11 @@ OJson Document::valuesAt(double frame) const {
 OJson Document::animationAt(double frame) const {
     OJson out = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
-    for (const comp::EffectParam& p : checked_->params) {
+    for (const vshot::EffectParam& p : checked_->params) {
         if (!effect.contains(p.info.field) || !effect[p.info.field].is_object()) continue;
         OJson frames = OJson::array();
         bool here = false;
-        for (const comp::Key& k : p.track.keys) {
+        for (const vshot::Key& k : p.track.keys) {
             frames.push_back(k.frame);
             here = here || sameFrame(k.frame, frame);
         }
@@ -283,14 +284,14 @@ OJson Document::animationAt(double frame) const {
 
 OJson Document::camerasAndLightsAt(double frame) const {
     OJson out = OJson::array();
-    auto triple = [frame](const comp::Track& t) {
-        const comp::Value v = comp::valueAt(t, frame);
+    auto triple = [frame](const vshot::Track& t) {
+        const vshot::Value v = vshot::valueAt(t, frame);
         return OJson::array({v[0], v[1], v[2]});
     };
-    auto number = [frame](const comp::Track& t) { return comp::numberAt(t, frame); };
-    for (const comp::LayerEntry& l : checked_->layers) {
-        if (l.type == comp::LayerType::Camera) {
-            const comp::CameraValues& c = l.camera;
+    auto number = [frame](const vshot::Track& t) { return vshot::numberAt(t, frame); };
+    for (const vshot::LayerEntry& l : checked_->layers) {
+        if (l.type == vshot::LayerType::Camera) {
+            const vshot::CameraValues& c = l.camera;
             out.push_back({{"name", l.name},
                            {"type", "camera"},
                            {"values",
@@ -301,8 +302,8 @@ OJson Document::camerasAndLightsAt(double frame) const {
                              {"orientation", triple(c.orientation)},
                              {"focusDistance", number(c.focusDistance)},
                              {"aperture", number(c.aperture)}}}});
-        } else if (l.type == comp::LayerType::Light) {
-            const comp::LightValues& v = l.light;
+        } else if (l.type == vshot::LayerType::Light) {
+            const vshot::LightValues& v = l.light;
             out.push_back({{"name", l.name},
                            {"type", "light"},
                            {"values",
@@ -320,8 +321,8 @@ OJson Document::camerasAndLightsAt(double frame) const {
 
 std::vector<std::string> Document::footageLayerNames() const {
     std::vector<std::string> names;
-    for (const comp::LayerEntry& l : checked_->layers)
-        if (l.type == comp::LayerType::Footage) names.push_back(l.name);
+    for (const vshot::LayerEntry& l : checked_->layers)
+        if (l.type == vshot::LayerType::Footage) names.push_back(l.name);
     return names;
 }
 

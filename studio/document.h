@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/composition/composition_model.h"
+#include "shot/composition_model.h"
 
 namespace studio {
 
@@ -23,13 +23,13 @@ struct EditRefused : std::runtime_error {
 
 class Document {
 public:
-    // Throws vcli::BadInput for a missing or bad file.
+    // Throws vshot::ShotInputError for a missing or bad file.
     static Document fromFile(const std::string& path);
     // A one-layer composition of the picture's size; Save writes `savePath()`.
     static Document fromImage(const std::string& path);
 
-    const comp::CompositionFile& checked() const { return *checked_; }
-    std::shared_ptr<const comp::CompositionFile> checkedShared() const { return checked_; }
+    const vshot::CompositionFile& checked() const { return *checked_; }
+    std::shared_ptr<const vshot::CompositionFile> checkedShared() const { return checked_; }
     const std::string& savePath() const { return savePath_; }
     const std::string& folder() const { return folder_; }
     int frameCount() const;
@@ -62,11 +62,11 @@ private:
     OJson& effectOf(OJson& root) const;
     void commit(OJson candidate);
     void commitEffect(OJson candidate);
-    const comp::EffectParam* param(const std::string& field) const;
+    const vshot::EffectParam* param(const std::string& field) const;
     OJson fileValueAt(const std::string& field, double frame) const;
 
     OJson root_;
-    std::shared_ptr<const comp::CompositionFile> checked_;
+    std::shared_ptr<const vshot::CompositionFile> checked_;
     std::string name_;      // for messages
     std::string folder_;    // paths in the file are relative to it
     std::string savePath_;

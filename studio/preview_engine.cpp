@@ -5,12 +5,12 @@
 #include <future>
 #include <tuple>
 
-#include "cli/cli_error.h"
-#include "cli/composition/frame_time.h"
-#include "cli/composition/host_setup.h"
-#include "cli/frame_render.h"
-#include "cli/image_io.h"
-#include "cli/plugin_session.h"
+#include "shot/shot_error.h"
+#include "shot/frame_time.h"
+#include "shot/host_setup.h"
+#include "shot/frame_render.h"
+#include "media/image_io.h"
+#include "shot/plugin_session.h"
 
 namespace studio {
 
@@ -22,7 +22,7 @@ constexpr size_t kRecentFrames = 16;
 
 void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int effectLayer) {
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: host.setFixed(index, vcli::fixedToUnits(def.u.fd.dephault)); break;
+        case PF_Param_FIX_SLIDER: host.setFixed(index, vshot::fixedToUnits(def.u.fd.dephault)); break;
         case PF_Param_POPUP: host.setPopup(index, def.u.pd.dephault); break;
         case PF_Param_CHECKBOX: host.setCheckbox(index, def.u.bd.dephault != 0); break;
         case PF_Param_COLOR: host.setColor(index, def.u.cd.dephault); break;
@@ -49,7 +49,7 @@ bool PreviewEngine::CacheKey::operator<(const CacheKey& o) const {
            std::tie(o.document, o.frame, o.downsample, o.flatten, o.r, o.g, o.b);
 }
 
-PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const comp::CompositionFile> file,
+PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
                              PreviewListener listener)
     : listener_(std::move(listener)) {
     std::promise<void> started;
@@ -78,14 +78,14 @@ PreviewEngine::~PreviewEngine() {
     if (thread_.joinable()) thread_.join();
 }
 
-void PreviewEngine::applyFile(const comp::CompositionFile& file) {
+void PreviewEngine::applyFile(const vshot::CompositionFile& file) {
     vhost::Host& host = *host_;
-    host.composition() = comp::hostComposition(file, log_);
+    host.composition() = vshot::hostComposition(file, log_);
     for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
-    comp::applyEffectParams(host, file);
+    vshot::applyEffectParams(host, file);
     std::vector<int> watched;
-    for (const comp::EffectParam& p : file.params)
-        if (!comp::isConstant(p.track) && size_t(p.info.index) < controls_.size() &&
+    for (const vshot::EffectParam& p : file.params)
+        if (!vshot::isConstant(p.track) && size_t(p.info.index) < controls_.size() &&
             (controls_[size_t(p.info.index)].def.flags & PF_ParamFlag_SUPERVISE))
             watched.push_back(p.info.index);
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,8 +97,8 @@ std::vector<bool> PreviewEngine::notify(int changed, int frame) {
     vhost::Host& host = *host_;
     if (changed > 0 && size_t(changed) < controls_.size() &&
         (controls_[size_t(changed)].def.flags & PF_ParamFlag_SUPERVISE)) {
-        host.prepare(PF_Cmd_USER_CHANGED_PARAM, comp::hostTimeOfFrame(frame));
-        vcli::checkPluginResult(host.userChangedParam(changed), "the change of parameter " + std::to_string(changed));
+        host.prepare(PF_Cmd_USER_CHANGED_PARAM, vshot::hostTimeOfFrame(frame));
+        vshot::checkPluginResult(host.userChangedParam(changed), "the change of parameter " + std::to_string(changed));
     }
     std::vector<bool> hidden(controls_.size());
     for (size_t i = 0; i < hidden.size(); ++i) hidden[i] = host.hidden(int(i));
@@ -107,11 +107,11 @@ std::vector<bool> PreviewEngine::notify(int changed, int frame) {
     return hidden;
 }
 
-void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const comp::CompositionFile> file,
+void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
                         std::function<void(std::exception_ptr)> started) {
-    std::unique_ptr<vcli::PluginSession> session;
+    std::unique_ptr<vshot::PluginSession> session;
     try {
-        session = std::make_unique<vcli::PluginSession>(pluginPath);
+        session = std::make_unique<vshot::PluginSession>(pluginPath);
         session->setUpParameters();
         controls_ = session->registeredControls();
         host_ = &session->host();
@@ -213,7 +213,7 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     const Clock::time_point start = Clock::now();
     vhost::Image image;
     try {
-        image = vcli::renderOneFrame(*host_, comp::hostTimeOfFrame(view.frame), view.downsample);
+        image = vshot::renderOneFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
     } catch (const std::exception& e) {
         if (stop_ || latest_.load() != request) {  // interrupted for a newer state
             std::lock_guard<std::mutex> lock(mutex_);
@@ -233,9 +233,9 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     out.downsample = view.downsample;
     out.width = image.width;
     out.height = image.height;
-    const vcli::RgbaImage pixels =
-        view.flatten ? vcli::flattenOver(image, view.background) : vcli::unpremultiply(image);
-    out.png = std::make_shared<const std::vector<uint8_t>>(vcli::encodePng(pixels));
+    const vmedia::RgbaImage pixels =
+        view.flatten ? vmedia::flattenOver(image, view.background) : vmedia::unpremultiply(image);
+    out.png = std::make_shared<const std::vector<uint8_t>>(vmedia::encodePng(pixels));
     return true;
 }
 
@@ -254,7 +254,7 @@ void PreviewEngine::show(PreviewFrame f, bool cached) {
     if (listener_.frame) listener_.frame(*shown);
 }
 
-uint64_t PreviewEngine::update(std::shared_ptr<const comp::CompositionFile> file, int changed,
+uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> file, int changed,
                                std::vector<bool>& hidden) {
     auto done = std::make_shared<std::promise<std::vector<bool>>>();
     std::future<std::vector<bool>> answer = done->get_future();

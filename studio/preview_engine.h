@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli/color_parse.h"
-#include "cli/composition/composition_model.h"
-#include "cli/composition/footage.h"
-#include "cli/control_values.h"
+#include "shot/color_parse.h"
+#include "shot/composition_model.h"
+#include "shot/footage.h"
+#include "shot/control_values.h"
 #include "host/host.h"
 
 namespace studio {
@@ -30,7 +30,7 @@ struct ViewSettings {
     int frame = 0;
     int downsample = 1;  // 1 Full, 2 Half, 3 Third, 4 Quarter
     bool flatten = false;  // over `background` instead of straight alpha
-    vcli::Rgb background;
+    vmedia::Rgb background;
     bool playing = false;
 };
 
@@ -60,20 +60,20 @@ struct PreviewListener {
 class PreviewEngine {
 public:
     // Loads the plug-in on its own thread and sets up its parameters; throws
-    // vcli::BadInput or vcli::CommandFailed when that fails.
-    PreviewEngine(const std::string& pluginPath, std::shared_ptr<const comp::CompositionFile> file,
+    // vshot::ShotInputError or vshot::ShotError when that fails.
+    PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
                   PreviewListener listener);
     ~PreviewEngine();
     PreviewEngine(const PreviewEngine&) = delete;
     PreviewEngine& operator=(const PreviewEngine&) = delete;
 
     // The controls as the plug-in registered them, by host index.
-    const std::vector<vcli::RegisteredControl>& controls() const { return controls_; }
+    const std::vector<vshot::RegisteredControl>& controls() const { return controls_; }
 
     // Applies `file`, tells the plug-in control `changed` changed (when it asked
     // to hear of it) and returns which controls it hides now, by host index.
     // Returns the request id of the new state.
-    uint64_t update(std::shared_ptr<const comp::CompositionFile> file, int changed, std::vector<bool>& hidden);
+    uint64_t update(std::shared_ptr<const vshot::CompositionFile> file, int changed, std::vector<bool>& hidden);
     // What to show; returns its request id. Visibility is asked again where a
     // control the plug-in watches is animated.
     uint64_t setView(const ViewSettings& view, std::vector<bool>& hidden);
@@ -92,10 +92,10 @@ private:
     };
     using Task = std::function<void()>;
 
-    void run(const std::string& pluginPath, std::shared_ptr<const comp::CompositionFile> file,
+    void run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
-    void applyFile(const comp::CompositionFile& file);
+    void applyFile(const vshot::CompositionFile& file);
     std::vector<bool> notify(int changed, int frame);
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
     CacheKey keyFor(const ViewSettings& view) const;
@@ -103,8 +103,8 @@ private:
 
     PreviewListener listener_;
     vhost::Host* host_ = nullptr;  // the engine thread's
-    std::shared_ptr<comp::FootageLog> log_ = std::make_shared<comp::FootageLog>();
-    std::vector<vcli::RegisteredControl> controls_;
+    std::shared_ptr<vshot::FootageLog> log_ = std::make_shared<vshot::FootageLog>();
+    std::vector<vshot::RegisteredControl> controls_;
     std::vector<int> watchedAnimated_;  // supervised controls with keys in the current file
     int frameCount_ = 1;
 

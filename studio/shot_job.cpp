@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "cli/atomic_file.h"
+#include "media/atomic_file.h"
 
 extern char** environ;
 
@@ -84,7 +84,7 @@ void ShotJob::start(const std::string& folder, const std::string& compositionNam
         (fs::path(folder) / ("." + fs::path(compositionName).stem().string() + ".studio-shot-" +
                              std::to_string(::getpid()) + ".json"))
             .string();
-    vcli::writeFileAtomically(temporary, std::vector<uint8_t>(text.begin(), text.end()));
+    vmedia::writeFileAtomically(temporary, std::vector<uint8_t>(text.begin(), text.end()));
 
     std::vector<std::string> args = {executable_, "--plugin", pluginPath_, "render", temporary,
                                      "-o", (fs::path(folder) / request.output).string(), "--jobs",

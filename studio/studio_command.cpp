@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "cli/cli_error.h"
+#include "shot/shot_error.h"
 #include "studio/studio_server.h"
 
 extern char** environ;
@@ -24,7 +24,7 @@ namespace {
 std::string executablePath() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) throw vcli::CommandFailed("cannot find the voxtera executable (/proc/self/exe)");
+    if (n <= 0) throw vshot::ShotError("cannot find the voxtera executable (/proc/self/exe)");
     return std::string(buf, size_t(n));
 }
 
@@ -81,7 +81,7 @@ std::string bundledExample() {
 int runStudio(const StudioOptions& options, std::ostream& out) {
     const std::string input = options.input.empty() ? bundledExample() : options.input;
     std::error_code ec;
-    if (!fs::exists(input, ec)) throw vcli::BadInput("no such file: " + input);
+    if (!fs::exists(input, ec)) throw vshot::ShotInputError("no such file: " + input);
     Document document = isComposition(input) ? Document::fromFile(input) : Document::fromImage(input);
 
     // Signals go to one thread that waits for them; every other thread,
@@ -109,7 +109,7 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     ::kill(::getpid(), SIGTERM);
     waiter.join();
     out << "voxtera studio: stopped" << std::endl;
-    return vcli::kExitOk;
+    return 0;
 }
 
 }  // namespace studio

@@ -16,7 +16,7 @@ struct StudioOptions {
 // The picture the studio starts from without an argument.
 std::string bundledExample();
 
-// Serves until SIGINT or SIGTERM; returns the exit status. Throws vcli::BadInput
+// Serves until SIGINT or SIGTERM; returns the exit status. Throws vshot::ShotInputError
 // for a bad argument before anything is served.
 int runStudio(const StudioOptions& options, std::ostream& out);
 

@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-#include "cli/cli_error.h"
+#include "shot/shot_error.h"
 #include "studio/access.h"
 #include "studio/event_stream.h"
 #include "studio/page_files.h"
@@ -35,7 +35,7 @@ void guarded(httplib::Response& res, Fn fn) {
         answerJson(res, 200, fn());
     } catch (const RequestRefused& e) {
         refuse(res, e.status, e.what());
-    } catch (const vcli::BadInput& e) {
+    } catch (const vshot::ShotInputError& e) {
         refuse(res, 400, e.what());
     } catch (const EditRefused& e) {
         refuse(res, 400, e.what());
@@ -208,11 +208,11 @@ int StudioServer::bind(int port) {
     State& s = *state_;
     if (port == 0) {
         s.port = s.http.bind_to_any_port("127.0.0.1");
-        if (s.port <= 0) throw vcli::BadInput("cannot listen on 127.0.0.1: no free port");
+        if (s.port <= 0) throw vshot::ShotInputError("cannot listen on 127.0.0.1: no free port");
     } else {
-        if (port < 1 || port > 65535) throw vcli::BadInput("--port " + std::to_string(port) + ": use 1 to 65535");
+        if (port < 1 || port > 65535) throw vshot::ShotInputError("--port " + std::to_string(port) + ": use 1 to 65535");
         if (!s.http.bind_to_port("127.0.0.1", port))
-            throw vcli::BadInput("--port " + std::to_string(port) + ": cannot listen on 127.0.0.1:" +
+            throw vshot::ShotInputError("--port " + std::to_string(port) + ": cannot listen on 127.0.0.1:" +
                                  std::to_string(port) + " (in use?)");
         s.port = port;
     }

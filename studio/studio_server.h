@@ -18,7 +18,7 @@ public:
     StudioServer(const StudioServer&) = delete;
     StudioServer& operator=(const StudioServer&) = delete;
 
-    // Binds 127.0.0.1:port (0: a free port); throws vcli::BadInput when it cannot.
+    // Binds 127.0.0.1:port (0: a free port); throws vshot::ShotInputError when it cannot.
     int bind(int port);
     // The URL to open, with the token.
     std::string url() const;

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <mutex>
 
-#include "cli/atomic_file.h"
-#include "cli/cli_error.h"
-#include "cli/composition/frame_range.h"
-#include "cli/control_fields.h"
-#include "cli/param_listing.h"
-#include "cli/set_values.h"
+#include "media/atomic_file.h"
+#include "shot/shot_error.h"
+#include "shot/frame_range.h"
+#include "shot/control_fields.h"
+#include "shot/param_listing.h"
+#include "shot/set_values.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
@@ -47,7 +47,7 @@ struct StudioSession::Impl {
     // ---- answers ----
     json hiddenFields() const {
         json out = json::array();
-        const std::vector<std::string>& fields = vcli::controlFieldNames();
+        const std::vector<std::string>& fields = vshot::controlFieldNames();
         for (size_t i = 1; i < hidden.size() && i < fields.size(); ++i)
             if (hidden[i]) out.push_back(json{{"index", i}, {"field", fields[i].empty() ? json(nullptr) : json(fields[i])}});
         return out;
@@ -63,10 +63,10 @@ struct StudioSession::Impl {
     }
 
     json controlsListing() const {
-        const std::vector<vcli::RegisteredControl>& controls = engine->controls();
+        const std::vector<vshot::RegisteredControl>& controls = engine->controls();
         std::vector<PF_ParamDef> defs;
-        for (const vcli::RegisteredControl& c : controls) defs.push_back(c.def);
-        json listed = vcli::controlsJson(vcli::listControls(controls, defs, hidden, vcli::controlFieldNames()));
+        for (const vshot::RegisteredControl& c : controls) defs.push_back(c.def);
+        json listed = vshot::controlsJson(vshot::listControls(controls, defs, hidden, vshot::controlFieldNames()));
         for (json& c : listed) {
             const std::string field = c["field"].is_string() ? c["field"].get<std::string>() : "";
             const std::string text = field.empty() ? "" : controlDescription(field);
@@ -76,7 +76,7 @@ struct StudioSession::Impl {
     }
 
     json fullState() const {
-        const comp::CompositionFile& c = document.checked();
+        const vshot::CompositionFile& c = document.checked();
         json s = stateOfFrame(0);
         s["composition"] = {{"file", fs::path(document.savePath()).filename().string()},
                             {"width", c.width},
@@ -97,16 +97,16 @@ struct StudioSession::Impl {
 
     // ---- requests ----
     int indexOfField(const std::string& field) const {
-        const std::vector<std::string>& fields = vcli::controlFieldNames();
+        const std::vector<std::string>& fields = vshot::controlFieldNames();
         for (size_t i = 0; i < fields.size(); ++i)
             if (!fields[i].empty() && fields[i] == field) return int(i);
         // The command line's own message, with the names close to it.
-        vcli::parseSetArgument(field + "=", fields);
+        vshot::parseSetArgument(field + "=", fields);
         return 0;
     }
 
     OJson fileValue(const std::string& field, int index, const std::string& text) const {
-        const vcli::RegisteredControl& control = engine->controls().at(size_t(index));
+        const vshot::RegisteredControl& control = engine->controls().at(size_t(index));
         if (control.def.param_type == PF_Param_LAYER) {
             if (text.empty()) return nullptr;
             const std::vector<std::string> names = document.footageLayerNames();
@@ -117,15 +117,15 @@ struct StudioSession::Impl {
             }
             return text;
         }
-        vcli::SetArgument arg;
+        vshot::SetArgument arg;
         arg.text = field + "=" + text;
         arg.key = field;
         arg.value = text;
         arg.index = index;
-        const vcli::SetValue v = vcli::checkSetValue(arg, control);
+        const vshot::SetValue v = vshot::checkSetValue(arg, control);
         switch (v.kind) {
             case PF_Param_FIX_SLIDER: return v.number;
-            case PF_Param_POPUP: return vcli::splitChoices(control.choices).at(size_t(v.choice - 1));
+            case PF_Param_POPUP: return vshot::splitChoices(control.choices).at(size_t(v.choice - 1));
             case PF_Param_CHECKBOX: return v.on;
             case PF_Param_COLOR: return OJson::array({v.color.red, v.color.green, v.color.blue});
             default: throw RequestRefused(400, field + " carries no value");
@@ -175,8 +175,8 @@ struct StudioSession::Impl {
             bg = body["background"].is_null() ? "" : body["background"].get<std::string>();
             next.flatten = !bg.empty();
             if (next.flatten) {
-                const std::optional<vcli::Rgb> rgb = vcli::parseColor(bg);
-                if (!rgb) throw RequestRefused(400, "background \"" + bg + "\": expected " + vcli::colorForms());
+                const std::optional<vmedia::Rgb> rgb = vshot::parseColor(bg);
+                if (!rgb) throw RequestRefused(400, "background \"" + bg + "\": expected " + vshot::colorForms());
                 next.background = *rgb;
             }
         }
@@ -191,7 +191,7 @@ struct StudioSession::Impl {
     json save() {
         std::lock_guard<std::mutex> lock(mutex);
         const std::string text = document.text();
-        vcli::writeFileAtomically(document.savePath(), std::vector<uint8_t>(text.begin(), text.end()));
+        vmedia::writeFileAtomically(document.savePath(), std::vector<uint8_t>(text.begin(), text.end()));
         return json{{"file", fs::path(document.savePath()).filename().string()}};
     }
 
@@ -226,7 +226,7 @@ struct StudioSession::Impl {
             if (f.name == name && f.kind != "preset")
                 throw RequestRefused(409, "\"" + name + "\" is a " + f.kind + " file; choose another preset name");
         const std::string text = document.presetBlock().dump(2) + "\n";
-        vcli::writeFileAtomically((fs::path(document.folder()) / name).string(),
+        vmedia::writeFileAtomically((fs::path(document.folder()) / name).string(),
                                   std::vector<uint8_t>(text.begin(), text.end()));
         return json{{"file", name}, {"files", listingJson(listFolder(document.folder()))}};
     }
@@ -238,9 +238,9 @@ struct StudioSession::Impl {
         r.jobs = body.value("jobs", 1);
         std::lock_guard<std::mutex> lock(mutex);
         const int count = document.frameCount();
-        std::vector<int> frames = comp::allFrames(count);
+        std::vector<int> frames = vshot::allFrames(count);
         if (!r.frames.empty()) {
-            const comp::FrameRangeResult range = comp::parseFrameRange(r.frames, count);
+            const vshot::FrameRangeResult range = vshot::parseFrameRange(r.frames, count);
             if (!range.error.empty()) throw RequestRefused(400, range.error);
             frames = range.frames;
         }
@@ -248,7 +248,7 @@ struct StudioSession::Impl {
         try {
             shot->start(document.folder(), fs::path(document.savePath()).filename().string(), document.text(),
                         int(frames.size()), r);
-        } catch (const vcli::CommandFailed& e) {
+        } catch (const vshot::ShotError& e) {
             throw RequestRefused(500, e.what());
         } catch (const std::runtime_error& e) {
             throw RequestRefused(409, e.what());

@@ -27,7 +27,7 @@ nlohmann::json frameJson(const PreviewFrame& frame);
 
 class StudioSession {
 public:
-    // Loads the plug-in; throws vcli::BadInput or vcli::CommandFailed when it cannot.
+    // Loads the plug-in; throws vshot::ShotInputError or vshot::ShotError when it cannot.
     StudioSession(Document document, const ServerSetup& setup, Publish publish);
     ~StudioSession();  // cancels a running shot, stops the preview
     StudioSession(const StudioSession&) = delete;

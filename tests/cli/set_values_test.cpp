@@ -1,14 +1,18 @@
-#include "cli/set_values.h"
+#include "shot/set_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "cli/cli_error.h"
+#include "shot/shot_error.h"
+#include "hostapi/fixed_point.h"
+#include "params/choices.h"
+
+using namespace vx;
 
 namespace {
 
-using vcli::RegisteredControl;
+using vshot::RegisteredControl;
 
 PF_ParamDef named(PF_ParamType type, const char* name) {
     PF_ParamDef def;
@@ -18,17 +22,17 @@ PF_ParamDef named(PF_ParamType type, const char* name) {
     return def;
 }
 
-RegisteredControl slider(const char* name, double validMin, double validMax) {
-    RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
-    c.def.u.fd.valid_min = PF_Fixed(validMin * 65536);
-    c.def.u.fd.valid_max = PF_Fixed(validMax * 65536);
+vshot::RegisteredControl slider(const char* name, double validMin, double validMax) {
+    vshot::RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
+    c.def.u.fd.valid_min = fixedFromDouble(validMin);
+    c.def.u.fd.valid_max = fixedFromDouble(validMax);
     return c;
 }
 
 // A few controls shaped as the plug-in registers them, at their own indices.
 struct Fixture {
     std::vector<std::string> fields;
-    std::vector<RegisteredControl> controls;
+    std::vector<vshot::RegisteredControl> controls;
     Fixture() : fields(8), controls(8) {
         fields[1] = "objectType";
         controls[1] = {named(PF_Param_POPUP, "Object Type"), "Point|Sphere|Surface|Grid|Vertical Lines|Horizontal Lines"};
@@ -45,9 +49,9 @@ struct Fixture {
         controls[6] = {named(PF_Param_COLOR, "Fog Color"), ""};
         controls[7] = {named(PF_Param_GROUP_END, ""), ""};
     }
-    vcli::SetValue check(const std::string& text) const {
-        return vcli::checkSetValue(vcli::parseSetArgument(text, fields),
-                                   controls[size_t(vcli::parseSetArgument(text, fields).index)]);
+    vshot::SetValue check(const std::string& text) const {
+        return vshot::checkSetValue(vshot::parseSetArgument(text, fields),
+                                   controls[size_t(vshot::parseSetArgument(text, fields).index)]);
     }
 };
 
@@ -63,9 +67,9 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
     };
     const PF_Pixel none{255, 0, 0, 0};
     const Case cases[] = {
-        {"objectType=Sphere", 1, 0, 2, false, none},
-        {"objectType=horizontal lines", 1, 0, 6, false, none},
-        {"objectType=3", 1, 0, 3, false, none},
+        {"objectType=Sphere", 1, 0, choiceNumber(ObjectType::Sphere), false, none},
+        {"objectType=horizontal lines", 1, 0, choiceNumber(ObjectType::HorizontalLines), false, none},
+        {"objectType=3", 1, 0, choiceNumber(ObjectType::Surface), false, none},
         {"viewAngle=60", 3, 60, 0, false, none},
         {"viewAngle=1", 3, 1, 0, false, none},
         {"viewAngle=179", 3, 179, 0, false, none},
@@ -81,7 +85,7 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
         {"fogColor=white", 6, 0, 0, false, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
-        vcli::SetValue v = f.check(c.text);
+        vshot::SetValue v = f.check(c.text);
         EXPECT_EQ(v.index, c.index) << c.text;
         EXPECT_EQ(v.number, c.number) << c.text;
         EXPECT_EQ(v.choice, c.choice) << c.text;
@@ -124,7 +128,7 @@ TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
         try {
             f.check(c.text);
             ADD_FAILURE() << c.text << " was accepted";
-        } catch (const vcli::BadInput& e) {
+        } catch (const vshot::ShotInputError& e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(std::string("--set ") + c.text), std::string::npos) << message;
             for (const char* part : c.mustSay) EXPECT_NE(message.find(part), std::string::npos) << message;
@@ -134,14 +138,14 @@ TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
 
 TEST(SetValues, ChecksAllBeforeAnyIsKept) {
     Fixture f;
-    std::vector<vcli::SetArgument> args = {vcli::parseSetArgument("viewAngle=60", f.fields),
-                                           vcli::parseSetArgument("viewAngle=600", f.fields)};
-    EXPECT_THROW(vcli::checkSetValues(args, f.controls), vcli::BadInput);
+    std::vector<vshot::SetArgument> args = {vshot::parseSetArgument("viewAngle=60", f.fields),
+                                           vshot::parseSetArgument("viewAngle=600", f.fields)};
+    EXPECT_THROW(vshot::checkSetValues(args, f.controls), vshot::ShotInputError);
 }
 
 TEST(SetValues, CloseNamesPutContainingNamesFirst) {
     std::vector<std::string> fields = {"", "spreadX", "spreadY", "duplicateSpreadX", "viewAngle"};
-    std::vector<std::string> close = vcli::closeFieldNames("spreadx", fields);
+    std::vector<std::string> close = vshot::closeFieldNames("spreadx", fields);
     ASSERT_GE(close.size(), 2u);
     EXPECT_EQ(close[0], "spreadX");
     EXPECT_EQ(std::count(close.begin(), close.end(), "viewAngle"), 0);
