@@ -26,10 +26,6 @@ const vshot::ParamCatalog& catalog() {
     return c;
 }
 
-OJson frameNumber(double frame) {
-    if (frame == std::floor(frame) && std::fabs(frame) < 1e9) return OJson(static_cast<long long>(frame));
-    return OJson(frame);
-}
 
 std::string hex(double r, double g, double b) {
     PF_Pixel p{255, uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b))};
@@ -53,6 +49,11 @@ OJson parseText(const std::string& text, const std::string& name) {
 }
 
 }  // namespace
+
+OJson numberJson(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return OJson(static_cast<long long>(v));
+    return OJson(v);
+}
 
 bool sameFrame(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
@@ -142,7 +143,7 @@ OJson Document::fileValueAt(const std::string& field, double frame) const {
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
     const OJson shown = valuesAt(frame)[field];
     switch (info->kind) {
-        case vshot::ParamKind::Number: return shown;
+        case vshot::ParamKind::Number: return numberJson(shown.get<double>());
         case vshot::ParamKind::Checkbox: return shown;
         case vshot::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
         case vshot::ParamKind::Layer: return shown;
@@ -167,7 +168,7 @@ void Document::setValue(const std::string& field, const OJson& value, double fra
         if (at < p->track.keys.size() && sameFrame(p->track.keys[at].frame, frame))
             keys[at][1] = value;
         else
-            keys.insert(keys.begin() + long(at), OJson::array({frameNumber(frame), value}));
+            keys.insert(keys.begin() + long(at), OJson::array({numberJson(frame), value}));
     } else {
         effect[field] = value;
     }
@@ -180,7 +181,7 @@ void Document::toggleKey(const std::string& field, double frame) {
     OJson& effect = effectOf(candidate);
     const vshot::EffectParam* p = param(field);
     if (!p || !effect.contains(field) || !effect[field].is_object()) {
-        effect[field] = OJson{{"keys", OJson::array({OJson::array({frameNumber(frame), here})})}};
+        effect[field] = OJson{{"keys", OJson::array({OJson::array({numberJson(frame), here})})}};
         commitEffect(std::move(candidate));
         return;
     }

@@ -73,6 +73,9 @@ private:
     size_t effectLayer_ = 0;  // in root_["layers"]
 };
 
+// A number as a file holds it: whole numbers without a fraction.
+OJson numberJson(double v);
+
 // Key times this close (in frames) are the same key.
 bool sameFrame(double a, double b);
 

@@ -124,7 +124,7 @@ struct StudioSession::Impl {
         arg.index = index;
         const vshot::SetValue v = vshot::checkSetValue(arg, control);
         switch (v.kind) {
-            case PF_Param_FIX_SLIDER: return v.number;
+            case PF_Param_FIX_SLIDER: return numberJson(v.number);
             case PF_Param_POPUP: return vshot::splitChoices(control.choices).at(size_t(v.choice - 1));
             case PF_Param_CHECKBOX: return v.on;
             case PF_Param_COLOR: return OJson::array({v.color.red, v.color.green, v.color.blue});
