@@ -1,9 +1,13 @@
 #include "studio/control_description.h"
 
+#include "params/controls.h"
+#include "reference/control_reference.h"
+
 namespace studio {
 
-// The parameter reference is not part of this build yet; the panel shows no
-// description until it is, and reads it from here when it comes.
-std::string controlDescription(const std::string&) { return ""; }
+std::string controlDescription(int index) {
+    const vx::Control* control = vx::controlAt(index);
+    return control ? vref::descriptionOf(*control) : "";
+}
 
 }  // namespace studio

@@ -1,11 +1,11 @@
-// What a control does, in a sentence or two, for the panel's tooltips and help
-// lines. "" where no description is known.
+// What a control does, from the parameter reference, for the panel: a control's
+// help line and a group's tooltip. "" for an index without a control.
 #pragma once
 
 #include <string>
 
 namespace studio {
 
-std::string controlDescription(const std::string& field);
+std::string controlDescription(int index);
 
 }  // namespace studio

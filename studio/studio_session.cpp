@@ -68,8 +68,7 @@ struct StudioSession::Impl {
         for (const vshot::RegisteredControl& c : controls) defs.push_back(c.def);
         json listed = vshot::controlsJson(vshot::listControls(controls, defs, hidden, vshot::controlFieldNames()));
         for (json& c : listed) {
-            const std::string field = c["field"].is_string() ? c["field"].get<std::string>() : "";
-            const std::string text = field.empty() ? "" : controlDescription(field);
+            const std::string text = c["kind"] == "groupEnd" ? "" : controlDescription(c["index"].get<int>());
             c["description"] = text.empty() ? json(nullptr) : json(text);
         }
         return listed;
@@ -87,7 +86,6 @@ struct StudioSession::Impl {
         s["layers"] = document.footageLayerNames();
         s["view"] = {{"frame", view.frame}, {"resolution", resolution},
                      {"background", background.empty() ? json(nullptr) : json(background)}};
-        s["easedKeys"] = false;  // the composition format has linear and held keys only
         const std::shared_ptr<const PreviewFrame> last = engine->latestFrame();
         s["generation"] = last ? last->generation : 0;
         s["lastFrame"] = last ? frameJson(*last) : json(nullptr);

@@ -181,7 +181,10 @@ function setUpView(view) {
 async function start() {
   const { ok, data } = await getJson('/api/state');
   if (!ok) return status(data.error, true);
-  buildControls(document.getElementById('controls'), data.controls, data.layers, app);
+  const controls = document.getElementById('controls');
+  buildControls(controls, data.controls, data.layers, app);
+  const describe = document.getElementById('show-descriptions');
+  describe.addEventListener('change', () => controls.classList.toggle('with-descriptions', describe.checked));
   timeline = setUpTimeline(app, data.composition);
   setUpFiles(data.composition);
   setUpView(data.view);

@@ -79,7 +79,7 @@ function build(control, layers, app) {
   entry.key = key;
   root.append(label, inputs, key, error);
   if (control.description) {
-    root.title = control.description;
+    label.title = control.description;
     root.append(make('p', { class: 'description' }, control.description));
   }
   elements.set(control.field, entry);
@@ -96,7 +96,9 @@ export function buildControls(container, controls, layers, app) {
     if (c.kind === 'groupStart') {
       const details = make('details', { class: 'group', 'data-group': c.name, 'data-index': c.index });
       details.open = stack.length === 1;
-      details.append(make('summary', {}, c.name));
+      const summary = make('summary', {}, c.name);
+      if (c.description) summary.title = c.description;
+      details.append(summary);
       parent.append(details);
       groups.set(c.index, details);
       stack.push(details);

@@ -138,6 +138,12 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   assert.deepEqual(shown, listed, 'every control, in the plug-in\'s order');
   assert.equal(await page.locator('[data-group="Transform"] [data-group="Rotation"] [data-field="rotationZ"]').count(), 1);
   assert.equal(await page.inputValue('[data-field="objectType"] select'), '1');
+  const described = execFileSync(voxtera, ['params', '--describe', 'objectType']).toString().replace(/\s+/g, ' ');
+  const shownText = await page.textContent('[data-field="objectType"] .description');
+  assert.ok(shownText.length > 40 && described.includes(shownText), 'the reference\'s description');
+  assert.equal(await page.isVisible('[data-field="objectType"] .description'), false);
+  await page.check('#show-descriptions');
+  assert.equal(await page.isVisible('[data-field="objectType"] .description'), true);
   const png = await previewBytes(page);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   assert.equal(png.readUInt32BE(16), 160);
