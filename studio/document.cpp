@@ -1,6 +1,9 @@
 #include "studio/document.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,6 +201,33 @@ void Document::toggleKey(const std::string& field, double frame) {
     setValue(field, here, frame);
 }
 
+void Document::setKeyMovement(const std::string& field, double frame, const std::string& movement) {
+    static const char* const kMovements[] = {"linear", "hold", "ease", "easeIn", "easeOut"};
+    if (std::find(std::begin(kMovements), std::end(kMovements), movement) == std::end(kMovements))
+        throw EditRefused("\"" + movement + "\" is not a key's movement; use linear, hold, ease, easeIn or easeOut");
+    OJson candidate = root_;
+    OJson& effect = effectOf(candidate);
+    const vshot::EffectParam* p = param(field);
+    if (p && effect.contains(field) && effect[field].is_object()) {
+        OJson& keys = effect[field]["keys"];
+        for (size_t i = 0; i < p->track.keys.size(); ++i) {
+            if (!sameFrame(p->track.keys[i].frame, frame)) continue;
+            OJson& key = keys[i];
+            const bool usualIsLinear = !effect[field].contains("interpolation");
+            if (movement == "linear" && usualIsLinear) {
+                if (key.size() == 3) key.erase(2);
+            } else if (key.size() == 3) {
+                key[2] = movement;
+            } else {
+                key.push_back(movement);
+            }
+            commitEffect(std::move(candidate));
+            return;
+        }
+    }
+    throw EditRefused(field + " has no key at frame " + std::to_string(frame) + "; set a key first");
+}
+
 void Document::applyPreset(const OJson& block, const std::string& name) {
     if (!block.is_object()) throw EditRefused(name + ": a preset is an object of values by settings field name");
     OJson candidate = root_;
@@ -272,13 +302,18 @@ OJson Document::animationAt(double frame) const {
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
     for (const vshot::EffectParam& p : checked_->params) {
         if (!effect.contains(p.info.field) || !effect[p.info.field].is_object()) continue;
+        const OJson& given = effect[p.info.field];
         OJson frames = OJson::array();
-        bool here = false;
-        for (const vshot::Key& k : p.track.keys) {
-            frames.push_back(k.frame);
-            here = here || sameFrame(k.frame, frame);
+        OJson movement = nullptr;
+        for (size_t i = 0; i < p.track.keys.size(); ++i) {
+            frames.push_back(p.track.keys[i].frame);
+            if (!sameFrame(p.track.keys[i].frame, frame)) continue;
+            const OJson& key = given["keys"][i];
+            if (key.size() == 3) movement = key[2].is_string() ? key[2] : OJson("custom");
+            else if (given.contains("interpolation")) movement = given["interpolation"];
+            else movement = p.track.hold ? "hold" : "linear";
         }
-        out[p.info.field] = {{"keys", frames}, {"here", here}};
+        out[p.info.field] = {{"keys", frames}, {"here", !movement.is_null()}, {"movement", movement}};
     }
     return out;
 }

@@ -43,6 +43,10 @@ public:
     // Adds a key at `frame` holding the value there, or removes the key there;
     // the last key removed leaves its value as a constant.
     void toggleKey(const std::string& field, double frame);
+    // How the value moves at the key at `frame`: "linear", "hold", "ease",
+    // "easeIn" or "easeOut". EditRefused where there is no key or the control
+    // only holds.
+    void setKeyMovement(const std::string& field, double frame, const std::string& movement);
     // The block's values replace the effect's; layer choices and keyed values stay.
     void applyPreset(const OJson& block, const std::string& name);
     // The constant, non-layer values the file sets: a preset.
@@ -51,7 +55,8 @@ public:
     // Values the plug-in receives at `frame`, by field: sliders numbers, popups
     // choice numbers, checkboxes true/false, colours "#rrggbb", layers a name or null.
     OJson valuesAt(double frame) const;
-    // Fields given as keys: {field: {"keys": [frames...], "here": bool}}.
+    // Fields given as keys: {field: {"keys": [frames...], "here": bool, "movement":
+    // the key here's movement word, or "custom" for explicit sides}}.
     OJson animationAt(double frame) const;
     // Cameras and lights with their values at `frame`.
     OJson camerasAndLightsAt(double frame) const;

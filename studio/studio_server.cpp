@@ -134,6 +134,12 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     http.Post("/api/key", [&s](const httplib::Request& req, httplib::Response& res) {
         guarded(res, [&] { return s.session->toggleKey(readBody(req.body, {{"field", Expect::String, true}})); });
     });
+    http.Post("/api/ease", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setKeyMovement(
+                readBody(req.body, {{"field", Expect::String, true}, {"movement", Expect::String, true}}));
+        });
+    });
     http.Post("/api/view", [&s](const httplib::Request& req, httplib::Response& res) {
         guarded(res, [&] {
             return s.session->setView(readBody(req.body, {{"frame", Expect::Integer, false},

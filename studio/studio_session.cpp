@@ -151,6 +151,14 @@ struct StudioSession::Impl {
         return changed(index);
     }
 
+    json setKeyMovement(const json& body) {
+        const std::string field = body["field"];
+        std::lock_guard<std::mutex> lock(mutex);
+        const int index = indexOfField(field);
+        document.setKeyMovement(field, view.frame, body["movement"]);
+        return changed(index);
+    }
+
     json setView(const json& body) {
         std::lock_guard<std::mutex> lock(mutex);
         ViewSettings next = view;
@@ -284,6 +292,7 @@ json StudioSession::state() {
 
 json StudioSession::setValue(const json& body) { return impl_->setValue(body); }
 json StudioSession::toggleKey(const json& body) { return impl_->toggleKey(body); }
+json StudioSession::setKeyMovement(const json& body) { return impl_->setKeyMovement(body); }
 json StudioSession::setView(const json& body) { return impl_->setView(body); }
 json StudioSession::save() { return impl_->save(); }
 json StudioSession::files() { return listingJson(listFolder(impl_->document.folder())); }

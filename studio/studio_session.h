@@ -36,6 +36,7 @@ public:
     nlohmann::json state();
     nlohmann::json setValue(const nlohmann::json& body);  // {field, value}
     nlohmann::json toggleKey(const nlohmann::json& body);  // {field}
+    nlohmann::json setKeyMovement(const nlohmann::json& body);  // {field, movement}
     nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
     nlohmann::json save();
     nlohmann::json files();

@@ -86,6 +86,12 @@ const app = {
     if (!ok) return status(data.error, true);
     applyState(data);
   },
+  async setKeyMovement(field, movement) {
+    const { ok, data } = await change('/api/ease', { field, movement });
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
   async setView(view) {
     const { ok, data } = await change('/api/view', view);
     markStale();

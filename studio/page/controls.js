@@ -77,7 +77,18 @@ function build(control, layers, app) {
   const key = make('button', { type: 'button', class: 'key', title: 'Set or remove a key at the current time', 'aria-label': `Key ${control.name}` }, '◇');
   key.addEventListener('click', () => app.toggleKey(control.field));
   entry.key = key;
-  root.append(label, inputs, key, error);
+  root.append(label, inputs, key);
+  if (control.kind === 'slider' || control.kind === 'color') {
+    // How the value moves at the key here; shown while there is one.
+    const ease = make('select', { class: 'ease', 'aria-label': `${control.name}: movement at this key`, hidden: '' });
+    for (const [value, text] of [['linear', 'Linear'], ['ease', 'Ease'], ['easeIn', 'Ease in'], ['easeOut', 'Ease out'],
+      ['hold', 'Hold'], ['custom', 'Custom']]) ease.append(make('option', { value }, text));
+    ease.querySelector('[value=custom]').disabled = true;
+    ease.addEventListener('change', () => app.setKeyMovement(control.field, ease.value));
+    entry.ease = ease;
+    inputs.append(ease);
+  }
+  root.append(error);
   if (control.description) {
     label.title = control.description;
     root.append(make('p', { class: 'description' }, control.description));
@@ -129,6 +140,10 @@ export function showValues(values, animation) {
     entry.root.dataset.animated = a ? 'true' : 'false';
     entry.root.dataset.keyHere = a && a.here ? 'true' : 'false';
     entry.key.textContent = a && a.here ? '◆' : '◇';
+    if (entry.ease) {
+      entry.ease.hidden = !(a && a.here);
+      if (a && a.here && document.activeElement !== entry.ease) entry.ease.value = a.movement;
+    }
   }
 }
 

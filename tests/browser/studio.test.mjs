@@ -254,7 +254,7 @@ test('a number outside the valid range is refused with the command line\'s messa
   await stopStudio(server);
 });
 
-test('two keys at two times: scrubbing between shows interpolated values and frames; Save renders the same bytes', async () => {
+test('two keys at two times: scrubbing between shows interpolated values and frames; an eased key; Save renders the same bytes', async () => {
   const { dir, file } = folderWith(smallShot());
   const server = await startStudio(file);
   const page = await openPanel(server);
@@ -278,13 +278,22 @@ test('two keys at two times: scrubbing between shows interpolated values and fra
   assert.notDeepEqual(between, atZero);
   assert.notDeepEqual(between, atTwenty);
 
+  // Easing out of the first key: the value starts slowly, so it is behind the straight line at frame 10.
+  await freshFrame(page, () => page.locator('#time').fill('0'));
+  await freshFrame(page, () => page.selectOption('[data-field="rotationZ"] select.ease', 'easeOut'));
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  const eased = Number(await text.inputValue());
+  assert.ok(eased > 0 && eased < 45, `eased value ${eased}`);
+  const easedFrame = await previewBytes(page);
+  assert.notDeepEqual(easedFrame, between);
+
   await page.click('#save');
   await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
   const saved = JSON.parse(fs.readFileSync(file, 'utf8'));
-  assert.deepEqual(saved.layers[0].effect.rotationZ, { keys: [[0, 0], [20, 90]] });
+  assert.deepEqual(saved.layers[0].effect.rotationZ, { keys: [[0, 0, 'easeOut'], [20, 90]] });
   const out = path.join(dir, 'cli_####.png');
   execFileSync(voxtera, ['render', file, '-o', out, '--frames', '10']);
-  assert.deepEqual(fs.readFileSync(path.join(dir, 'cli_0010.png')), between);
+  assert.deepEqual(fs.readFileSync(path.join(dir, 'cli_0010.png')), easedFrame);
   await page.close();
   await stopStudio(server);
 });

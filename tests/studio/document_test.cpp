@@ -60,6 +60,18 @@ TEST_F(DocumentTest, KeyToggleAddsAndRemovesKeysAtTheCurrentTime) {
     EXPECT_EQ(d.valuesAt(30)["rotationX"], 5.0);
 }
 
+TEST_F(DocumentTest, KeyMovementIsWrittenOnTheKeyHere) {
+    studio::Document d = load(R"({"rotationY": {"keys": [[0, 0], [20, 90, "hold"]]}, "objectType": {"keys": [[0, 1]]}})");
+    d.setKeyMovement("rotationY", 0, "ease");
+    d.setKeyMovement("rotationY", 20, "linear");
+    EXPECT_EQ(effectOf(d)["rotationY"].dump(), R"({"keys":[[0,0,"ease"],[20,90]]})");
+    EXPECT_EQ(d.animationAt(0)["rotationY"]["movement"], "ease");
+    EXPECT_LT(d.valuesAt(5)["rotationY"].get<double>(), 90.0 / 4);  // eased out of the first key
+    EXPECT_THROW(d.setKeyMovement("rotationY", 10, "ease"), studio::EditRefused);  // no key there
+    EXPECT_THROW(d.setKeyMovement("rotationY", 0, "bounce"), studio::EditRefused);
+    EXPECT_THROW(d.setKeyMovement("objectType", 0, "ease"), studio::EditRefused);  // popups only hold
+}
+
 TEST_F(DocumentTest, ValuesAtATimeAreTheInterpolatedOnes) {
     studio::Document d = load(R"({"rotationY": {"keys": [[0, 0], [20, 90]]}, "objectType": "Sphere"})");
     EXPECT_EQ(d.valuesAt(10)["rotationY"], 45.0);
