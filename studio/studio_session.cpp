@@ -10,6 +10,7 @@
 #include "shot/control_fields.h"
 #include "shot/param_listing.h"
 #include "shot/set_values.h"
+#include "shot/setting_check.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
@@ -59,7 +60,8 @@ struct StudioSession::Impl {
                     {"values", toJson(document.valuesAt(view.frame))},
                     {"animation", toJson(document.animationAt(view.frame))},
                     {"cameras", toJson(document.camerasAndLightsAt(view.frame))},
-                    {"hidden", hiddenFields()}};
+                    {"hidden", hiddenFields()},
+                    {"warnings", vshot::ineffectiveEffectValues(document.checked())}};
     }
 
     json controlsListing() const {

@@ -46,6 +46,12 @@ function applyState(s) {
   showValues(s.values, s.animation);
   showHidden(s.hidden);
   showCameras(document.getElementById('cameras'), s.cameras);
+  // Values the plug-in would ignore, as the shot library words them.
+  document.getElementById('warnings').replaceChildren(...s.warnings.map((w) => {
+    const li = document.createElement('li');
+    li.textContent = w;
+    return li;
+  }));
   if (timeline) timeline.show(s.frame);
 }
 

@@ -168,8 +168,9 @@ test('a picture of the panel on the bundled example', { skip: !process.env.VOXTE
 });
 
 test('Object Type Sphere shows the Sphere group, hides the Point group and changes the preview', async () => {
-  const server = await startStudio(folderWith(smallShot()).file);
+  const server = await startStudio(folderWith(smallShot({ pointSize: 5 })).file);
   const page = await openPanel(server);
+  assert.equal(await page.locator('#warnings li').count(), 0);
   assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), '');
   assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), null);
   const points = await previewBytes(page);
@@ -177,6 +178,7 @@ test('Object Type Sphere shows the Sphere group, hides the Point group and chang
   assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), null);
   assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), '');
   assert.notDeepEqual(await previewBytes(page), points);
+  assert.match(await page.textContent('#warnings'), /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
   await page.close();
   await stopStudio(server);
 });
