@@ -187,7 +187,8 @@ test('a change while a frame renders interrupts it; a frame that fails is report
   const shot = {
     composition: { width: 720, height: 480, frameRate: 24, duration: 4, motionBlur: true },
     layers: [
-      { name: 'Photo', type: 'footage', source: photo, effect: { objectType: 'Sphere', motionBlurQuality: 20 } },
+      { name: 'Photo', type: 'footage', source: photo,
+        effect: { objectType: 'Sphere', motionBlurQuality: 20, sphereXDownsample: 4, sphereYDownsample: 4 } },
       { name: 'Seq', type: 'footage', source: 'seq_%04d.png' },
     ],
   };
