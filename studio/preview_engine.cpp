@@ -213,7 +213,7 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     const Clock::time_point start = Clock::now();
     vhost::Image image;
     try {
-        image = vshot::renderOneFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
+        image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
     } catch (const std::exception& e) {
         if (stop_ || latest_.load() != request) {  // interrupted for a newer state
             std::lock_guard<std::mutex> lock(mutex_);

@@ -27,13 +27,15 @@ async function answer(res) {
 
 // Sends only the newest value while a request is in flight, so a drag never
 // queues up stale states behind the one the user is looking at. `pace`, if
-// given, is awaited after each send before the next one goes out.
-export function latestOnly(send, pace) {
-  let busy = false;
+// given, is awaited after each send before the next one goes out; `busy`, if
+// given, hears true while values are being sent or wait to be, then false.
+export function latestOnly(send, pace, busy) {
+  let running = false;
   let pending;
   let hasPending = false;
   async function pump() {
-    busy = true;
+    running = true;
+    if (busy) busy(true);
     while (hasPending) {
       const value = pending;
       hasPending = false;
@@ -44,11 +46,12 @@ export function latestOnly(send, pace) {
         console.error(e);
       }
     }
-    busy = false;
+    running = false;
+    if (busy) busy(false);
   }
   return (value) => {
     pending = value;
     hasPending = true;
-    if (!busy) pump();
+    if (!running) pump();
   };
 }

@@ -16,6 +16,7 @@ let latestRequest = 0;  // the newest state asked for
 let shownRequest = 0;   // the state of the picture on the page
 let shownGeneration = 0;
 let inFlight = 0;       // changes sent, not yet answered
+let dragsBusy = 0;      // drags with values still to send
 let resolution = 'full';
 let timeline = null;
 
@@ -26,11 +27,13 @@ function status(text, isError = false) {
 
 let frameWaiters = [];
 
+const frameShowsLatest = () => inFlight === 0 && shownRequest >= latestRequest;
+
 function markStale() {
-  const isStale = inFlight > 0 || shownRequest < latestRequest;
+  const isStale = dragsBusy > 0 || !frameShowsLatest();
   stale.hidden = !isStale;
   preview.dataset.stale = isStale ? 'true' : 'false';
-  if (!isStale) {
+  if (frameShowsLatest()) {
     for (const resolve of frameWaiters) resolve();
     frameWaiters = [];
   }
@@ -67,10 +70,14 @@ async function change(path, body) {
 }
 
 const app = {
-  isFresh: () => inFlight === 0 && shownRequest >= latestRequest,
-  // Resolves once the picture shows the newest state, or after `ms`.
+  isFresh: () => dragsBusy === 0 && frameShowsLatest(),
+  dragging(busy) {
+    dragsBusy += busy ? 1 : -1;
+    markStale();
+  },
+  // Resolves once the picture shows the newest state sent, or after `ms`.
   waitForFrame(ms) {
-    if (app.isFresh()) return Promise.resolve();
+    if (frameShowsLatest()) return Promise.resolve();
     return new Promise((resolve) => {
       frameWaiters.push(resolve);
       setTimeout(resolve, ms);

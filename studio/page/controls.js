@@ -46,7 +46,8 @@ function build(control, layers, app) {
   const push = latestOnly((value) => app.setValue(control.field, value, entry));
   // While dragging, the next value waits for the frame of the last one (a
   // little while at most): each step would otherwise interrupt the frame before.
-  const drag = latestOnly((value) => app.setValue(control.field, value, entry), () => app.waitForFrame(250));
+  const drag = latestOnly((value) => app.setValue(control.field, value, entry), () => app.waitForFrame(250),
+    (busy) => app.dragging(busy));
 
   let list = [];
   if (control.kind === 'slider') {

@@ -258,7 +258,10 @@ test('a number outside the valid range is refused with the command line\'s messa
 });
 
 test('two keys at two times: scrubbing between shows interpolated values and frames; an eased key; Save renders the same bytes', async () => {
-  const { dir, file } = folderWith(smallShot());
+  // A plate at part opacity under the effect's layer: the preview is the stacked composition frame.
+  const shot = smallShot();
+  shot.layers.push({ name: 'Plate', type: 'footage', source: 'rings.png', opacity: 40, blendingMode: 'screen' });
+  const { dir, file } = folderWith(shot);
   const server = await startStudio(file);
   const page = await openPanel(server);
   await page.click('[data-group="Rotation"] > summary');
