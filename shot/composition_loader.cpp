@@ -9,7 +9,9 @@
 
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
+#include "shot/layer_fit.h"
 #include "shot/layer_reader.h"
+#include "shot/shot_error.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -17,19 +19,6 @@ namespace vshot {
 namespace {
 
 constexpr double kMaxDurationFrames = 1000000;  // keeps every time within the host's 32-bit units
-
-// nlohmann's reason without its own "[json.exception...] parse error at ...:" prefix.
-std::string parseReason(const std::string& what) {
-    std::string reason = what;
-    const size_t at = reason.find("parse error");
-    if (at != std::string::npos) {
-        const size_t colon = reason.find(": ", at);
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    }
-    std::string oneLine;
-    for (char c : reason) oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return oneLine;
-}
 
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
 
@@ -70,6 +59,28 @@ void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
                                       "shutterAngle is 0 to 360 degrees");
 }
 
+// Fitting needs the effect layer's size and a camera distance within range at
+// every view angle the shot keys (the distance is monotone between keys).
+void readFit(const Reader& reader, const Json& effect, const std::string& where, const ParamCatalog& catalog,
+             CompositionFile& c) {
+    c.fit = readEffectFit(reader, effect, where);
+    if (!c.fit) return;
+    const FootageClip& clip = c.layers[size_t(c.effectLayer)].footage;
+    const vmedia::PictureSize size = clip.pictures->probe(clip.firstFrame);
+    c.fitWidth = size.width;
+    c.fitHeight = size.height;
+    std::vector<double> angles;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "viewAngle")
+            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
+    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
+    try {
+        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
+    } catch (const ShotInputError& e) {
+        fail(reader, memberPath(where, kFitKey), e.what());
+    }
+}
+
 // Names and types first, so that layer parameters can name any layer.
 void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c) {
     if (!layers.is_array() || layers.empty())
@@ -105,8 +116,7 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
     try {
         root = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& e) {
-        const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        throw CompositionError(problemText(file, positionOfOffset(text, offset), "", "malformed JSON: " + parseReason(e.what())));
+        throw CompositionError(malformedJsonText(text, file, e.byte, e.what()));
     }
 
     CompositionFile c;
@@ -140,6 +150,7 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
                           "); exactly one layer carries \"effect\"");
         c.effectLayer = int(i);
         c.params = readEffectParams(reader, layers[i]["effect"], where, c, catalog);
+        readFit(reader, layers[i]["effect"], where, catalog, c);
     }
     if (c.effectLayer < 0)
         fail(reader, "layers", "no layer carries an \"effect\"; add \"effect\": {...} to the footage layer it applies to");
