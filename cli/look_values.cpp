@@ -1,6 +1,7 @@
 #include "cli/look_values.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -100,7 +101,18 @@ std::string exportLook(const std::vector<SetValue>& values, bool fit) {
             case vshot::ParamKind::Layer: break;
         }
     }
-    return look.dump(2) + "\n";
+    // One control a line, colours on theirs: a look reads and diffs like a list.
+    if (look.empty()) return "{}\n";
+    std::string text = "{\n";
+    for (auto it = look.begin(); it != look.end(); ++it) {
+        std::string value = it.value().dump();
+        if (it.value().is_array()) value = "[" + std::to_string(int(it.value()[0])) + ", " +
+                                           std::to_string(int(it.value()[1])) + ", " +
+                                           std::to_string(int(it.value()[2])) + "]";
+        text += "  " + nlohmann::ordered_json(it.key()).dump() + ": " + value +
+                (std::next(it) == look.end() ? "\n" : ",\n");
+    }
+    return text + "}\n";
 }
 
 }  // namespace vcli

@@ -18,10 +18,12 @@ const std::vector<std::string>& fittedFields() {
 std::vector<FittedValue> fitToLayer(const ParamCatalog& catalog, int width, int height, double viewAngle) {
     // The view set-up looks from (camera - anchor + position) towards
     // (point of interest - anchor + position) with -y up, and a point of the
-    // layer sits at (pixel - anchor). With the anchor at the centre, a camera on
-    // the centre's line at the distance where half the view angle spans half the
-    // layer's height shows the layer edge to edge.
-    const double cx = width / 2.0, cy = height / 2.0;
+    // layer sits at (pixel - anchor). A camera on the anchor's line at the
+    // distance where half the view angle spans half the layer's height shows the
+    // layer edge to edge. The anchor is the centre of the pixel grid, half a
+    // pixel before width / 2, so that each pixel's point lands on the centre of
+    // the same pixel of the frame rather than on a pixel corner.
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
     const double distance = cy / std::tan(viewAngle / 2 * M_PI / 180);
     const double values[] = {cx, cy, 0, cx, cy, -distance, cx, cy, 0};
 
