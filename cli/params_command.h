@@ -17,6 +17,9 @@ struct ParamsOptions {
     bool json = false;
     std::string settings;  // a look read before the --set values; "" for none
     bool exportLook = false;  // print the values that differ from the defaults, as a look
+    bool wide = false;     // every column
+    std::string filter;    // a fragment of a field, name or group path; "" lists all
+    std::string describe;  // one control to describe; "" for the listing
 };
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out);

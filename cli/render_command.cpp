@@ -11,6 +11,7 @@
 #include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
+#include "cli/setting_warnings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "shot/color_parse.h"
@@ -83,6 +84,10 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
     if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
     applyValuesAndNotify(session, values);
+    std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
+    for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), given, options.driverLayer), options.strict,
+                              std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

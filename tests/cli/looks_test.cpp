@@ -205,6 +205,20 @@ TEST(Looks, ALookAndACompositionsEffectSayTheSameOfABadValue) {
     EXPECT_EQ(look.err.substr(inLook), shot.err.substr(inShot));
 }
 
+TEST(Looks, ALooksValueThatDoesNothingIsWarnedOfByTheFile) {
+    TempDir dir;
+    const std::string input = writeMarkedLayer(dir, 16, 12);
+    writeText(dir / "look.json", "{\"sphereSize\": 8}");
+    for (bool strict : {false, true}) {
+        std::vector<std::string> args = {"--plugin", kPlugin, "render", input, "-o", dir / "out.png", "--settings",
+                                         dir / "look.json"};
+        if (strict) args.push_back("--strict");
+        RunResult r = runVoxtera(args);
+        EXPECT_EQ(r.status, strict ? 2 : 0) << r.err;
+        EXPECT_NE(r.err.find(dir / "look.json: sphereSize has no effect"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Looks, VersionNamesTheProjectAndThePlugin) {
     RunResult r = runVoxtera({"--plugin", kPlugin, "--version"});
     ASSERT_EQ(r.status, 0) << r.err;
