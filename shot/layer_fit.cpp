@@ -7,6 +7,10 @@
 
 namespace vshot {
 
+namespace {
+constexpr double kPi = 3.14159265358979323846;  // M_PI is not standard C++ (MinGW lacks it)
+}
+
 const std::vector<std::string>& fittedFields() {
     static const std::vector<std::string> fields{
         "anchorX",         "anchorY",         "anchorZ",         "cameraPositionX",  "cameraPositionY",
@@ -24,7 +28,7 @@ std::vector<FittedValue> fitToLayer(const ParamCatalog& catalog, int width, int 
     // pixel before width / 2, so that each pixel's point lands on the centre of
     // the same pixel of the frame rather than on a pixel corner.
     const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0;
-    const double distance = cy / std::tan(viewAngle / 2 * M_PI / 180);
+    const double distance = cy / std::tan(viewAngle / 2 * kPi / 180);
     const double values[] = {cx, cy, 0, cx, cy, -distance, cx, cy, 0};
 
     std::vector<FittedValue> out;
