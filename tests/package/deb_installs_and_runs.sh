@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the build as the Debian package, unpacks it into an empty root and
 # renders the example picture with the voxtera inside it, which must find the
-# plug-in it was installed with (not the build tree's).
+# plug-in it was installed with (not the build tree's). Every look must render
+# without a setting that does nothing (--strict).
 set -euo pipefail
 build=$1
 source=$2
@@ -25,7 +26,7 @@ version=$("$root/tree/usr/bin/voxtera" --version)
 grep -q "^plug-in $root/tree/usr/bin/../lib/voxtera/Voxtera.so$" <<<"$version" \
   || { echo "the installed voxtera did not pick its own plug-in:" >&2; echo "$version" >&2; exit 1; }
 for look in "$root"/tree/usr/share/voxtera/presets/*.json; do
-  "$root/tree/usr/bin/voxtera" render "$source/examples/photo.png" -o "$root/out.png" --settings "$look" \
+  "$root/tree/usr/bin/voxtera" render "$source/examples/photo.png" -o "$root/out.png" --settings "$look" --strict \
     --downsample 4 >/dev/null
   test -s "$root/out.png"
   rm "$root/out.png"
