@@ -121,6 +121,26 @@ TEST(Looks, FitInACompositionFramesAsOnAStill) {
     EXPECT_EQ(slurp(dir / "f0000.png"), slurp(dir / "still.png"));
 }
 
+TEST(Looks, FitFollowsAKeyedViewAngle) {
+    TempDir dir;
+    const std::string input = writeMarkedLayer(dir, 64, 48);
+    writeText(dir / "shot.json", R"({"composition": {"width": 64, "height": 48, "frameRate": 24, "duration": 2},
+        "layers": [{"name": "plate", "type": "footage", "source": "marks_64x48.png",
+                    "effect": {"fit": true, "objectType": "Sphere", "viewAngle": {"keys": [[0, 30], [1, 90]]}}}]})");
+    RunResult shot = runVoxtera({"--plugin", kPlugin, "render", dir / "shot.json", "-o", dir / "f####.png"});
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    const struct {
+        const char* angle;
+        std::string frame;
+    } cases[] = {{"30", "f0000.png"}, {"90", "f0001.png"}};
+    for (const auto& c : cases) {
+        RunResult still = runVoxtera({"--plugin", kPlugin, "render", input, "-o", dir / "still.png", "--fit", "--set",
+                                      "objectType=Sphere", "--set", std::string("viewAngle=") + c.angle});
+        ASSERT_EQ(still.status, 0) << still.err;
+        EXPECT_EQ(slurp(dir / c.frame), slurp(dir / "still.png")) << "view angle " << c.angle;
+    }
+}
+
 TEST(Looks, ExportedLookRendersAsTheSetsItCameFrom) {
     const std::vector<std::vector<std::string>> cases = {
         {"objectType=Sphere", "sphereSize=5", "enableFog=on", "fogColor=#ff8000", "rotationY=40.25"},
