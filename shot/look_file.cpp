@@ -1,27 +1,20 @@
 #include "shot/look_file.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-
+#include "media/media_error.h"
+#include "media/regular_file.h"
 #include "shot/composition_error.h"
+#include "shot/composition_loader.h"
 #include "shot/effect_reader.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
 
-Look parseLookText(const std::string& text, const std::string& file, const ParamCatalog& catalog) {
-    Json root;
-    try {
-        root = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        throw CompositionError(malformedJsonText(text, file, e.byte, e.what()));
-    }
+namespace {
+
+Look readLookText(const std::string& text, const std::string& file, const ParamCatalog& catalog) {
     const JsonLocations locations = locateJson(text);
     const Reader reader{file, &locations, 0};
-    if (!locations.duplicateKeys.empty())
-        failAtKey(reader, locations.duplicateKeys.front(), "this key is given twice in the same object");
+    const Json root = parseJsonText(reader, text, "a look");
     if (!root.is_object())
         fail(reader, "", "a look is an object of control values by settings field name, e.g. {\"objectType\": \"Sphere\"}");
 
@@ -42,12 +35,24 @@ Look parseLookText(const std::string& text, const std::string& file, const Param
     return look;
 }
 
+}  // namespace
+
+Look parseLookText(const std::string& text, const std::string& file, const ParamCatalog& catalog) {
+    try {
+        return readLookText(text, file, catalog);
+    } catch (const Json::exception& e) {
+        throw CompositionError(problemText(file, {}, "", "cannot read the look: " + jsonProblemText(e.what())));
+    }
+}
+
 Look loadLookFile(const std::string& path, const ParamCatalog& catalog) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompositionError(path + ": cannot read the look: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseLookText(text.str(), path, catalog);
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = vmedia::readRegularFile(path, path + ": cannot read the look: ");
+    } catch (const vmedia::ReadError& e) {
+        throw CompositionError(e.what());
+    }
+    return parseLookText(std::string(bytes.begin(), bytes.end()), path, catalog);
 }
 
 }  // namespace vshot
