@@ -198,6 +198,7 @@ TEST(Looks, BadLooksAreRefusedWithThePlace) {
         {"{\"fit\": \"yes\"}", "fit: expected true or false"},
         {"[1, 2]", "a look is an object"},
         {"{\"viewAngle\": 30,}", "look.json:1:18: malformed JSON"},
+        {"{\"viewAngle\": 1e400}", "look.json:1:15: viewAngle: 1e400 is beyond the range of numbers"},
     };
     TempDir dir;
     for (const Case& c : cases) {
