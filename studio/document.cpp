@@ -90,7 +90,7 @@ Document Document::fromImage(const std::string& path) {
     layer["name"] = stem;
     layer["type"] = "footage";
     layer["source"] = file.filename().string();
-    layer["effect"] = OJson::object();
+    layer["effect"] = OJson{{vshot::kFitKey, true}};  // the picture fills the frame
     root["layers"] = OJson::array({layer});
     d.commit(std::move(root));
     return d;
@@ -120,6 +120,9 @@ void Document::commit(OJson candidate) {
 }
 
 void Document::commitEffect(OJson candidate) {
+    // Fitting to the layer depends on the effect's values and the layer's size:
+    // the whole file is read again.
+    if (checked_->fit || effectOf(candidate).contains(vshot::kFitKey)) return commit(std::move(candidate));
     // Only the effect changed: its values are read again, the layers (and their
     // decoded pictures) are kept.
     auto file = std::make_shared<vshot::CompositionFile>(*checked_);
@@ -254,8 +257,8 @@ OJson Document::presetBlock() const {
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
     for (auto it = effect.begin(); it != effect.end(); ++it) {
         const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
-        if (!info || info->kind == vshot::ParamKind::Layer || it.value().is_object()) continue;
-        block[it.key()] = it.value();
+        const bool look = it.key() == vshot::kFitKey || (info && info->kind != vshot::ParamKind::Layer);
+        if (look && !it.value().is_object()) block[it.key()] = it.value();
     }
     return block;
 }

@@ -25,7 +25,8 @@ class Document {
 public:
     // Throws vshot::ShotInputError for a missing or bad file.
     static Document fromFile(const std::string& path);
-    // A one-layer composition of the picture's size; Save writes `savePath()`.
+    // A one-layer composition of the picture's size, the effect fitted to it;
+    // Save writes `savePath()`.
     static Document fromImage(const std::string& path);
 
     const vshot::CompositionFile& checked() const { return *checked_; }
@@ -47,9 +48,10 @@ public:
     // "easeIn" or "easeOut". EditRefused where there is no key or the control
     // only holds.
     void setKeyMovement(const std::string& field, double frame, const std::string& movement);
-    // The block's values replace the effect's; layer choices and keyed values stay.
+    // The block's values (and its "fit") replace the effect's; layer choices and
+    // keyed values stay.
     void applyPreset(const OJson& block, const std::string& name);
-    // The constant, non-layer values the file sets: a preset.
+    // The constant, non-layer values the file sets, and its "fit": a preset.
     OJson presetBlock() const;
 
     // Values the plug-in receives at `frame`, by field: sliders numbers, popups

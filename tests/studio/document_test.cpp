@@ -95,6 +95,23 @@ TEST_F(DocumentTest, PresetsCarryConstantsAndLeaveKeysAndLayersAlone) {
     EXPECT_EQ(d.presetBlock().dump(), R"({"viewAngle":30})");
     d.applyPreset(ordered_json::parse(R"({"objectType": "Grid", "rotationY": 5})"), "look.json");
     EXPECT_EQ(effectOf(d).dump(), R"({"layerToUse":"Pic","rotationY":{"keys":[[0,0],[20,90]]},"objectType":"Grid"})");
+    d.applyPreset(ordered_json::parse(R"({"fit": true, "viewAngle": 50})"), "fitted.json");
+    EXPECT_TRUE(d.checked().fit);
+    EXPECT_EQ(d.presetBlock().dump(), R"({"fit":true,"viewAngle":50})");
+    d.setValue("viewAngle", 60, 0);  // a fitted effect is read whole again
+    EXPECT_TRUE(d.checked().fit);
+}
+
+TEST_F(DocumentTest, APictureBecomesAFittedOneLayerComposition) {
+    writeTestPicture(dir / "wide.png", 40, 20);
+    studio::Document d = studio::Document::fromImage(dir / "wide.png");
+    EXPECT_EQ(d.savePath(), dir / "wide.json");
+    EXPECT_EQ(d.checked().width, 40);
+    EXPECT_EQ(d.checked().height, 20);
+    EXPECT_TRUE(d.checked().fit);
+    EXPECT_EQ(d.frameCount(), 1);
+    writeText(dir / "wide.json", "{}");  // taken: Save goes beside it
+    EXPECT_EQ(studio::Document::fromImage(dir / "wide.png").savePath(), dir / "wide_2.json");
 }
 
 TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
