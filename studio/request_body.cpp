@@ -28,7 +28,7 @@ bool hasType(const nlohmann::json& v, Expect type) {
 
 }  // namespace
 
-nlohmann::json readBody(const std::string& text, std::initializer_list<MemberSpec> members) {
+nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members) {
     nlohmann::json body;
     try {
         body = nlohmann::json::parse(text.empty() ? std::string("{}") : text);
@@ -37,19 +37,19 @@ nlohmann::json readBody(const std::string& text, std::initializer_list<MemberSpe
     }
     if (!body.is_object()) throw RequestRefused(400, "the request body must be a JSON object");
     std::string known;
-    for (const MemberSpec& m : members) known += std::string(known.empty() ? "" : ", ") + m.name;
+    for (const MemberRule& m : members) known += std::string(known.empty() ? "" : ", ") + m.name;
     for (auto it = body.begin(); it != body.end(); ++it) {
-        const MemberSpec* spec = nullptr;
-        for (const MemberSpec& m : members)
-            if (it.key() == m.name) spec = &m;
-        if (!spec)
+        const MemberRule* rule = nullptr;
+        for (const MemberRule& m : members)
+            if (it.key() == m.name) rule = &m;
+        if (!rule)
             throw RequestRefused(400, "unknown field \"" + it.key() + "\"; this request takes " +
                                           (known.empty() ? std::string("no fields") : known));
-        if (!hasType(it.value(), spec->type))
-            throw RequestRefused(400, std::string("field \"") + spec->name + "\" must be " + typeWord(spec->type) +
+        if (!hasType(it.value(), rule->type))
+            throw RequestRefused(400, std::string("field \"") + rule->name + "\" must be " + typeWord(rule->type) +
                                           ", not " + it.value().dump());
     }
-    for (const MemberSpec& m : members)
+    for (const MemberRule& m : members)
         if (m.required && !body.contains(m.name))
             throw RequestRefused(400, std::string("field \"") + m.name + "\" is missing");
     return body;

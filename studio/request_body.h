@@ -18,13 +18,13 @@ struct RequestRefused : std::runtime_error {
 
 enum class Expect { String, Integer, Boolean, StringOrNull };
 
-struct MemberSpec {
+struct MemberRule {
     const char* name;
     Expect type;
     bool required;
 };
 
 // Throws RequestRefused(400) for text that is not such an object.
-nlohmann::json readBody(const std::string& text, std::initializer_list<MemberSpec> members);
+nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members);
 
 }  // namespace studio
