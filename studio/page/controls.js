@@ -47,7 +47,10 @@ function build(control, layers, app) {
   // While dragging, the next value waits for the frame of the last one (a
   // little while at most): each step would otherwise interrupt the frame before.
   const drag = latestOnly((value) => app.setValue(control.field, value, entry), () => app.waitForFrame(250),
-    (busy) => app.dragging(busy));
+    (busy) => {
+      entry.dragging = busy;
+      app.dragging(busy);
+    });
 
   let list = [];
   if (control.kind === 'slider') {
@@ -126,7 +129,8 @@ export function showValues(values, animation) {
   for (const [field, entry] of elements) {
     const v = values[field];
     const { control, inputs } = entry;
-    const editing = inputs.some((i) => i === document.activeElement && i.type !== 'range');
+    // Answers to a drag's earlier values must not pull the slider back under the pointer.
+    const editing = entry.dragging || inputs.some((i) => i === document.activeElement && i.type !== 'range');
     if (v !== undefined && !editing) {
       if (control.kind === 'slider') {
         inputs[0].value = v;

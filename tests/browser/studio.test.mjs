@@ -226,11 +226,14 @@ test('dragging a slider updates the preview', async () => {
   await page.mouse.down();
   for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width / 2 + i * 4, box.y + box.height / 2);
   await page.mouse.up();
+  // The browser handles queued input before it draws: two frames later every move is in.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const dragged = Number(await slider.inputValue());
   assert.ok(dragged > 0, `the slider moved (${dragged})`);
   await waitForFrameAfter(page, firstGeneration);
   const state = await serverState(page);
   assert.equal(state.values.rotationZ, dragged);
+  assert.equal(Number(await slider.inputValue()), dragged);
   assert.notDeepEqual(await previewBytes(page), first);
   await page.close();
   await stopStudio(server);
