@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 extern "C" {
@@ -33,7 +34,7 @@ struct VideoReader::State {
 
     bool draining = false;    // the demuxer has no more packets
     bool endReached = false;  // the decoder has no more frames
-    long long failedIndex = -1;  // latest frame that failed to decode since the last seek
+    std::set<long long> failed;  // frames that failed to decode since the last seek
     int seeks = 0;
     ToRgba toRgba;
 
@@ -55,7 +56,7 @@ struct VideoReader::State {
     }
 
     // Decodes the next good frame into `ahead`; false at the end of the file.
-    // Frames the decoder rejects or marks corrupt are noted in failedIndex.
+    // Frames the decoder rejects or marks corrupt are noted in `failed`.
     bool decodeAhead() {
         for (;;) {
             int r = avcodec_receive_frame(decoder.get(), ahead.get());
@@ -63,7 +64,7 @@ struct VideoReader::State {
                 const int64_t pts = timestampOf(ahead.get());
                 aheadIndex = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
                 if ((ahead->flags & AV_FRAME_FLAG_CORRUPT) || ahead->decode_error_flags) {
-                    failedIndex = std::max(failedIndex, aheadIndex);
+                    failed.insert(aheadIndex);
                     av_frame_unref(ahead.get());
                     aheadIndex = -1;
                     continue;
@@ -95,7 +96,7 @@ struct VideoReader::State {
             av_packet_unref(packet.get());
             if (r < 0 && r != AVERROR(EAGAIN)) {
                 takeAvLogError();
-                failedIndex = std::max(failedIndex, pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts));
+                failed.insert(pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts));
             }
         }
     }
@@ -126,7 +127,7 @@ struct VideoReader::State {
             currentIndex = aheadIndex = -1;
             currentImage.reset();
             draining = endReached = false;
-            failedIndex = -1;
+            failed.clear();
             if (!decodeAhead()) return;
             if (aheadIndex <= index || fromStart) return;
             backSeconds = backSeconds == 0 ? 1 : backSeconds * 2;
@@ -230,7 +231,7 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     // before anything renders, and gives the pixel format the file really holds.
     s.startPts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     if (!s.decodeAhead()) {
-        if (s.failedIndex >= 0) s.fail("cannot decode the first frame of");
+        if (!s.failed.empty()) s.fail("cannot decode the first frame of");
         s.fail("no frames in");
     }
     const int64_t firstPts = State::timestampOf(s.ahead.get());
@@ -272,11 +273,14 @@ vhost::ImagePtr VideoReader::frame(long long index) {
         }
     }
     if (s.currentIndex < 0) {
-        if (s.failedIndex >= 0) s.fail("cannot decode " + name + " of");
+        if (!s.failed.empty()) s.fail("cannot decode " + name + " of");
         throw VideoError(name + " is not in " + s.info.path);
     }
-    if (s.failedIndex > s.currentIndex && s.failedIndex <= index)
-        s.fail("cannot decode frame " + std::to_string(s.failedIndex) + " of");
+    // A frame that failed between the one decoded and the one asked for would
+    // have been the one shown: fail rather than show the one before it.
+    const auto failedOnTheWay = s.failed.upper_bound(s.currentIndex);
+    if (failedOnTheWay != s.failed.end() && *failedOnTheWay <= index)
+        s.fail("cannot decode frame " + std::to_string(std::min(index, *std::prev(s.failed.upper_bound(index)))) + " of");
     if (s.endReached && s.aheadIndex < 0 && index > s.currentIndex) {
         s.info.frameCount = s.currentIndex + 1;
         throw VideoError(name + " is past the end of " + s.info.path + " (frames 0 to " +
