@@ -248,12 +248,33 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     s.info.pixelFormat = desc ? desc->name : "unknown";
     s.info.alpha = desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
     s.info.frameCount = headerFrameCount(raw, st, s.info.rate);
+    s.info.frameCountExact = st->nb_frames > 0;
     if (s.info.width <= 0 || s.info.height <= 0) s.fail("no picture size in");
 }
 
 VideoReader::~VideoReader() = default;
 
 const VideoInfo& VideoReader::info() const { return s_->info; }
+
+long long VideoReader::countFrames() {
+    State& s = *s_;
+    if (s.info.frameCountExact) return s.info.frameCount;
+    const long long keep = s.currentIndex;
+    int r = av_seek_frame(s.input.get(), s.stream, s.startPts, AVSEEK_FLAG_BACKWARD);
+    if (r < 0) r = avformat_seek_file(s.input.get(), s.stream, INT64_MIN, s.startPts, s.startPts, 0);
+    if (r < 0) s.fail("cannot seek in", r);
+    long long count = 0;
+    while ((r = av_read_frame(s.input.get(), s.packet.get())) >= 0) {
+        if (s.packet->stream_index == s.stream) ++count;
+        av_packet_unref(s.packet.get());
+    }
+    if (r != AVERROR_EOF) s.fail("cannot read", r);
+    s.info.frameCount = count;
+    s.info.frameCountExact = true;
+    s.seekTo(std::max(0LL, keep));  // the decoder where it was
+    if (keep >= 0) frame(keep);
+    return count;
+}
 
 int VideoReader::seeks() const { return s_->seeks; }
 

@@ -22,7 +22,8 @@ struct VideoInfo {
     int height = 0;
     Rate rate;                   // frames a second
     double startSeconds = 0;     // the first frame's presentation time in the file
-    long long frameCount = 0;    // from the file's header or duration; exact once the end was read
+    long long frameCount = 0;    // from the file's header, else its duration, until countFrames()
+    bool frameCountExact = false;  // counted, or from an index of every frame (mp4, mov)
     bool alpha = false;          // the decoded frames carry an alpha channel
     double seconds() const { return double(frameCount) / rate.value(); }
 };
@@ -42,6 +43,10 @@ public:
     // time is at or before index / rate. VideoError when the index is outside
     // the file or that frame cannot be decoded.
     vhost::ImagePtr frame(long long index);
+
+    // The exact number of frames: from the file's index where it has one of
+    // every frame, else by reading every packet once (no decoding).
+    long long countFrames();
 
     // How often the reader has sought since it was opened (for tests).
     int seeks() const;

@@ -104,6 +104,7 @@ struct VideoWriter::State {
     FrameOwner frame{av_frame_alloc()};
     PacketOwner packet{av_packet_alloc()};
     ScalerOwner scaler;
+    std::vector<uint8_t> flattened;
     long long written = 0;
     bool finished = false;
 
@@ -232,6 +233,16 @@ void VideoWriter::write(const uint8_t* rgba) {
     if (s.finished) s.fail("a frame after the file was finished");
     int r = av_frame_make_writable(s.frame.get());
     if (r < 0) s.fail("out of memory", r);
+    if (!s.container.alpha) {
+        // Without alpha in the file, what shows is the frame over black.
+        s.flattened.resize(size_t(s.width) * size_t(s.height) * 4);
+        for (size_t i = 0; i < s.flattened.size(); i += 4) {
+            const unsigned a = rgba[i + 3];
+            for (size_t c = 0; c < 3; ++c) s.flattened[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
+            s.flattened[i + 3] = 255;
+        }
+        rgba = s.flattened.data();
+    }
     const uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
     const int strides[4] = {s.width * 4, 0, 0, 0};
     sws_scale(s.scaler.get(), planes, strides, 0, s.height, s.frame->data, s.frame->linesize);

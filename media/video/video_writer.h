@@ -46,7 +46,7 @@ public:
     VideoWriter& operator=(const VideoWriter&) = delete;
 
     // The next frame: width x height 8-bit RGBA, straight alpha, top row first.
-    // Formats without alpha take the colour as it is.
+    // Formats without alpha show the frame over black.
     void write(const uint8_t* rgba);
     // Flushes the encoder, completes the file and gives it its name.
     void finish();

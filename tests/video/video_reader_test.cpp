@@ -110,6 +110,16 @@ TEST(VideoReader, ReadsTheFileRateSizeAndLength) {
     EXPECT_FALSE(info.alpha);
 }
 
+TEST(VideoReader, CountsFramesOfFilesWithoutAnIndexOfThem) {
+    VideoReader reader(CountingVideos::path("vp9-24"));
+    EXPECT_FALSE(reader.info().frameCountExact);
+    EXPECT_EQ(countShown(*reader.frame(17)), 17);
+    EXPECT_EQ(reader.countFrames(), 120);
+    EXPECT_EQ(countShown(*reader.frame(18)), 18);
+    EXPECT_EQ(countShown(*reader.frame(119)), 119);
+    EXPECT_THROW(reader.frame(120), VideoError);
+}
+
 TEST(VideoReader, ReadsInOrderWithoutSeekingAndSeeksExactlyElsewhere) {
     VideoReader reader(CountingVideos::path("h264-25"));
     for (int i = 0; i < 120; ++i) ASSERT_EQ(countShown(*reader.frame(i)), i) << "frame " << i;
