@@ -3,10 +3,6 @@
 #include <cmath>
 #include <initializer_list>
 
-extern "C" {
-#include <libavutil/rational.h>
-}
-
 namespace vmedia {
 
 long long videoFrameAt(double seconds, double startSeconds, Rate fileRate) {
@@ -21,8 +17,12 @@ Rate rateFromNumber(double fps) {
         const double ntsc = whole * 1000.0 / 1001.0;
         if (std::fabs(fps - ntsc) < 0.0015) return Rate{whole * 1000, 1001};
     }
-    const AVRational q = av_d2q(fps, 1000000);
-    return Rate{q.num, q.den};
+    // The smallest denominator that writes the rate exactly (25, 12.5, 7.2 ...).
+    for (int den = 1; den <= 1000; ++den) {
+        const double num = fps * den;
+        if (std::fabs(num - std::round(num)) < 1e-6 * den) return Rate{int(std::lround(num)), den};
+    }
+    return Rate{int(std::lround(fps * 1000000)), 1000000};
 }
 
 }  // namespace vmedia
