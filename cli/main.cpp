@@ -7,8 +7,11 @@
 #include "cli/cli_error.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
-#include "cli/plugin_session.h"
 #include "cli/render_command.h"
+#include "media/media_error.h"
+#include "shot/composition_error.h"
+#include "shot/plugin_session.h"
+#include "shot/shot_error.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
                  "values, a missing plug-in).",
                  "voxtera"};
     app.require_subcommand(1);
-    std::string pluginPath = vcli::defaultPluginPath();
+    std::string pluginPath = vshot::defaultPluginPath();
     app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
 
     bool infoJson = false;
@@ -113,6 +116,15 @@ int main(int argc, char** argv) {
             return vcli::runRender(pluginPath, render, std::cout);
         }
     } catch (const vcli::BadInput& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vshot::ShotInputError& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vshot::CompositionError& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vmedia::ReadError& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;
     } catch (const vcli::CommandFailed& e) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-using vcli::RegisteredControl;
+using vshot::RegisteredControl;
 
 PF_ParamDef named(PF_ParamType type, const char* name) {
     PF_ParamDef def;
@@ -18,8 +18,8 @@ PF_ParamDef named(PF_ParamType type, const char* name) {
     return def;
 }
 
-RegisteredControl slider(const char* name, double validMin, double validMax) {
-    RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
+vshot::RegisteredControl slider(const char* name, double validMin, double validMax) {
+    vshot::RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
     c.def.u.fd.valid_min = PF_Fixed(validMin * 65536);
     c.def.u.fd.valid_max = PF_Fixed(validMax * 65536);
     return c;
@@ -28,7 +28,7 @@ RegisteredControl slider(const char* name, double validMin, double validMax) {
 // A few controls shaped as the plug-in registers them, at their own indices.
 struct Fixture {
     std::vector<std::string> fields;
-    std::vector<RegisteredControl> controls;
+    std::vector<vshot::RegisteredControl> controls;
     Fixture() : fields(8), controls(8) {
         fields[1] = "objectType";
         controls[1] = {named(PF_Param_POPUP, "Object Type"), "Point|Sphere|Surface|Grid|Vertical Lines|Horizontal Lines"};
