@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/host.h"
-#include "media/video/frame_mapping.h"
+#include "media/frame_mapping.h"
 #include "media/video/video_error.h"
 
 namespace vmedia {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/video/frame_mapping.h"
+#include "media/frame_mapping.h"
 #include "media/video/video_error.h"
 
 namespace vmedia {

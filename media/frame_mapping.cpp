@@ -1,4 +1,4 @@
-#include "media/video/frame_mapping.h"
+#include "media/frame_mapping.h"
 
 #include <cmath>
 #include <initializer_list>
