@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/encode_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
@@ -71,9 +72,14 @@ int main(int argc, char** argv) {
         "(see examples/README.md): each frame is rendered to OUT, where #### stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
         "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
-    renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
+    renderCmd->add_option("INPUT", render.input,
+                          "The picture the effect is applied to (PNG, or any format stb_image reads), a "
+                          "composition file (.json), or a video clip (each frame its own layer)")
         ->required();
-    renderCmd->add_option("-o,--output", render.output, "The PNG to write")->required();
+    renderCmd->add_option("-o,--output", render.output,
+                          "The file to write; its extension chooses the format: .png (- for standard output), "
+                          ".mp4, .mov or .webm (every frame of a composition or clip in one video)")
+        ->required();
     renderCmd->add_option("--set", render.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
     renderCmd->add_option("--downsample", render.downsample, "Render at 1/N of the full resolution, as a host's preview does")
         ->capture_default_str();
@@ -100,6 +106,27 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     renderCmd->add_flag("--skip-existing", render.skipExisting,
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+    renderCmd->add_option("--png-compression", render.pngCompression,
+                          "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
+        ->capture_default_str();
+    renderCmd->add_option("--crf", render.crf, "Video outputs: constant quality of H.264 and VP9, 0 (best) to 51")
+        ->capture_default_str();
+    renderCmd->add_option("--preset", render.preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow)")
+        ->capture_default_str();
+
+    vcli::EncodeOptions encode;
+    CLI::App* encodeCmd = app.add_subcommand(
+        "encode",
+        "Encode a finished image sequence (PATTERN with #### or %04d for the frame number) into one video: "
+        ".mp4 (H.264), .mov (ProRes 4444 with alpha) or .webm (VP9 with alpha). Frames are taken from the "
+        "lowest number present up to the first gap. Written whole or not at all.");
+    encodeCmd->add_option("PATTERN", encode.pattern, "The frames, e.g. out/f_####.png")->required();
+    encodeCmd->add_option("-o,--output", encode.output, "The video to write")->required();
+    encodeCmd->add_option("--rate", encode.rate, "Frames a second (23.976 and 29.97 are taken as 24000/1001 and 30000/1001)")
+        ->capture_default_str();
+    encodeCmd->add_option("--crf", encode.crf, "Constant quality of H.264 and VP9, 0 (best) to 51")->capture_default_str();
+    encodeCmd->add_option("--preset", encode.preset, "libx264's speed preset")->capture_default_str();
+    encodeCmd->add_flag("--progress", encode.progress, "Show progress on stderr (always shown when stderr is a terminal)");
 
     try {
         app.parse(argc, argv);
@@ -111,6 +138,7 @@ int main(int argc, char** argv) {
     try {
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
+        if (*encodeCmd) return vcli::runEncode(encode, std::cout);
         if (*renderCmd) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);

@@ -25,6 +25,9 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     shot.premultiplied = options.premultiplied;
     shot.background = options.background;
     shot.pluginPath = pluginPath;
+    shot.pngCompression = options.pngCompression;
+    shot.crf = options.crf;
+    shot.preset = options.preset;
     return vshot::renderShot(shot);
 }
 

@@ -21,6 +21,6 @@ std::unique_ptr<VideoOutput> openVideoOutput(const std::string& path, int, int, 
     throw WriteError("cannot write " + path + ": " + noVideoReason());
 }
 
-std::string videoSupportText() { return "video: none (" + noVideoReason() + ")\n"; }
+std::string videoSupportText() { return "video         none: " + noVideoReason() + "\n"; }
 
 }  // namespace vmedia

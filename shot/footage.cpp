@@ -3,6 +3,7 @@
 #include <deque>
 #include <utility>
 
+#include "media/frame_mapping.h"
 #include "media/media_error.h"
 #include "shot/frame_time.h"
 
@@ -20,6 +21,12 @@ struct SequenceCache {
 
 }  // namespace
 
+long long footageNumberAt(const FootageClip& footage, double seconds, double frameRate) {
+    const double ownRate = footage.pictures->ownFrameRate();
+    if (ownRate > 0) return vmedia::videoFrameAt(seconds, 0, vmedia::rateFromNumber(ownRate));
+    return sequenceFrameAt(seconds, frameRate, footage.firstFrame);
+}
+
 vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log) {
     if (!footage.pictures->changesOverTime()) {
         vhost::ImagePtr still = footage.pictures->frameAt(0);
@@ -27,9 +34,8 @@ vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, s
     }
     auto cache = std::make_shared<SequenceCache>();
     const vmedia::FootageSourcePtr pictures = footage.pictures;
-    const long long firstFrame = footage.firstFrame;
-    return [cache, pictures, firstFrame, frameRate, log](double seconds) -> vhost::ImagePtr {
-        const long long number = sequenceFrameAt(seconds, frameRate, firstFrame);
+    return [cache, footage, pictures, frameRate, log](double seconds) -> vhost::ImagePtr {
+        const long long number = footageNumberAt(footage, seconds, frameRate);
         for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
             if (it->first != number) continue;
             auto hit = *it;

@@ -5,6 +5,7 @@
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
+#include "shot/frame_time.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -43,7 +44,8 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
         std::set<long long> checked;
         for (int frame : frames) {
             for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
-                const long long number = f.firstFrame + shown;
+                const bool video = f.pictures->ownFrameRate() > 0;
+                const long long number = footageNumberAt(f, secondsAt(shown, c.frameRate), c.frameRate);
                 if (!checked.insert(number).second) continue;
                 const std::string name = f.pictures->nameOf(number);
                 int width = 0, height = 0;
@@ -53,9 +55,10 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
-                             " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) + ")");
+                         std::string(e.what()) + "; composition frame " + std::to_string(shown) + " shows " +
+                             (video ? "video frame " + std::to_string(number)
+                                    : "sequence frame " + std::to_string(number) + " (firstFrame " +
+                                          std::to_string(f.firstFrame) + ")"));
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),

@@ -5,6 +5,7 @@
 
 #include "media/footage_source.h"
 #include "media/media_error.h"
+#include "media/video_files.h"
 #include "shot/composition_error.h"
 #include "shot/footage.h"
 
@@ -73,15 +74,18 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
         return;  // frames are checked once the frames to render are known
     }
 
+    // A video is opened and its first frame decoded here, so a file that cannot
+    // be played is refused before anything renders.
     try {
-        f.pictures = vmedia::openStill(f.files.before);
+        f.pictures = vmedia::looksLikeVideo(f.files.before) ? vmedia::openVideo(f.files.before)
+                                                            : vmedia::openStill(f.files.before);
     } catch (const vmedia::ReadError& e) {
         fail(reader, sourcePath, e.what());
     }
     const vmedia::PictureSize size = f.pictures->probe(0);
     if (size.width > vhost::kMaxLayerSide || size.height > vhost::kMaxLayerSide)
         fail(reader, sourcePath,
-             "image " + f.files.before + " is " + std::to_string(size.width) + " x " +
+             (f.pictures->ownFrameRate() > 0 ? "video " : "image ") + f.files.before + " is " + std::to_string(size.width) + " x " +
                  std::to_string(size.height) + " pixels; the host takes layers up to " +
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }

@@ -71,6 +71,11 @@ void ShotReport::written(int frame, const std::string& path) {
     running_.erase(frame);
     done_.insert(frame);
     ++written_;
+    if (take_) {
+        take_(frame, path);
+        draw(false);
+        return;
+    }
     clearLine();
     std::fprintf(out_, "wrote %s\n", path.c_str());
     std::fflush(out_);

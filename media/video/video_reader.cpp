@@ -311,12 +311,33 @@ vhost::ImagePtr VideoReader::frame(long long index) {
 }
 
 std::string videoSupportSummary() {
-    std::string text = "video (FFmpeg libavformat " AV_STRINGIFY(LIBAVFORMAT_VERSION) ", libavcodec " AV_STRINGIFY(
-        LIBAVCODEC_VERSION) ")\n";
-    text += "  reads: every container and codec this libavformat and libavcodec open\n";
+    std::string text = "video         FFmpeg libavformat " AV_STRINGIFY(LIBAVFORMAT_VERSION) ", libavcodec " AV_STRINGIFY(
+        LIBAVCODEC_VERSION) ", libswscale " AV_STRINGIFY(LIBSWSCALE_VERSION) "\n";
+    auto present = [](const std::vector<const char*>& names, auto find) {
+        std::string list;
+        for (const char* n : names)
+            if (find(n)) list += (list.empty() ? "" : ", ") + std::string(n);
+        return list;
+    };
+    int demuxers = 0, decoders = 0;
+    void* at = nullptr;
+    while (av_demuxer_iterate(&at)) ++demuxers;
+    at = nullptr;
+    while (const AVCodec* c = av_codec_iterate(&at))
+        if (av_codec_is_decoder(c) && c->type == AVMEDIA_TYPE_VIDEO) ++decoders;
+    text += "  reads       " +
+            present({"mov", "matroska", "avi", "mxf", "mpegts", "flv", "ogg", "image2"},
+                    [](const char* n) { return av_find_input_format(n) != nullptr; }) +
+            " (" + std::to_string(demuxers) + " containers in all)\n";
+    text += "              " +
+            present({"h264", "hevc", "prores", "vp9", "libvpx-vp9", "vp8", "av1", "dnxhd", "png", "qtrle", "mjpeg",
+                     "ffv1", "mpeg2video", "mpeg4"},
+                    [](const char* n) { return avcodec_find_decoder_by_name(n) != nullptr; }) +
+            " (" + std::to_string(decoders) + " video decoders in all)\n";
     auto has = [](const char* encoder) { return avcodec_find_encoder_by_name(encoder) != nullptr; };
-    text += std::string("  writes: .mp4 H.264 (libx264") + (has("libx264") ? "" : ", missing") + "), .mov ProRes 4444 (prores_ks" +
-            (has("prores_ks") ? "" : ", missing") + "), .webm VP9 (libvpx-vp9" + (has("libvpx-vp9") ? "" : ", missing") + ")\n";
+    text += std::string("  writes      .mp4 H.264 yuv420p (libx264") + (has("libx264") ? "" : ", missing") +
+            "), .mov ProRes 4444 with alpha (prores_ks" + (has("prores_ks") ? "" : ", missing") +
+            "), .webm VP9 with alpha (libvpx-vp9" + (has("libvpx-vp9") ? "" : ", missing") + ")\n";
     return text;
 }
 

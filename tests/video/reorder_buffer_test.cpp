@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "media/video/reorder_buffer.h"
+#include "media/reorder_buffer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "media/video/reorder_buffer.h"
+#include "media/reorder_buffer.h"
 #include "media/video/video_reader.h"
 #include "media/video/video_writer.h"
 #include "video_fixtures.h"

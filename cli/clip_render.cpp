@@ -1,0 +1,94 @@
+#include "cli/clip_render.h"
+
+#include <cmath>
+
+#include "cli/cli_error.h"
+#include "cli/params_command.h"
+#include "media/media_error.h"
+#include "media/video_files.h"
+#include "shot/param_catalog.h"
+#include "shot/shot_command.h"
+
+namespace vcli {
+namespace {
+
+vshot::Value valueOf(const SetValue& v) {
+    switch (v.kind) {
+        case PF_Param_POPUP: return {double(v.choice), 0, 0};
+        case PF_Param_CHECKBOX: return {v.on ? 1.0 : 0.0, 0, 0};
+        case PF_Param_COLOR: return {double(v.color.red), double(v.color.green), double(v.color.blue)};
+        default: return {v.number, 0, 0};
+    }
+}
+
+// The --set values, checked against the controls the plug-in registers, as the
+// effect block of a composition.
+std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, const std::vector<std::string>& sets) {
+    const std::vector<SetArgument> args = parseSetArguments(sets);
+    if (args.empty()) return {};
+    vshot::PluginSession session(pluginPath);
+    session.setUpParameters();
+    const std::vector<SetValue> values = checkSetValues(args, session.registeredControls());
+    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    std::vector<vshot::EffectParam> params;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const vshot::ParamInfo* info = vshot::findParam(catalog, args[i].key);
+        if (!info) throw BadInput("--set " + args[i].text + ": no such control");
+        params.push_back(vshot::EffectParam{*info, vshot::constantTrack(valueOf(values[i])), "--set " + args[i].text});
+    }
+    return params;
+}
+
+}  // namespace
+
+int renderClip(const std::string& pluginPath, const RenderOptions& options) {
+    if (!options.sourceLayer.empty() || !options.driverLayer.empty())
+        throw BadInput("--source-layer and --driver-layer apply to a single picture; a clip is its own source");
+    auto file = std::make_shared<vshot::CompositionFile>();
+    vmedia::FootageSourcePtr clip;
+    try {
+        clip = vmedia::openVideo(options.input);
+    } catch (const vmedia::ReadError& e) {
+        throw BadInput(e.what());
+    }
+    const vmedia::PictureSize size = clip->probe(0);
+    if (size.width > vhost::kMaxLayerSide || size.height > vhost::kMaxLayerSide)
+        throw BadInput("video " + options.input + " is " + std::to_string(size.width) + " x " +
+                       std::to_string(size.height) + " pixels; the host takes layers up to " +
+                       std::to_string(vhost::kMaxLayerSide) + " pixels a side");
+    file->file = options.input;
+    file->width = size.width;
+    file->height = size.height;
+    file->frameRate = clip->ownFrameRate();
+    file->durationFrames = double(clip->frameCount());
+    vshot::LayerEntry layer;
+    layer.name = "clip";
+    layer.type = vshot::LayerType::Footage;
+    layer.path = options.input;
+    layer.footage.source = options.input;
+    layer.footage.files.before = options.input;
+    layer.footage.firstFrame = 0;
+    layer.footage.pictures = clip;
+    file->layers.push_back(layer);
+    file->effectLayer = 0;
+    file->params = effectParams(pluginPath, options.sets);
+
+    vshot::ShotOptions shot;
+    shot.composition = options.input;
+    shot.prepared = file;
+    shot.output = options.output;
+    shot.frames = options.frames;
+    shot.downsample = options.downsample;
+    shot.jobs = options.jobs;
+    shot.skipExisting = options.skipExisting;
+    shot.progress = options.progress;
+    shot.premultiplied = options.premultiplied;
+    shot.background = options.background;
+    shot.pluginPath = pluginPath;
+    shot.pngCompression = options.pngCompression;
+    shot.crf = options.crf;
+    shot.preset = options.preset;
+    return vshot::renderShot(shot);
+}
+
+}  // namespace vcli
