@@ -69,7 +69,7 @@ std::vector<uint8_t> stbPng(const std::vector<uint8_t>& rgba, int width, int hei
 int main() {
     using namespace benchrender;
     // The frame the issue measured: Point at downsample 1 over the whole layer.
-    EffectScene scene(kPoint, Framing::kWholeLayer);
+    EffectScene scene(ObjectType::Point, Framing::kWholeLayer);
     scene.prepare();
     if (scene.render() != PF_Err_NONE) {
         std::fprintf(stderr, "the render failed\n");

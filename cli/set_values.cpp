@@ -8,6 +8,8 @@
 
 #include "cli/cli_error.h"
 #include "host/host.h"
+#include "hostapi/fixed_point.h"
+#include "params/choices.h"
 #include "shot/color_parse.h"
 #include "shot/text_match.h"
 
@@ -41,7 +43,7 @@ SetValue sliderValue(const SetArgument& arg, const PF_ParamDef& def) {
         "takes a number from " + vshot::formatUnits(fd.valid_min) + " to " + vshot::formatUnits(fd.valid_max);
     std::optional<double> v = parseNumber(arg.value);
     if (!v) refuse(arg, def, range + "; " + quoted(arg.value) + " is not a number");
-    double fixed = std::round(*v * 65536.0);
+    double fixed = std::round(*v * kFixedOne);
     if (fixed < double(fd.valid_min) || fixed > double(fd.valid_max))
         refuse(arg, def, range + "; " + arg.value + " is outside that range");
     SetValue out = valueFor(arg, PF_Param_FIX_SLIDER);
@@ -146,7 +148,7 @@ SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& c
         case PF_Param_LAYER:
             refuse(arg, def,
                    std::string("is a layer and is not set with --set; render chooses it with ") +
-                       (arg.index == 125 ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
+                       (arg.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
         default: refuse(arg, def, "carries no value");
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hostapi/effect_api.h"
+#include "hostapi/fixed_point.h"
 
 namespace vshot {
 
@@ -15,7 +16,7 @@ struct RegisteredControl {
     std::string choices;  // "A|B|C" for popups, "" otherwise
 };
 
-inline double fixedToUnits(PF_Fixed v) { return double(v) / 65536.0; }
+inline double fixedToUnits(PF_Fixed v) { return fixedToDouble(v); }
 
 // Shortest decimal text of a 16.16 value: 310, -623.5, 0.25.
 std::string formatUnits(PF_Fixed v);

@@ -17,11 +17,11 @@ void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
     comp.effectLayer = 0;
     if (layers.source) {
         comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
-        host.setLayer(kSourceLayerParam, int(comp.layers.size()) - 1);
+        host.setLayer(vx::kLayerToUseParam, int(comp.layers.size()) - 1);
     }
     if (layers.driver) {
         comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));
-        host.setLayer(kDriverLayerParam, int(comp.layers.size()) - 1);
+        host.setLayer(vx::kDriverLayerParam, int(comp.layers.size()) - 1);
     }
 }
 

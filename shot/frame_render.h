@@ -6,18 +6,16 @@
 #include <functional>
 
 #include "host/host.h"
+#include "params/choices.h"
 
 namespace vshot {
 
 // Pictures as the host keeps them (premultiplied); source and driver may be null.
 struct FrameLayers {
     vhost::ImagePtr input;
-    vhost::ImagePtr source;  // for "Layer to use" (index 2)
-    vhost::ImagePtr driver;  // for the driver's "Layer to use" (index 125)
+    vhost::ImagePtr source;  // for "Layer to use" (vx::kLayerToUseParam)
+    vhost::ImagePtr driver;  // for the driver's "Layer to use" (vx::kDriverLayerParam)
 };
-
-constexpr int kSourceLayerParam = 2;
-constexpr int kDriverLayerParam = 125;
 
 // A composition of the input's size holding the input as the effect's layer and
 // the optional footage layers, with the layer parameters pointed at them.

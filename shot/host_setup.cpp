@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "hostapi/fixed_point.h"
 #include "shot/frame_time.h"
 
 namespace vshot {
@@ -49,7 +50,7 @@ vhost::Layer lightLayer(const LayerEntry& entry, double rate) {
 
 void setValue(PF_ParamDef& def, ParamKind kind, const Value& v) {
     switch (kind) {
-        case ParamKind::Number: def.u.fd.value = PF_Fixed(std::lround(v[0] * 65536.0)); break;
+        case ParamKind::Number: def.u.fd.value = fixedRounded(v[0]); break;
         case ParamKind::Popup: def.u.pd.value = A_long(std::lround(v[0])); break;
         case ParamKind::Checkbox: def.u.bd.value = v[0] != 0 ? 1 : 0; break;
         case ParamKind::Color:

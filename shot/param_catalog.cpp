@@ -1,5 +1,6 @@
 #include "shot/param_catalog.h"
 
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "shot/control_values.h"
 #include "shot/text_match.h"
@@ -8,23 +9,23 @@ namespace vshot {
 
 ParamCatalog catalogFromControls() {
     ParamCatalog catalog;
-    for (const Control& c : kControls) {
-        if (c.field.type == FieldType::None || !c.field.name || !*c.field.name) continue;
+    for (const vx::Control& c : vx::kControls) {
+        if (c.field.type == vx::FieldType::None || !c.field.name || !*c.field.name) continue;
         ParamInfo p;
         p.field = c.field.name;
         p.index = c.index;
         switch (c.kind) {
-            case ControlKind::Popup:
+            case vx::ControlKind::Popup:
                 p.kind = ParamKind::Popup;
                 p.choices = splitChoices(c.choices ? c.choices : "");
                 break;
-            case ControlKind::Checkbox: p.kind = ParamKind::Checkbox; break;
-            case ControlKind::Color: p.kind = ParamKind::Color; break;
-            case ControlKind::Layer: p.kind = ParamKind::Layer; break;
-            case ControlKind::FixedSlider:
+            case vx::ControlKind::Checkbox: p.kind = ParamKind::Checkbox; break;
+            case vx::ControlKind::Color: p.kind = ParamKind::Color; break;
+            case vx::ControlKind::Layer: p.kind = ParamKind::Layer; break;
+            case vx::ControlKind::FixedSlider:
                 p.kind = ParamKind::Number;
-                p.validMin = c.validMin / 65536.0;
-                p.validMax = c.validMax / 65536.0;
+                p.validMin = fixedToDouble(c.validMin);
+                p.validMax = fixedToDouble(c.validMax);
                 break;
             default: continue;
         }

@@ -7,7 +7,10 @@
 
 #include "media/atomic_file.h"
 #include "media/image_io.h"
+#include "params/controls.h"
 #include "run_voxtera.h"
+
+using namespace vx;
 
 namespace {
 
@@ -117,12 +120,15 @@ TEST(CommandLine, ParamsHideTheGroupsOfOtherObjectTypes) {
     const Case cases[] = {{"objectType=Point", false, true}, {"objectType=Sphere", true, false}};
     for (const Case& c : cases) {
         json params = paramsJson({c.set});
-        ASSERT_EQ(params.size(), 166u);
-        EXPECT_EQ(params[4]["index"], 5);
-        EXPECT_EQ(params[4]["hidden"], c.pointOptionsHidden) << c.set;
-        EXPECT_EQ(params[9]["index"], 10);
-        EXPECT_EQ(params[9]["hidden"], c.sphereOptionsHidden) << c.set;
-        EXPECT_EQ(params[0]["value"], c.pointOptionsHidden ? 2 : 1);
+        ASSERT_EQ(params.size(), size_t(kControlCount));
+        const json& pointOptions = params[kPointOptionsGroup - kFirstControlIndex];
+        const json& sphereOptions = params[kSphereOptionsGroup - kFirstControlIndex];
+        EXPECT_EQ(pointOptions["index"], kPointOptionsGroup);
+        EXPECT_EQ(pointOptions["hidden"], c.pointOptionsHidden) << c.set;
+        EXPECT_EQ(sphereOptions["index"], kSphereOptionsGroup);
+        EXPECT_EQ(sphereOptions["hidden"], c.sphereOptionsHidden) << c.set;
+        EXPECT_EQ(params[kObjectTypeParam - kFirstControlIndex]["value"],
+                  choiceNumber(c.pointOptionsHidden ? ObjectType::Sphere : ObjectType::Point));
     }
 }
 

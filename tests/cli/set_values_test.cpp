@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "hostapi/fixed_point.h"
+#include "params/choices.h"
+
+using namespace vx;
 
 namespace {
 
@@ -20,8 +24,8 @@ PF_ParamDef named(PF_ParamType type, const char* name) {
 
 vshot::RegisteredControl slider(const char* name, double validMin, double validMax) {
     vshot::RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
-    c.def.u.fd.valid_min = PF_Fixed(validMin * 65536);
-    c.def.u.fd.valid_max = PF_Fixed(validMax * 65536);
+    c.def.u.fd.valid_min = fixedFromDouble(validMin);
+    c.def.u.fd.valid_max = fixedFromDouble(validMax);
     return c;
 }
 
@@ -63,9 +67,9 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
     };
     const PF_Pixel none{255, 0, 0, 0};
     const Case cases[] = {
-        {"objectType=Sphere", 1, 0, 2, false, none},
-        {"objectType=horizontal lines", 1, 0, 6, false, none},
-        {"objectType=3", 1, 0, 3, false, none},
+        {"objectType=Sphere", 1, 0, choiceNumber(ObjectType::Sphere), false, none},
+        {"objectType=horizontal lines", 1, 0, choiceNumber(ObjectType::HorizontalLines), false, none},
+        {"objectType=3", 1, 0, choiceNumber(ObjectType::Surface), false, none},
         {"viewAngle=60", 3, 60, 0, false, none},
         {"viewAngle=1", 3, 1, 0, false, none},
         {"viewAngle=179", 3, 179, 0, false, none},

@@ -3,12 +3,15 @@
 
 #include <cmath>
 
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
 #include "shot/host_setup.h"
 #include "test_support.h"
+
+using namespace vx;
 
 namespace {
 
@@ -75,8 +78,8 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
     EXPECT_EQ(c.layers[2].light.type, AEGP_LightType_POINT);
     EXPECT_TRUE(c.layers[3].footage.files.sequence);
 
-    EXPECT_EQ(param(c, "objectType").track.keys[0].value[0], 2);  // by name
-    EXPECT_EQ(param(c, "blendingMode").track.keys[0].value[0], 1);  // by number
+    EXPECT_EQ(param(c, "objectType").track.keys[0].value[0], choiceNumber(ObjectType::Sphere));  // by name
+    EXPECT_EQ(param(c, "blendingMode").track.keys[0].value[0], choiceNumber(BlendingMode::Normal));  // by number
     EXPECT_EQ(param(c, "enableFog").track.keys[0].value[0], 1);
     EXPECT_EQ(param(c, "fogColor").track.keys[0].value, (vshot::Value{255, 128, 0}));
     EXPECT_EQ(param(c, "layerToUse").track.keys[0].value[0], 3);  // the layer's index
@@ -174,13 +177,13 @@ TEST_F(CompositionFileTest, TheHostServesEffectValuesAtAnyTime) {
 
     const int rotationY = indexOf("rotationY");
     EXPECT_EQ(host.valueAt(rotationY, host.frameTime(0)).u.fd.value, 0);
-    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(2.5)).u.fd.value, 25 << 16);
-    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(2) + 16).u.fd.value, PF_Fixed(std::lround(21.6 * 65536)));
-    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(40)).u.fd.value, 100 << 16);
-    EXPECT_EQ(host.valueAt(indexOf("objectType"), 0).u.pd.value, 2);
+    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(2.5)).u.fd.value, 25 * kFixedOne);
+    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(2) + 16).u.fd.value, fixedRounded(21.6));
+    EXPECT_EQ(host.valueAt(rotationY, host.frameTime(40)).u.fd.value, 100 * kFixedOne);
+    EXPECT_EQ(host.valueAt(kObjectTypeParam, 0).u.pd.value, choiceNumber(ObjectType::Sphere));
     const int channel = indexOf("layerChannelToUse");
-    EXPECT_EQ(host.valueAt(channel, host.frameTime(4) + 99).u.pd.value, 3);
-    EXPECT_EQ(host.valueAt(channel, host.frameTime(5)).u.pd.value, 5);
+    EXPECT_EQ(host.valueAt(channel, host.frameTime(4) + 99).u.pd.value, choiceNumber(DriverChannel::Red));
+    EXPECT_EQ(host.valueAt(channel, host.frameTime(5)).u.pd.value, choiceNumber(DriverChannel::Green));
     const PF_Pixel fog = host.valueAt(indexOf("fogColor"), 0).u.cd.value;
     EXPECT_EQ(fog.red, 255);
     EXPECT_EQ(fog.green, 128);

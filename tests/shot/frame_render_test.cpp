@@ -48,8 +48,8 @@ TEST(FrameRender, LayerParametersPointAtTheirOwnPictures) {
     vshot::PluginSession session(VOXTERA_PLUGIN_FILE);
     session.setUpParameters();
     vshot::setUpComposition(session.host(), {grey(8, 8), grey(5, 4), grey(3, 2)});
-    PF_ParamDef source = session.host().valueAt(vshot::kSourceLayerParam, 0);
-    PF_ParamDef driver = session.host().valueAt(vshot::kDriverLayerParam, 0);
+    PF_ParamDef source = session.host().valueAt(vx::kLayerToUseParam, 0);
+    PF_ParamDef driver = session.host().valueAt(vx::kDriverLayerParam, 0);
     EXPECT_EQ(source.u.ld.width, 5);
     EXPECT_EQ(source.u.ld.height, 4);
     EXPECT_EQ(driver.u.ld.width, 3);

@@ -9,6 +9,8 @@
 #include "shot/host_setup.h"
 #include "test_support.h"
 
+using namespace vx;
+
 namespace {
 
 std::set<int64_t> timesOf(const std::vector<vhost::Call>& calls, size_t timeArg, int64_t match0, size_t matchArg) {

@@ -5,6 +5,8 @@
 #include "hostapi/suites.h"
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 class DibSection;
 
 struct GlobalData {
@@ -19,3 +21,5 @@ inline GlobalData* globalDataOf(const PF_InData* inData) {
     if (!inData || !inData->global_data || !*inData->global_data) return nullptr;
     return static_cast<GlobalData*>(*inData->global_data);
 }
+
+}  // namespace vx

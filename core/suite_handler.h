@@ -6,6 +6,8 @@
 
 #include "hostapi/suites.h"
 
+namespace vx {
+
 // Thrown when the host has no basic suite or refuses a suite; command handlers
 // turn it into PF_Err_INTERNAL_STRUCT_DAMAGED.
 struct SuiteUnavailable : std::runtime_error {
@@ -42,3 +44,5 @@ private:
     SPBasicSuite* basic_;
     const void* suites_[kCount] = {};
 };
+
+}  // namespace vx

@@ -1,6 +1,8 @@
-#include "view/vec3.h"
+#include "core/vec3.h"
 
 #include <cmath>
+
+namespace vx {
 
 Vec3& normalizeVec3(Vec3& v) {
     double squares = double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z;
@@ -24,3 +26,5 @@ float absoluteValue(float x) {
     // Only values below zero are negated, so -0.0 comes back as it went in.
     return x < 0.0f ? -x : x;
 }
+
+}  // namespace vx

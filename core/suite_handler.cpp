@@ -1,4 +1,8 @@
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
+
+#include "hostapi/record_layouts.h"
+
+namespace vx {
 
 namespace {
 struct SuiteName {
@@ -46,3 +50,5 @@ void SuiteHandler::releaseAllSuites() {
         basic_->ReleaseSuite(kSuiteNames[i].name, kSuiteNames[i].version);
     }
 }
+
+}  // namespace vx

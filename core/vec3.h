@@ -1,5 +1,7 @@
 #pragma once
 
+namespace vx {
+
 struct Vec3 {
     float x, y, z;
 };
@@ -9,3 +11,5 @@ Vec3& normalizeVec3(Vec3& v);
 // out = normalise(a x b); `out` must not alias `a` or `b`.
 Vec3& crossNormalized(const Vec3& a, const Vec3& b, Vec3& out);
 float absoluteValue(float x);
+
+}  // namespace vx

@@ -1,9 +1,11 @@
-#include "view/vec3.h"
+#include "core/vec3.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using namespace vx;
 
 namespace {
 
