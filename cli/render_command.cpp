@@ -83,6 +83,12 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     layers.input = loadLayer(options.input, "input image");
     if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
     if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
+    if (video) {
+        const int ds = options.downsample;
+        const std::string problem = vmedia::videoSizeProblem(options.output, (layers.input->width + ds - 1) / ds,
+                                                             (layers.input->height + ds - 1) / ds);
+        if (!problem.empty()) throw BadInput(problem);
+    }
 
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();

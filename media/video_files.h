@@ -40,6 +40,10 @@ std::string writableFormats();                 // ".png, .mp4, .mov, .webm" or "
 // "" when the build writes the file's format, else why not and what it writes.
 std::string outputFormatProblem(const std::string& path);
 
+// "" when a video of this name takes frames of this size, else why not: H.264
+// and VP9 files here halve the colour both ways, so need an even size.
+std::string videoSizeProblem(const std::string& path, int width, int height);
+
 // A video file being written: frames in order, then finish(); destroyed
 // unfinished, it leaves no file behind.
 class VideoOutput {

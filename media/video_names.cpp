@@ -41,4 +41,11 @@ std::string outputFormatProblem(const std::string& path) {
            (ext.empty() ? " (the name has no extension)" : ", not " + ext);
 }
 
+std::string videoSizeProblem(const std::string& path, int width, int height) {
+    const std::string ext = lowerExtension(path);
+    if ((ext != ".mp4" && ext != ".webm") || (width % 2 == 0 && height % 2 == 0)) return "";
+    return "output " + path + ": " + ext + " needs an even width and height, and the frames are " +
+           std::to_string(width) + " x " + std::to_string(height) + " (.mov takes any size)";
+}
+
 }  // namespace vmedia

@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <system_error>
 
+#include "media/media_error.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
+#include "shot/footage.h"
 #include "shot/frame_range.h"
+#include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
 #include "shot/shot_error.h"
@@ -87,6 +90,21 @@ ShotPlan planShot(const ShotOptions& o) {
         FrameRangeResult range = parseFrameRange(o.frames, count);
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
+    }
+    if (!plan.video.empty() && !plan.frames.empty() && plan.file.effectLayer >= 0) {
+        // The frames are the effect layer's size, so an odd one is refused now, not after a render.
+        const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
+        try {
+            const vmedia::PictureSize size =
+                clip.pictures->probe(footageNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
+                                                     plan.file.frameRate));
+            const int w = (size.width + plan.downsample - 1) / plan.downsample;
+            const int h = (size.height + plan.downsample - 1) / plan.downsample;
+            if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
+                throw ShotInputError(problem);
+        } catch (const vmedia::ReadError&) {
+            // Said by the footage check below.
+        }
     }
     if (!plan.video.empty()) {
         // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.

@@ -224,6 +224,7 @@ struct RefusedOutput {
     const char* output;
     const char* input;  // "example" or "shot"
     const char* says;
+    const char* downsample = "1";
 };
 
 const RefusedOutput kRefused[] = {
@@ -232,6 +233,8 @@ const RefusedOutput kRefused[] = {
     {"frame", "example", "(the name has no extension)"},
     {"f_####.tif", "shot", "not .tif"},
     {"f_####.mp4", "shot", "a video holds every frame in one file"},
+    {"odd.mp4", "example", "needs an even width and height, and the frames are 103 x 69", "7"},
+    {"odd.webm", "shot", "needs an even width and height, and the frames are 103 x 69", "7"},
 };
 
 class OutputFormat : public ::testing::TestWithParam<RefusedOutput> {};
@@ -240,7 +243,8 @@ TEST_P(OutputFormat, UnwritableExtensionIsRefusedBeforeAnythingRenders) {
     const RefusedOutput& c = GetParam();
     ScratchDir dir;
     const bool still = std::string(c.input) == "example";
-    std::vector<std::string> args = {"render", still ? kExample : kDolly, "-o", dir / c.output, "--progress"};
+    std::vector<std::string> args = {"render", still ? kExample : kDolly, "-o", dir / c.output, "--progress",
+                                     "--downsample", c.downsample};
     if (!still) args.insert(args.end(), {"--frames", "0"});
     const RunResult r = runVoxtera(args);
     EXPECT_EQ(r.status, 2);
