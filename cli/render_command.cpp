@@ -12,6 +12,7 @@
 #include "cli/clip_render.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
+#include "cli/setting_warnings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/video_files.h"
@@ -94,6 +95,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
+                              options.strict, std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

@@ -1,5 +1,7 @@
 #include "cli/render_hook.h"
 
+#include <iostream>
+
 #include "cli/cli_error.h"
 #include "shot/shot_command.h"
 #include "shot/text_match.h"
@@ -28,6 +30,8 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     shot.pngCompression = options.pngCompression;
     shot.crf = options.crf;
     shot.preset = options.preset;
+    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
+    shot.strict = options.strict;
     return vshot::renderShot(shot);
 }
 

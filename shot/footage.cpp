@@ -21,10 +21,16 @@ struct SequenceCache {
 
 }  // namespace
 
-long long footageNumberAt(const FootageClip& footage, double seconds, double frameRate) {
-    const double ownRate = footage.pictures->ownFrameRate();
-    if (ownRate > 0) return vmedia::videoFrameAt(seconds, 0, vmedia::rateFromNumber(ownRate));
-    return sequenceFrameAt(seconds, frameRate, footage.firstFrame);
+long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate) {
+    const double ownRate = footage.pictures ? footage.pictures->ownFrameRate() : 0;
+    long long index = ownRate > 0 ? vmedia::videoFrameAt(seconds, footage.startTime / frameRate,
+                                                         vmedia::rateFromNumber(ownRate))
+                                  : footageFrameAt(seconds, frameRate, footage.startTime);
+    const long long length = footage.length;
+    if (footage.outside == FootageClip::Outside::Loop && length > 0) index = ((index % length) + length) % length;
+    if (footage.outside == FootageClip::Outside::Hold && length > 0)
+        index = index < 0 ? 0 : index >= length ? length - 1 : index;
+    return footage.firstFrame + index;
 }
 
 vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log) {
@@ -34,8 +40,9 @@ vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, s
     }
     auto cache = std::make_shared<SequenceCache>();
     const vmedia::FootageSourcePtr pictures = footage.pictures;
-    return [cache, footage, pictures, frameRate, log](double seconds) -> vhost::ImagePtr {
-        const long long number = footageNumberAt(footage, seconds, frameRate);
+    const FootageClip clip = footage;
+    return [cache, pictures, clip, frameRate, log](double seconds) -> vhost::ImagePtr {
+        const long long number = sequenceNumberAt(clip, seconds, frameRate);
         for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
             if (it->first != number) continue;
             auto hit = *it;

@@ -17,10 +17,10 @@ struct FootageLog {
     std::vector<std::string> problems;
 };
 
-// The frame number of the layer's footage shown at a composition time: a
-// sequence counts composition frames from its first number, a video its own
-// frames at its own rate (the last frame at or before the time).
-long long footageNumberAt(const FootageClip& footage, double seconds, double frameRate);
+// The sequence file number the clip shows at a composition time; for a video,
+// its own frame (counted from its first at its own rate: the last frame at or
+// before the time).
+long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate);
 
 // The picture of the layer at a composition time; sequence frames decoded once
 // and kept while they are in use.

@@ -1,6 +1,7 @@
 #include "shot/layer_reader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "media/footage_source.h"
@@ -46,6 +47,57 @@ Track member(const Reader& reader, const Json& layer, const std::string& path, c
     return readTrack(reader, layer[key], memberPath(path, key), readOne, false);
 }
 
+constexpr long long kMaxSequenceLength = 1000000;
+
+void readLook(const Reader& reader, const Json& layer, LayerEntry& entry) {
+    LayerLook& look = entry.look;
+    const std::string& p = entry.path;
+    if (layer.contains("visible")) look.visible = readBool(reader, layer["visible"], memberPath(p, "visible"));
+    if (layer.contains("blendingMode")) {
+        const std::string where = memberPath(p, "blendingMode");
+        const std::string mode = readString(reader, layer["blendingMode"], where);
+        if (mode == "normal") look.blending = vhost::BlendingMode::Normal;
+        else if (mode == "add") look.blending = vhost::BlendingMode::Add;
+        else if (mode == "screen") look.blending = vhost::BlendingMode::Screen;
+        else if (mode == "multiply") look.blending = vhost::BlendingMode::Multiply;
+        else fail(reader, where, "\"" + mode + "\" is not a blending mode; use normal, add, screen or multiply");
+    }
+    look.opacity = member(reader, layer, p, "opacity", number(reader, 0, 100, "opacity is 0 to 100 (percent)"),
+                          {100, 0, 0});
+    if (layer.contains("inPoint")) look.inPoint = readTime(reader, layer["inPoint"], memberPath(p, "inPoint"));
+    if (layer.contains("outPoint")) {
+        const std::string where = memberPath(p, "outPoint");
+        look.outPoint = readTime(reader, layer["outPoint"], where);
+        if (!(look.outPoint > look.inPoint))
+            fail(reader, where,
+                 "outPoint " + numberText(look.outPoint) + " is not after inPoint " + numberText(look.inPoint) +
+                     " (frames); the layer shows from inPoint up to, not including, outPoint");
+    }
+}
+
+// Where the sequence or video sits in the composition, and what shows outside its frames.
+void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
+    FootageClip& f = entry.footage;
+    const std::string& p = entry.path;
+    if (layer.contains("startTime")) f.startTime = readTime(reader, layer["startTime"], memberPath(p, "startTime"));
+    const bool loop = layer.contains("loop") && readBool(reader, layer["loop"], memberPath(p, "loop"));
+    const bool hold = layer.contains("hold") && readBool(reader, layer["hold"], memberPath(p, "hold"));
+    if (loop && hold)
+        failAtKey(reader, memberPath(p, "hold"), "loop and hold exclude each other; a sequence loops or holds its ends");
+    if (!loop && !hold) return;
+    f.outside = loop ? FootageClip::Outside::Loop : FootageClip::Outside::Hold;
+    if (f.pictures->frameCount() >= 0) {  // a video knows its length
+        f.length = f.pictures->frameCount();
+        return;
+    }
+    while (f.length < kMaxSequenceLength && std::filesystem::exists(f.pictures->nameOf(f.firstFrame + f.length)))
+        ++f.length;
+    if (f.length == 0)
+        fail(reader, memberPath(p, "source"),
+             "the sequence has no file " + f.pictures->nameOf(f.firstFrame) + " (firstFrame " +
+                 std::to_string(f.firstFrame) + "); a sequence that loops or holds starts there");
+}
+
 }  // namespace
 
 std::string resolvePath(const std::string& baseDir, const std::string& source) {
@@ -54,7 +106,10 @@ std::string resolvePath(const std::string& baseDir, const std::string& source) {
 }
 
 void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerEntry& entry) {
-    expectObject(reader, layer, entry.path, {"name", "type", "source", "firstFrame", "effect"});
+    expectObject(reader, layer, entry.path,
+                 {"name", "type", "source", "firstFrame", "startTime", "loop", "hold", "visible", "blendingMode",
+                  "opacity", "inPoint", "outPoint", "effect"});
+    readLook(reader, layer, entry);
     require(reader, layer, entry.path, "source");
     const std::string sourcePath = memberPath(entry.path, "source");
     FootageClip& f = entry.footage;
@@ -69,23 +124,33 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
             fail(reader, path, "firstFrame belongs to image sequences, whose source has %04d or #### for the number");
         f.firstFrame = readWholeNumber(reader, layer["firstFrame"], path, 0, 999999999);
     }
+    const bool video = !f.files.sequence && vmedia::looksLikeVideo(f.files.before);
+    for (const char* key : {"startTime", "loop", "hold"})
+        if (layer.contains(key) && !f.files.sequence && !video)
+            fail(reader, memberPath(entry.path, key),
+                 std::string(key) + " belongs to image sequences and videos; inPoint and outPoint say when a "
+                                    "still shows");
     if (f.files.sequence) {
         f.pictures = vmedia::openImageSequence(f.files);
+        readTiming(reader, layer, entry);
         return;  // frames are checked once the frames to render are known
     }
 
     // A video is opened and its first frame decoded here, so a file that cannot
     // be played is refused before anything renders.
     try {
-        f.pictures = vmedia::looksLikeVideo(f.files.before) ? vmedia::openVideo(f.files.before)
-                                                            : vmedia::openStill(f.files.before);
+        f.pictures = video ? vmedia::openVideo(f.files.before) : vmedia::openStill(f.files.before);
     } catch (const vmedia::ReadError& e) {
         fail(reader, sourcePath, e.what());
+    }
+    if (video) {
+        f.firstFrame = 0;  // a video's frames count from its first
+        readTiming(reader, layer, entry);
     }
     const vmedia::PictureSize size = f.pictures->probe(0);
     if (size.width > vhost::kMaxLayerSide || size.height > vhost::kMaxLayerSide)
         fail(reader, sourcePath,
-             (f.pictures->ownFrameRate() > 0 ? "video " : "image ") + f.files.before + " is " + std::to_string(size.width) + " x " +
+             (video ? "video " : "image ") + f.files.before + " is " + std::to_string(size.width) + " x " +
                  std::to_string(size.height) + " pixels; the host takes layers up to " +
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }

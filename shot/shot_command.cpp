@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "media/media_error.h"
+#include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
@@ -18,6 +19,7 @@
 #include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
+#include "shot/setting_check.h"
 #include "shot/shot_error.h"
 #include "shot/shot_report.h"
 #include "shot/video_assembly.h"
@@ -87,7 +89,7 @@ ShotPlan planShot(const ShotOptions& o) {
     if (o.frames.empty()) {
         plan.frames = allFrames(count);
     } else {
-        FrameRangeResult range = parseFrameRange(o.frames, count);
+        FrameRangeResult range = parseFrameRange(o.frames, count, plan.file.frameRate);
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
     }
@@ -96,7 +98,7 @@ ShotPlan planShot(const ShotOptions& o) {
         const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
         try {
             const vmedia::PictureSize size =
-                clip.pictures->probe(footageNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
+                clip.pictures->probe(sequenceNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
                                                      plan.file.frameRate));
             const int w = (size.width + plan.downsample - 1) / plan.downsample;
             const int h = (size.height + plan.downsample - 1) / plan.downsample;
@@ -112,7 +114,7 @@ ShotPlan planShot(const ShotOptions& o) {
         plan.videoRate = plan.file.frameRate / std::max(1, step);
     }
     if (plan.output.digits == 0 && plan.frames.size() > 1)
-        throw ShotInputError("output " + o.output + " has no #### for the frame number, and " +
+        throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
     try {
         checkFootageFrames(plan.file, plan.frames);
@@ -121,6 +123,10 @@ ShotPlan planShot(const ShotOptions& o) {
     }
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
+    const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
+    if (o.warn)
+        for (const std::string& line : doNothing) o.warn(line);
+    if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
     return plan;
 }
 

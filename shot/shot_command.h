@@ -3,6 +3,7 @@
 // into one video file (-o shot.mp4).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ struct ShotOptions {
     int pngCompression = 1;  // 0-9
     int crf = 18;            // video outputs
     std::string preset = "medium";
+    // Effect values that would do nothing are told here, one line each; with
+    // `strict` they refuse the shot (ShotInputError) before anything renders.
+    std::function<void(const std::string&)> warn;
+    bool strict = false;
 };
 
 // Exit status of a shot after rendering.
