@@ -68,7 +68,8 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                                                                     " (firstFrame " + std::to_string(f.firstFrame)) +
                              (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
                              (f.pictures->ownFrameRate() > 0 ? "" : ")") +
-                             "; \"loop\": true or \"hold\": true fill the time outside the footage");
+                             "; \"loop\": true or \"hold\": true fill the time outside the " +
+                             (f.pictures->ownFrameRate() > 0 ? "video" : "files"));
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),

@@ -128,8 +128,8 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
     for (const char* key : {"startTime", "loop", "hold"})
         if (layer.contains(key) && !f.files.sequence && !video)
             fail(reader, memberPath(entry.path, key),
-                 std::string(key) + " belongs to image sequences and videos; inPoint and outPoint say when a "
-                                    "still shows");
+                 std::string(key) + " belongs to image sequences, whose source has %04d or #### for the number; "
+                                    "inPoint and outPoint say when a still shows");
     if (f.files.sequence) {
         f.pictures = vmedia::openImageSequence(f.files);
         readTiming(reader, layer, entry);

@@ -140,6 +140,57 @@ TEST(VideoCommand, ClipFrameRendersAsTheSamePictureDoes) {
     EXPECT_EQ(bad.status, 2);
 }
 
+// ---- a video as a composition's footage layer ----
+
+struct PlateCase {
+    double compRate;
+    const char* timing;  // the plate layer's startTime, loop, hold members
+    int frame;           // the composition frame rendered
+    int shown;           // the plate's frame it shows; -1: refused
+};
+
+// A 25 fps plate of 10 frames, worked by hand: frame = (t - startTime) x 25,
+// wrapped by loop, clamped by hold.
+const PlateCase kPlates[] = {
+    {30, "", 6, 5},                                  // 0.2 s
+    {30, ", \"startTime\": 6", 12, 5},                // 0.4 s - 0.2 s
+    {25, ", \"loop\": true", 15, 5},
+    {25, ", \"hold\": true", 20, 9},
+    {25, ", \"startTime\": 4, \"hold\": true", 1, 0},   // before it starts, its first frame
+    {24, ", \"startTime\": \"0.5s\", \"loop\": true", 24, 2},  // 12.5 frames in
+    {25, "", 10, -1},                                // past its end
+};
+
+class VideoPlate : public ::testing::TestWithParam<PlateCase> {};
+
+// The plate reaches the frame where the effect's own layer is hidden, so the
+// frame number it shows can be read from the output.
+TEST_P(VideoPlate, ShowsTheFrameOfItsTimeAsSequencesDo) {
+    const PlateCase& c = GetParam();
+    ScratchDir dir;
+    ASSERT_TRUE(makeCountingVideo(dir / "plate.mov", "25", 10, "-c:v png"));
+    writePng(dir / "fx.png", 128, 32, [](int, int) { return Rgba{0, 0, 0, 255}; });
+    writeText(dir / "comp.json",
+              "{\"composition\": {\"width\": 128, \"height\": 32, \"frameRate\": " + std::to_string(c.compRate) +
+                  ", \"duration\": 40},\n \"layers\": [\n"
+                  "  {\"name\": \"Fx\", \"type\": \"footage\", \"source\": \"fx.png\", \"visible\": false,"
+                  " \"effect\": {\"objectType\": \"Point\"}},\n"
+                  "  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.mov\"" + c.timing + "}]}\n");
+    const RunResult r = runVoxtera({"render", dir / "comp.json", "-o", dir / "f_####.png", "--frames",
+                                    std::to_string(c.frame), "--background", "black"});
+    if (c.shown < 0) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("shows video frame 10"), std::string::npos) << r.err;
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    const vmedia::RgbaImage out = vmedia::loadImage(dir / ("f_" + std::string(4 - std::to_string(c.frame).size(), '0') +
+                                                           std::to_string(c.frame) + ".png"));
+    EXPECT_EQ(countShown(vmedia::premultiply(out)), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Video, VideoPlate, ::testing::ValuesIn(kPlates));
+
 // ---- what is refused, and what a failure leaves ----
 
 std::string composition(const std::string& source) {
