@@ -1,6 +1,7 @@
 #include "cli/clip_render.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "cli/cli_error.h"
 #include "cli/params_command.h"
@@ -85,6 +86,8 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     shot.premultiplied = options.premultiplied;
     shot.background = options.background;
     shot.pluginPath = pluginPath;
+    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
+    shot.strict = options.strict;
     shot.pngCompression = options.pngCompression;
     shot.crf = options.crf;
     shot.preset = options.preset;

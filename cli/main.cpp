@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
                    "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
                    "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
                    "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
-                   "as one lowercase hex string; a property the PiPL lacks is null.");
+                   "as one lowercase hex string; a property the PiPL lacks is null. Also outputs (the file "
+                   "extensions this build writes) and video (whether it reads and writes video).");
 
     vcli::ParamsOptions params;
     CLI::App* paramsCmd = app.add_subcommand(
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
         "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
         "(see examples/README.md): each frame is rendered to OUT, where #### or %04d stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
-        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
+        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written). INPUT that is a video "
+        "clip is its own layer (composition = the clip's size, rate and length), rendered like a composition. "
+        "OUT's extension chooses the format: .png, - (a still's PNG on standard output), or a video (.mp4 H.264, "
+        ".mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, written only when every frame "
+        "rendered (a failed frame: exit 1 and no video).");
     renderCmd->add_option("INPUT", render.input,
                           "The picture the effect is applied to (PNG, or any format stb_image reads), a "
                           "composition file (.json), or a video clip (each frame its own layer)")
