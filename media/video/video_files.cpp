@@ -43,11 +43,11 @@ public:
 
 private:
     // A worker process forked from the one that opened the file shares its file
-    // offset, so it opens a decoder of its own. The inherited one is let go
-    // unclosed: its decoder's threads did not survive the fork.
+    // offset, so it opens a decoder of its own (closing the inherited copy moves
+    // nothing in the parent).
     VideoReader& reader() const {
         if (owner_ != ::getpid()) {
-            reader_.release();
+            reader_.reset();
             try {
                 reader_ = std::make_unique<VideoReader>(path_);
             } catch (const VideoError& e) {

@@ -212,10 +212,11 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     if (!s.decoder) s.fail("out of memory opening");
     if ((r = avcodec_parameters_to_context(s.decoder.get(), st->codecpar)) < 0) s.fail("cannot set up the decoder for", r);
     s.decoder->pkt_timebase = st->time_base;
-    // Slice threads only: with frame threads a decoding error surfaces frames
-    // later, and could no longer be pinned on the frame that failed.
-    s.decoder->thread_count = 0;
-    s.decoder->thread_type = FF_THREAD_SLICE;
+    // One thread: shots run one decoder in each worker process, which is forked
+    // from the one that opened the file (threads do not survive a fork); and with
+    // frame threads a decoding error would surface frames later, no longer
+    // pinned on the frame that failed.
+    s.decoder->thread_count = 1;
     s.decoder->err_recognition |= AV_EF_CRCCHECK;
     if ((r = avcodec_open2(s.decoder.get(), codec, nullptr)) < 0) s.fail("cannot open the decoder for", r);
 
