@@ -181,7 +181,9 @@ int renderShot(const ShotOptions& options) {
     InterruptGuard guard;
     ShotReport report(int(plan.frames.size()), options.progress || ::isatty(STDERR_FILENO) != 0,
                       ::isatty(STDERR_FILENO) != 0);
-    if (video) report.collectFrames([&video](int frame, const std::string& path) { video->take(frame, path); });
+    if (video)
+        report.collectFrames([&video](int frame, const std::string& path) { video->take(frame, path); },
+                             [&video, &plan] { return std::to_string(video->encoded()) + " encoded into " + plan.video; });
     const int jobs = std::min<int>(options.jobs, int(plan.frames.size()));
     if (jobs <= 1) {
         size_t next = 0;

@@ -48,6 +48,7 @@ void ShotReport::draw(bool force) {
         }
         if (finishedCount < total_) line += " | " + durationText((total_ - partial) / (partial / elapsed)) + " left";
     }
+    if (status_) line += " | " + status_();
     if (terminal_) {
         std::fputs(("\r\033[K" + line).c_str(), err_);
         lineShown_ = true;

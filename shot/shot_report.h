@@ -39,7 +39,11 @@ public:
 
     // Frames that are parts of one file (a video): each written frame goes to
     // `take` instead of being listed, and the first failure stops the shot.
-    void collectFrames(std::function<void(int frame, const std::string& path)> take) { take_ = std::move(take); }
+    void collectFrames(std::function<void(int frame, const std::string& path)> take,
+                       std::function<std::string()> status = nullptr) {
+        take_ = std::move(take);
+        status_ = std::move(status);
+    }
     // No more frames should be started (a frame of a video failed).
     bool stopping() const { return take_ && !failures_.empty(); }
     int writtenCount() const { return written_; }
@@ -63,6 +67,7 @@ private:
     std::set<std::string> unusable_;
     bool lineShown_ = false;
     std::function<void(int, const std::string&)> take_;
+    std::function<std::string()> status_;  // appended to the status line
 };
 
 }  // namespace vshot

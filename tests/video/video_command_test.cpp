@@ -92,8 +92,10 @@ TEST(VideoCommand, ShotWithWorkersIsOneVideoWithEveryFrameInOrder) {
         return runVoxtera(args);
     };
     ASSERT_EQ(with({"render", kDolly, "-o", dir / "png/f_####.png", "--background", "black"}).status, 0);
-    const RunResult r = with({"render", kDolly, "-o", dir / "out/shot.mp4", "--jobs", "3", "--crf", "12"});
+    const RunResult r =
+        with({"render", kDolly, "-o", dir / "out/shot.mp4", "--jobs", "3", "--crf", "12", "--progress"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("encoded into " + dir / "out/shot.mp4"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("wrote " + dir / "out/shot.mp4"), std::string::npos) << r.out;
     EXPECT_EQ(entries(dir / "out"), std::vector<std::string>{"shot.mp4"});  // no frames left beside it
     auto probe = probeVideo(dir / "out/shot.mp4");
