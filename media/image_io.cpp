@@ -1,14 +1,16 @@
 #include "media/image_io.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "media/media_error.h"
 #include "media/png/png_file.h"
+#include "media/png_check.h"
+#include "media/regular_file.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -38,25 +40,15 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
 
 }  // namespace
 
-namespace {
-
-std::vector<uint8_t> readWhole(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) throw ReadError("cannot open image " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(file.get())) throw ReadError("cannot read image " + path + ": " + std::strerror(errno));
-    return bytes;
-}
-
-}  // namespace
-
 RgbaImage loadImage(const std::string& path) {
-    const std::vector<uint8_t> bytes = readWhole(path);
+    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
+    const std::string failure = "cannot decode image " + path + ": ";
+    if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     RgbaImage img;
-    if (looksLikePng(bytes.data(), bytes.size())) {
+    if (isPng(bytes.data(), bytes.size())) {
+        // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
+        const std::string damage = pngDamage(bytes.data(), bytes.size());
+        if (!damage.empty()) throw ReadError(failure + damage);
         DecodedPng png;
         try {
             png = decodePng(bytes.data(), bytes.size(), path);
@@ -82,7 +74,7 @@ RgbaImage loadImage(const std::string& path) {
         stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        throw ReadError("cannot decode image " + path + ": " + (reason ? reason : "unknown format"));
+        throw ReadError(failure + (reason ? reason : "unknown format"));
     }
     img.width = w;
     img.height = h;

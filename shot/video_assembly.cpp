@@ -1,11 +1,16 @@
 #include "shot/video_assembly.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <filesystem>
 #include <system_error>
 
 #include "media/image_io.h"
+#include "media/output_folder.h"
 #include "shot/shot_error.h"
 
 namespace vshot {
@@ -17,11 +22,35 @@ std::string videoFramesPattern(const std::string& video) {
     return (folder / "f_########.png").string();
 }
 
+namespace {
+
+// What runs of the same video that were killed left beside it: the video's
+// temporary and the folders of their frames, wherever their process has ended.
+void removeStaleParts(const std::string& video) {
+    const std::filesystem::path path(video);
+    const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
+    vmedia::removeStaleTemporaries(folder, {path.filename().string()});
+    const std::string prefix = "." + path.filename().string() + ".frames-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::atol(name.c_str() + prefix.size());
+        if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
+
+}  // namespace
+
 VideoAssembly::VideoAssembly(const ShotPlan& plan)
     : plan_(plan),
       folder_(std::filesystem::path(outputName(plan.output, 0)).parent_path().string()),
       order_(plan.frames.size(), [this](long long, std::string&& path) { encode(path); }) {
     for (size_t i = 0; i < plan.frames.size(); ++i) positions_[plan.frames[i]] = (long long)i;
+    removeStaleParts(plan.video);
     std::error_code ec;
     std::filesystem::create_directories(folder_, ec);
     if (ec) throw ShotInputError("cannot make the folder " + folder_ + " for the frames of " + plan.video + ": " + ec.message());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +93,14 @@ TEST(VideoCommand, ShotWithWorkersIsOneVideoWithEveryFrameInOrder) {
         return runVoxtera(args);
     };
     ASSERT_EQ(with({"render", kDolly, "-o", dir / "png/f_####.png", "--background", "black"}).status, 0);
+    // What a killed run left: its frames' folder and its temporary video.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string stale = std::to_string(long(ended));
+    std::filesystem::create_directories(dir / ("out/.shot.mp4.frames-" + stale));
+    writeText(dir / ("out/.shot.mp4.frames-" + stale + "/f_00000003.png"), "old");
+    writeText(dir / ("out/.shot.mp4.tmp-" + stale), "old");
     const RunResult r =
         with({"render", kDolly, "-o", dir / "out/shot.mp4", "--jobs", "3", "--crf", "12", "--progress"});
     ASSERT_EQ(r.status, 0) << r.err;
