@@ -7,9 +7,11 @@
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "bench/render_scene.h"
+#include "media/image_io.h"
 #include "media/png/png_file.h"
 
 namespace {
@@ -118,5 +120,15 @@ int main() {
     // Reading stays with stb_image, which on these files beats libspng (over zlib).
     const double readMs = medianMs(5, [&] { vmedia::decodePng(png.data(), png.size(), "frame"); });
     std::printf("\nReading that file back (stb_image): %.1f ms, %.1f %% of the render\n", readMs, 100 * readMs / renderMs);
+    // As footage is read: from disk, the PNG's checksums checked first.
+    char name[] = "/tmp/bench_png_XXXXXX";
+    const int fd = ::mkstemp(name);
+    if (fd >= 0 && ::write(fd, png.data(), png.size()) == ssize_t(png.size())) {
+        const double loadMs = medianMs(5, [&] { vmedia::loadImage(name); });
+        std::printf("Loading it as footage (file, checksums, decode): %.1f ms, %.1f %% of the render\n", loadMs,
+                    100 * loadMs / renderMs);
+    }
+    if (fd >= 0) ::close(fd);
+    ::unlink(name);
     return 0;
 }
