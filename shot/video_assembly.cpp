@@ -1,9 +1,7 @@
 #include "shot/video_assembly.h"
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include <filesystem>
@@ -36,7 +34,7 @@ void removeStaleParts(const std::string& video) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const long pid = std::atol(name.c_str() + prefix.size());
-        if (pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)) {
+        if (pid <= 0 || !vmedia::processRuns(pid)) {
             std::error_code ignored;
             std::filesystem::remove_all(entry.path(), ignored);
         }
