@@ -42,7 +42,7 @@ vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, s
     const vmedia::FootageSourcePtr pictures = footage.pictures;
     const FootageClip clip = footage;
     return [cache, pictures, clip, frameRate, log](double seconds) -> vhost::ImagePtr {
-        const long long number = sequenceNumberAt(clip, seconds, frameRate);
+        const long long number = sequenceNumberAt(clip, compositionSeconds(seconds, frameRate), frameRate);
         for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
             if (it->first != number) continue;
             auto hit = *it;

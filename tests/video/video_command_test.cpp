@@ -128,11 +128,14 @@ TEST(VideoCommand, ShotWithWorkersIsOneVideoWithEveryFrameInOrder) {
 }
 
 // The clip is its own layer: frame 5 of a lossless clip renders exactly as the
-// same picture rendered as a still.
-TEST(VideoCommand, ClipFrameRendersAsTheSamePictureDoes) {
+// same picture rendered as a still, at a whole rate and at one the host's time
+// base cannot hold exactly.
+class ClipRender : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ClipRender, FrameRendersAsTheSamePictureDoes) {
     ScratchDir dir;
-    ASSERT_TRUE(runCommand("ffmpeg -v error -f lavfi -i testsrc2=s=160x96:r=25 -frames:v 8 -c:v png '" +
-                           dir / "clip.mov" + "'"));
+    ASSERT_TRUE(runCommand(std::string("ffmpeg -v error -f lavfi -i testsrc2=s=160x96:r=") + GetParam() +
+                           " -frames:v 8 -c:v png '" + dir / "clip.mov" + "'"));
     ASSERT_TRUE(runCommand("ffmpeg -v error -i '" + dir / "clip.mov" + "' -vf \"select=eq(n\\,5)\" -frames:v 1 '" +
                            dir / "still5.png" + "'"));
     const std::vector<std::string> look = {"--set", "objectType=Sphere", "--set", "sphereXDownsample=4"};
@@ -151,25 +154,30 @@ TEST(VideoCommand, ClipFrameRendersAsTheSamePictureDoes) {
     EXPECT_EQ(bad.status, 2);
 }
 
+INSTANTIATE_TEST_SUITE_P(Video, ClipRender, ::testing::Values("25", "24000/1001"),
+                         [](const auto& info) { return std::string(info.index ? "Ntsc" : "Whole"); });
+
 // ---- a video as a composition's footage layer ----
 
 struct PlateCase {
     double compRate;
+    const char* plateRate;
     const char* timing;  // the plate layer's startTime, loop, hold members
     int frame;           // the composition frame rendered
     int shown;           // the plate's frame it shows; -1: refused
 };
 
-// A 25 fps plate of 10 frames, worked by hand: frame = (t - startTime) x 25,
+// A plate of 10 frames, worked by hand: frame = (t - startTime) x its rate,
 // wrapped by loop, clamped by hold.
 const PlateCase kPlates[] = {
-    {30, "", 6, 5},                                  // 0.2 s
-    {30, ", \"startTime\": 6", 12, 5},                // 0.4 s - 0.2 s
-    {25, ", \"loop\": true", 15, 5},
-    {25, ", \"hold\": true", 20, 9},
-    {25, ", \"startTime\": 4, \"hold\": true", 1, 0},   // before it starts, its first frame
-    {24, ", \"startTime\": \"0.5s\", \"loop\": true", 24, 2},  // 12.5 frames in
-    {25, "", 10, -1},                                // past its end
+    {30, "25", "", 6, 5},                                  // 0.2 s
+    {30, "25", ", \"startTime\": 6", 12, 5},                // 0.4 s - 0.2 s
+    {25, "25", ", \"loop\": true", 15, 5},
+    {25, "25", ", \"hold\": true", 20, 9},
+    {25, "25", ", \"startTime\": 4, \"hold\": true", 1, 0},   // before it starts, its first frame
+    {24, "25", ", \"startTime\": \"0.5s\", \"loop\": true", 24, 2},  // 12.5 frames in
+    {25, "25", "", 10, -1},                                // past its end
+    {29.97, "30000/1001", "", 7, 7},                      // the same rate: the same frame
 };
 
 class VideoPlate : public ::testing::TestWithParam<PlateCase> {};
@@ -179,7 +187,7 @@ class VideoPlate : public ::testing::TestWithParam<PlateCase> {};
 TEST_P(VideoPlate, ShowsTheFrameOfItsTimeAsSequencesDo) {
     const PlateCase& c = GetParam();
     ScratchDir dir;
-    ASSERT_TRUE(makeCountingVideo(dir / "plate.mov", "25", 10, "-c:v png"));
+    ASSERT_TRUE(makeCountingVideo(dir / "plate.mov", c.plateRate, 10, "-c:v png"));
     writePng(dir / "fx.png", 128, 32, [](int, int) { return Rgba{0, 0, 0, 255}; });
     writeText(dir / "comp.json",
               "{\"composition\": {\"width\": 128, \"height\": 32, \"frameRate\": " + std::to_string(c.compRate) +
