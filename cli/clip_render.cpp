@@ -1,9 +1,11 @@
 #include "cli/clip_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "media/media_error.h"
 #include "media/video_files.h"
@@ -22,20 +24,23 @@ vshot::Value valueOf(const SetValue& v) {
     }
 }
 
-// The --set values, checked against the controls the plug-in registers, as the
-// effect block of a composition.
-std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, const std::vector<std::string>& sets) {
-    const std::vector<SetArgument> args = parseSetArguments(sets);
-    if (args.empty()) return {};
+// The look of --settings, the --set values and --fit's framing, checked against
+// the controls the plug-in registers, as the effect block of a composition.
+std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, const RenderOptions& options, int width,
+                                             int height) {
+    const vshot::Look look = readLookOption(options.settings);
+    const std::vector<SetArgument> args = parseSetArguments(options.sets);
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
-    const std::vector<SetValue> values = checkSetValues(args, session.registeredControls());
+    std::vector<SetValue> values = lookAndSetValues(session, look, args);
+    if (options.fit || look.fit) values = withFit(values, width, height);
     const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     std::vector<vshot::EffectParam> params;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const vshot::ParamInfo* info = vshot::findParam(catalog, args[i].key);
-        if (!info) throw BadInput("--set " + args[i].text + ": no such control");
-        params.push_back(vshot::EffectParam{*info, vshot::constantTrack(valueOf(values[i])), "--set " + args[i].text});
+    for (const SetValue& v : values) {
+        const auto info = std::find_if(catalog.begin(), catalog.end(),
+                                       [&](const vshot::ParamInfo& p) { return p.index == v.index; });
+        if (info == catalog.end()) throw BadInput("control " + std::to_string(v.index) + " has no settings field");
+        params.push_back(vshot::EffectParam{*info, vshot::constantTrack(valueOf(v)), "--set " + info->field});
     }
     return params;
 }
@@ -72,7 +77,7 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     layer.footage.pictures = clip;
     file->layers.push_back(layer);
     file->effectLayer = 0;
-    file->params = effectParams(pluginPath, options.sets);
+    file->params = effectParams(pluginPath, options, size.width, size.height);
 
     vshot::ShotOptions shot;
     shot.composition = options.input;

@@ -11,6 +11,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/clip_render.h"
+#include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "cli/setting_warnings.h"
@@ -65,7 +66,12 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     if (options.pngCompression < 0 || options.pngCompression > vmedia::kMaxPngCompression)
         throw BadInput("--png-compression " + std::to_string(options.pngCompression) +
                        ": use 0 (none, fastest) to 9 (smallest files)");
-    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
+    if (isCompositionFile(options.input)) {
+        if (options.fit || !options.settings.empty())
+            throw BadInput("--fit and --settings apply to a still; a composition file gives \"fit\" and the "
+                           "look in its layer's \"effect\"");
+        return renderComposition(pluginPath, options);
+    }
     if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
@@ -77,6 +83,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         background = vshot::parseColor(*options.background);
         if (!background) throw BadInput("--background " + *options.background + ": expected " + vshot::colorForms());
     }
+    const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     checkOutputPath(options.output);
     const bool video = options.output != "-" && vmedia::isVideoOutput(options.output);
@@ -104,9 +111,13 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
-    applySetsAndNotify(session, args);
-    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
-                              options.strict, std::cerr);
+    std::vector<SetValue> values = lookAndSetValues(session, look, args);
+    if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
+    applyValuesAndNotify(session, values);
+    std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
+    for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), given, options.driverLayer), options.strict,
+                              std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

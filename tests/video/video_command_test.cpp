@@ -145,10 +145,17 @@ TEST_P(ClipRender, FrameRendersAsTheSamePictureDoes) {
     };
     const RunResult clip = with({"render", dir / "clip.mov", "-o", dir / "f_####.png"});
     ASSERT_EQ(clip.status, 0) << clip.err;
-    EXPECT_EQ(entries(dir.path).size(), 2u + 8u);  // every frame of the clip
+    EXPECT_EQ(entries(dir.path).size(), 2u + 8u);  // every frame of the clip, beside clip and still
     ASSERT_EQ(with({"render", dir / "still5.png", "-o", dir / "ref5.png"}).status, 0);
     EXPECT_EQ(vmedia::loadImage(dir / "f_0005.png").rgba, vmedia::loadImage(dir / "ref5.png").rgba);
     EXPECT_NE(vmedia::loadImage(dir / "f_0004.png").rgba, vmedia::loadImage(dir / "ref5.png").rgba);
+
+    // A look file and --fit apply to a clip as to a still.
+    writeText(dir / "look.json", "{\"objectType\": \"Sphere\", \"sphereXDownsample\": 4}");
+    ASSERT_EQ(runVoxtera({"render", dir / "clip.mov", "-o", dir / "look_####.png", "--settings", dir / "look.json",
+                          "--fit", "--frames", "5"}).status, 0);
+    ASSERT_EQ(with({"render", dir / "still5.png", "-o", dir / "fit5.png", "--fit"}).status, 0);
+    EXPECT_EQ(vmedia::loadImage(dir / "look_0005.png").rgba, vmedia::loadImage(dir / "fit5.png").rgba);
 
     const RunResult bad = with({"render", dir / "clip.mov", "-o", dir / "x.png", "--set", "noSuchControl=1"});
     EXPECT_EQ(bad.status, 2);
