@@ -9,6 +9,7 @@
 #include "cli/params_command.h"
 #include "cli/plugin_session.h"
 #include "cli/render_command.h"
+#include "farm/farm_command.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     renderCmd->add_flag("--skip-existing", render.skipExisting,
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
 
+    vfarm::FarmCommand farm;
+    vfarm::addFarmCommand(app, farm);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);
         }
+        if (farm.farm && *farm.farm) return vfarm::runFarmCommand(farm, pluginPath);
     } catch (const vcli::BadInput& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;

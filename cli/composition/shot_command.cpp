@@ -28,6 +28,8 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+}  // namespace
+
 ShotPlan planShot(const ShotOptions& o) {
     using vcli::BadInput;
     if (o.downsample < 1)
@@ -77,6 +79,8 @@ ShotPlan planShot(const ShotOptions& o) {
         throw BadInput("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     return plan;
 }
+
+namespace {
 
 void makeOutputFolders(const ShotPlan& plan) {
     std::set<std::filesystem::path> folders;

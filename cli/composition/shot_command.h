@@ -23,6 +23,11 @@ struct ShotOptions {
 // Exit status of a shot after rendering.
 enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
 
+struct ShotPlan;
+// The checks `renderCompositionCommand` makes before anything renders (options, the
+// file, its footage, the plug-in's presence); vcli::BadInput names what is wrong.
+ShotPlan planShot(const ShotOptions& options);
+
 // Throws vcli::BadInput (exit status 2) for bad options or a bad composition file,
 // before anything renders; otherwise renders and returns a ShotStatus.
 int renderCompositionCommand(const ShotOptions& options);
