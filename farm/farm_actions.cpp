@@ -56,21 +56,25 @@ std::string slurmFileName(const std::string& path) {
     return out;
 }
 
-std::vector<std::string> schedulingOptions(const JobRecord& r) {
+bool isHold(const std::string& arg) { return arg == "--hold" || arg == "-H"; }
+
+// `withHold`: keep a --hold of the user's (submit); a resume is meant to run.
+std::vector<std::string> schedulingOptions(const JobRecord& r, bool withHold) {
     std::vector<std::string> o;
     if (!r.partition.empty()) o.push_back("--partition=" + r.partition);
     if (!r.timeLimit.empty()) o.push_back("--time=" + r.timeLimit);
-    o.insert(o.end(), r.sbatchArgs.begin(), r.sbatchArgs.end());
+    for (const std::string& a : r.sbatchArgs)
+        if (withHold || !isHold(a)) o.push_back(a);
     return o;
 }
 
-std::string submitFinisher(const JobRecord& r, const std::vector<std::string>& after) {
+std::string submitFinisher(const JobRecord& r, const std::vector<std::string>& after, bool withHold) {
     std::string dependency = "afterany";
     for (const std::string& id : after) dependency += ":" + id;
     std::vector<std::string> o{"--job-name=voxtera-" + r.name + "-finish", "--dependency=" + dependency,
                                "--cpus-per-task=1", "--chdir=" + r.folder,
                                "--output=" + slurmFileName(r.folder) + "/logs/finish-%j.log"};
-    const std::vector<std::string> more = schedulingOptions(r);
+    const std::vector<std::string> more = schedulingOptions(r, withHold);
     o.insert(o.end(), more.begin(), more.end());
     return submitBatch(o, finisherScript(r));
 }
@@ -132,14 +136,17 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
     fs::create_directories(farmFolder, ec);
     if (ec) throw vcli::BadInput("cannot make the job folder's parent " + farmFolder + ": " + ec.message());
 
-    // Held until its folder exists: the folder is named after the job's id.
+    // Held until its folder exists: the folder is named after the job's id. One
+    // the user holds (--sbatch-arg=--hold) stays held for `scontrol release`.
+    bool userHold = false;
+    for (const std::string& a : o.sbatchArgs) userHold = userHold || isHold(a);
     std::vector<std::string> arrayOptions{"--job-name=voxtera-" + r.name,
                                           "--array=0-" + std::to_string(r.chunks.size() - 1),
                                           "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--hold",
                                           "--chdir=" + farmFolder,
                                           "--output=" + slurmFileName(farmFolder) + "/" + r.name +
                                               "-%A/logs/chunk-%a-%A.log"};
-    const std::vector<std::string> more = schedulingOptions(r);
+    const std::vector<std::string> more = schedulingOptions(r, true);
     arrayOptions.insert(arrayOptions.end(), more.begin(), more.end());
     r.folder = farmFolder + "/" + r.name + "-";  // the id follows
     const std::string script = chunkScript(r);
@@ -155,9 +162,9 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
         s.at = now();
         r.submissions.push_back(s);
         saveRecord(r);
-        r.submissions.back().finisherJob = submitFinisher(r, {r.id});
+        r.submissions.back().finisherJob = submitFinisher(r, {r.id}, true);
         saveRecord(r);
-        releaseJob(r.id);
+        if (!userHold) releaseJob(r.id);
     } catch (...) {
         runCommand({"scancel", r.id});
         if (!r.submissions.empty() && !r.submissions.back().finisherJob.empty())
@@ -169,6 +176,9 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
         << "job folder: " << r.folder << "\n"
         << "follow it:  voxtera farm status " << r.id << "   (squeue -j " << r.id << ","
         << r.submissions.back().finisherJob << ")\n";
+    if (userHold)
+        out << "held (--hold): start it with scontrol release " << r.id << "," << r.submissions.back().finisherJob
+            << "\n";
     return vcli::kExitOk;
 }
 
@@ -200,7 +210,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     std::vector<std::string> options{"--job-name=voxtera-" + r.name, "--array=" + chunkList(again),
                                      "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--chdir=" + r.folder,
                                      "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};
-    const std::vector<std::string> more = schedulingOptions(r);
+    const std::vector<std::string> more = schedulingOptions(r, false);
     options.insert(options.end(), more.begin(), more.end());
     Submission s;
     s.arrayJob = submitBatch(options, readText(r.folder + "/chunk.sh"));
@@ -210,7 +220,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     after.insert(after.end(), stillQueued.begin(), stillQueued.end());
     r.submissions.push_back(s);
     try {
-        r.submissions.back().finisherJob = submitFinisher(r, after);
+        r.submissions.back().finisherJob = submitFinisher(r, after, false);
     } catch (...) {
         saveRecord(r);
         throw;

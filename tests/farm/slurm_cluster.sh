@@ -41,6 +41,7 @@ done
 
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+chmod 755 "$dir"  # munged runs as munge and must reach its folder
 mkdir -p "$dir/run" "$dir/state" "$dir/spool" "$dir/log" "$dir/munge"
 
 # Our own munged with its own socket, so a system one (or another test's) is left alone.
