@@ -156,8 +156,19 @@ JobStatus jobStatus(const JobRecord& r) {
         st.remainingSeconds = (st.framesTotal - st.framesWritten) * st.elapsedSeconds / st.framesWritten;
 
     if (!r.submissions.empty() && !r.submissions.back().finisherJob.empty()) {
-        const auto f = queued.find(r.submissions.back().finisherJob);
-        st.finisherState = f == queued.end() ? "done" : f->second.state == "PENDING" ? "pending" : "running";
+        const std::string finisher = r.submissions.back().finisherJob;
+        const auto f = queued.find(finisher);
+        double reportTime = 0;
+        if (f != queued.end()) {
+            st.finisherState = f->second.state == "PENDING" ? "pending" : "running";
+        } else if (fileTime(r.folder + "/report.json", reportTime) && reportTime >= r.submissions.back().at) {
+            st.finisherState = "done";
+        } else {
+            if (!endedRead) ended = endedTasks(jobs);
+            const auto e = ended.find(finisher);
+            st.finisherState = "ended without a report";
+            if (e != ended.end()) st.finisherState += " (" + e->second.state + ")";
+        }
     }
     return st;
 }
@@ -216,7 +227,8 @@ std::string statusText(const JobRecord& r, const JobStatus& st) {
         for (const auto& [frame, message] : c.frameFailures)
             t += "  frame " + std::to_string(frame) + ": " + message + "\n";
         for (const std::string& m : c.messages) t += "  " + m + "\n";
-        t += "  log: " + c.log + "\n";
+        double logTime = 0;
+        t += fileTime(c.log, logTime) ? "  log: " + c.log + "\n" : "  (the task never started)\n";
     }
     if (st.failed > 0) t += "resume the missing frames: voxtera farm resume " + r.id + "\n";
     return t;

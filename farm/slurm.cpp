@@ -120,10 +120,14 @@ std::map<std::string, TaskState> endedTasks(const std::vector<std::string>& jobs
         if (r.status != 0) continue;
         for (const std::string& line : lines(r.out)) {
             std::map<std::string, std::string> f = controlFields(line);
-            std::string id = f["JobId"];
-            if (!f["ArrayJobId"].empty() && !f["ArrayTaskId"].empty())
-                id = f["ArrayJobId"] + "_" + f["ArrayTaskId"];
-            out[id] = TaskState{f["JobState"], f["ExitCode"]};
+            const TaskState state{f["JobState"], f["ExitCode"]};
+            if (f["ArrayJobId"].empty() || f["ArrayTaskId"].empty()) {
+                out[f["JobId"]] = state;
+                continue;
+            }
+            // Tasks that never ran stay together as one record ("0-3").
+            for (const std::string& id : expandPendingArray(f["ArrayJobId"] + "_[" + f["ArrayTaskId"] + "]"))
+                out[id] = state;
         }
     }
     return out;
@@ -140,6 +144,8 @@ std::string jobWorkDir(const std::string& job) {
     if (acct.status == 0)
         for (const std::string& line : lines(acct.out))
             if (!line.empty() && line[0] == '/') return line;
+    if (r.status != 0 && r.err.find("Invalid job id") == std::string::npos)
+        throw vcli::CommandFailed("cannot ask the scheduler about job " + job + ": " + trimmed(r.err));
     return "";
 }
 
