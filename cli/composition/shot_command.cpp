@@ -107,6 +107,7 @@ int renderCompositionCommand(const ShotOptions& options) {
         const size_t skipped = plan.frames.size() - todo.size();
         if (skipped > 0) std::fprintf(stderr, "voxtera: %zu frames exist already and are skipped\n", skipped);
         plan.frames = todo;
+        plan.claimFrames = true;
     }
     if (plan.frames.empty()) return kShotDone;
 

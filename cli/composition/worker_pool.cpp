@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/atomic_file.h"
+#include "cli/composition/frame_claim.h"
 #include "cli/composition/frame_worker.h"
 #include "cli/composition/interrupt.h"
 
@@ -43,6 +44,7 @@ public:
         send("F " + std::to_string(frame) + " " + oneLine(message));
     }
     void interrupted(int frame) override { send("I " + std::to_string(frame)); }
+    void renderedElsewhere(int frame) override { send("E " + std::to_string(frame)); }
     void unusable(const std::string& message) override { send("U " + oneLine(message)); }
 
 private:
@@ -124,6 +126,7 @@ void dispatch(Worker& w, const std::string& line, ShotReport& report) {
             w.frame = -1;
             report.interrupted(int(frame));
             break;
+        case 'E': report.renderedElsewhere(int(frame)); break;
         default: break;
     }
 }
@@ -238,6 +241,14 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             if (w.frame >= 0) {
                 const std::string path = outputName(plan.output, w.frame);
                 ::unlink(vcli::temporaryPathFor(path, long(w.pid)).c_str());
+                if (plan.claimFrames) {
+                    // Its lock died with it; the claim file goes unless another process took the frame over.
+                    FrameClaim leftOver;
+                    try {
+                        FrameClaim::claim(path, false, leftOver);
+                    } catch (const std::exception&) {
+                    }
+                }
                 if (interruptSignal()) report.interrupted(w.frame);
                 else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
                 w.frame = -1;
