@@ -14,7 +14,7 @@ bash "$here/tests/farm/slurm_cluster.sh" start "$cluster" >/dev/null
 export SLURM_CONF="$cluster/slurm.conf"
 shot="$here/examples/dolly.json"
 now() { date +%s.%N; }
-ms() { python3 -c "print(round(($2 - $1) * 1000 / $3))"; }
+ms() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%d", (b - a) * 1000 / n + 0.5 }'; }
 runs=10
 
 t0=$(now); for _ in $(seq $runs); do "$voxtera" farm check-plugin --expect 0 >/dev/null 2>&1 || true; done; t1=$(now)

@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
                           "one frame per process at a time)")
         ->capture_default_str();
     renderCmd->add_flag("--skip-existing", render.skipExisting,
-                        "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+                        "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
+                        "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
 
     vfarm::FarmCommand farm;
     vfarm::addFarmCommand(app, farm);

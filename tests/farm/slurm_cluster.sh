@@ -59,9 +59,13 @@ runuser -u munge -- munged --socket="$socket" --pid-file="$dir/munge/munged.pid"
 for _ in $(seq 50); do [ -s "$dir/munge/munged.pid" ] && break; sleep 0.1; done
 cp "$dir/munge/munged.pid" "$dir/run/munged.pid"
 
-# Free loopback ports: bound by the kernel to port 0, read, released.
+# A loopback port nothing listens on (a connection to it is refused).
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+  local port
+  while :; do
+    port=$(( 20000 + RANDOM % 40000 ))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
+  done
 }
 ctld_port=$(free_port)
 slurmd_port=$(free_port)
