@@ -76,12 +76,12 @@ protected:
     }
 
     Submitted submit(std::vector<std::string> extra) {
-        std::vector<std::string> args{"farm", "submit", dir / "shot.json", "-o", dir / "out/f_####.png"};
+        std::vector<std::string> args{"farm", "submit", dir / "shot.json", "-o", out + "/f_####.png"};
         args.insert(args.end(), extra.begin(), extra.end());
         const RunResult r = runVoxtera(args);
         EXPECT_EQ(r.status, 0) << r.err;
         std::smatch m;
-        static const std::regex line(R"(submitted job (\d+): .* the finishing job (\d+)\njob folder: (\S+))");
+        static const std::regex line(R"(submitted job (\d+): .* the finishing job (\d+)\njob folder: ([^\n]+))");
         if (!std::regex_search(r.out, m, line)) {
             ADD_FAILURE() << "no job id in: " << r.out;
             return {};
@@ -103,11 +103,13 @@ protected:
 
     void expectFramesAsLocal() {
         for (int n = 0; n < kFrames; ++n)
-            EXPECT_EQ(readFile(dir / ("out/" + frameName(n))), readFile(dir / ("local/" + frameName(n))))
+            EXPECT_EQ(readFile(out + "/" + frameName(n)), readFile(dir / ("local/" + frameName(n))))
                 << "frame " << n;
     }
 
     ScratchDir dir;
+    // A folder name the job scripts and sbatch must take as it is.
+    const std::string out = dir / "out 'q' $(touch made-by-shell) 50%";
 };
 
 TEST_F(FarmClusterTest, ChunksRenderTheFramesALocalRenderMakes) {
@@ -137,18 +139,42 @@ TEST_F(FarmClusterTest, ChunksRenderTheFramesALocalRenderMakes) {
     // Only the frames and the job folder beside them.
     std::vector<std::string> expected{".voxtera-farm"};
     for (int n = 0; n < kFrames; ++n) expected.push_back(frameName(n));
-    EXPECT_EQ(listFolder(dir / "out"), expected);
+    EXPECT_EQ(listFolder(out), expected);
+    EXPECT_FALSE(std::filesystem::exists(s.folder + "/made-by-shell"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "made-by-shell"));
+}
+
+TEST_F(FarmClusterTest, CancelStopsTheJobAndLeavesTheFramesWritten) {
+    const Submitted s = submit({"--chunk", "2", "--sbatch-arg=--hold"});
+    ASSERT_FALSE(s.job.empty());
+    release({s.job + "_0"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(out + "/" + frameName(1)))
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chunk 0 wrote nothing";
+    waitForJobs(s.job + "_0");
+
+    const RunResult r = runVoxtera({"farm", "cancel", s.job});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("the 2 of 8 frames written stay"), std::string::npos) << r.out;
+    waitForJobs(s.job + "," + s.finisher);
+    EXPECT_TRUE(std::filesystem::exists(out + "/" + frameName(0)));
+    const json st = status(s.job);
+    EXPECT_EQ(st["chunks"]["done"], 1);
+    EXPECT_EQ(st["chunks"]["failed"], 3);
+    EXPECT_EQ(st["chunkList"][3]["schedulerState"], "CANCELLED");
+    EXPECT_EQ(st["report"], nullptr);  // the finishing job was cancelled too
+    EXPECT_NE(runVoxtera({"farm", "cancel", s.job}).out.find("nothing to cancel"), std::string::npos);
 }
 
 TEST_F(FarmClusterTest, ABadShotIsNotSubmitted) {
     writeText(dir / "bad.json", R"({"composition": {"width": 48, "height": 32, "frameRate": 24, "duration": 8},
       "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "effect": {"rotatoinY": 3}}]})");
     const std::string before = runCommand({"squeue", "-h", "-o", "%i"}).out;
-    const RunResult r = runVoxtera({"farm", "submit", dir / "bad.json", "-o", dir / "out/f_####.png"});
+    const RunResult r = runVoxtera({"farm", "submit", dir / "bad.json", "-o", out + "/f_####.png"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("did you mean \"rotationY\""), std::string::npos) << r.err;
     EXPECT_EQ(runCommand({"squeue", "-h", "-o", "%i"}).out, before);
-    EXPECT_FALSE(std::filesystem::exists(dir / "out/.voxtera-farm"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/.voxtera-farm"));
 }
 
 TEST_F(FarmClusterTest, ACancelledTaskLeavesItsFramesMissingUntilResumed) {
@@ -157,7 +183,7 @@ TEST_F(FarmClusterTest, ACancelledTaskLeavesItsFramesMissingUntilResumed) {
     release({s.job + "_0", s.job + "_1", s.job + "_3", s.finisher});
     // Midway: chunk 0 has written its frames; chunk 2 is cancelled before it ran.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(dir / ("out/" + frameName(1))))
+    while (!std::filesystem::exists(out + "/" + frameName(1)))
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chunk 0 wrote nothing";
     ASSERT_EQ(runCommand({"scancel", s.job + "_2"}).status, 0);
     waitForJobs(s.job + "," + s.finisher);
@@ -223,7 +249,7 @@ TEST_F(FarmClusterTest, ATaskRefusesAPlugInOfAnotherVersion) {
     std::string bytes = readFile(VOXTERA_PLUGIN_FILE);
     writeText(plugin, bytes);
     const RunResult r = runVoxtera(
-        {"--plugin", plugin, "farm", "submit", dir / "shot.json", "-o", dir / "out/f_####.png", "--sbatch-arg=--hold"});
+        {"--plugin", plugin, "farm", "submit", dir / "shot.json", "-o", out + "/f_####.png", "--sbatch-arg=--hold"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(submitted job (\d+): .* the finishing job (\d+))")));
@@ -240,7 +266,7 @@ TEST_F(FarmClusterTest, ATaskRefusesAPlugInOfAnotherVersion) {
     EXPECT_EQ(st["frames"]["written"], 0);
     const std::string messages = st["chunkList"][0]["messages"].dump();
     EXPECT_NE(messages.find("but the job was submitted with version 1048577"), std::string::npos) << messages;
-    EXPECT_FALSE(std::filesystem::exists(dir / ("out/" + frameName(0))));
+    EXPECT_FALSE(std::filesystem::exists(out + "/" + frameName(0)));
 }
 
 }  // namespace
