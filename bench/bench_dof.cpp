@@ -10,6 +10,9 @@
 
 #include "render/dof_blur.h"
 #include "scene/random.h"
+#include "view/clip_planes.h"
+
+using namespace vx;
 
 namespace {
 
@@ -24,7 +27,10 @@ struct Frame {
 };
 
 // Eye distance to depth-buffer value for the scene's planes 2 and 10000.
-float depthAt(float z) { return (10000.0f - 20000.0f / z) / 9998.0f; }
+float depthAt(float z) {
+    const float n = static_cast<float>(kNearPlane), f = static_cast<float>(kFarPlane);
+    return (f - f * n / z) / (f - n);
+}
 
 // Columns run from z = 60 (radius above the cap) through the focal plane to the
 // far distance; the bottom 60 rows are background. Every radius 0..7 occurs.
@@ -58,6 +64,12 @@ const Frame& sourceFrame() {
 
 using BlurFn = void (*)(A_long, A_long, uint8_t*, uint8_t*, uint8_t*, uint8_t*, float*, float*, float, float);
 
+// The fast form needs no scratch floats.
+void fastBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue, float* depth,
+              float*, float focalDistance, float aperture) {
+    depthOfFieldBlur(width, height, alpha, red, green, blue, depth, focalDistance, aperture);
+}
+
 void runBlur(BlurFn blur, Frame& work) {
     blur(kWidth, kHeight, work.alpha.data(), work.red.data(), work.green.data(), work.blue.data(), work.depth.data(),
          work.accumulator.data(), kFocalDistance, kAperture);
@@ -79,7 +91,7 @@ void benchBlur(benchmark::State& state, BlurFn blur) {
 }
 
 void BM_DofBlurReference(benchmark::State& state) { benchBlur(state, depthOfFieldBlurReference); }
-void BM_DofBlurFast(benchmark::State& state) { benchBlur(state, depthOfFieldBlur); }
+void BM_DofBlurFast(benchmark::State& state) { benchBlur(state, fastBlur); }
 
 BENCHMARK(BM_DofBlurReference)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DofBlurFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
@@ -104,7 +116,7 @@ bool sameBytes() {
     Frame plain = sourceFrame();
     Frame fast = sourceFrame();
     runBlur(depthOfFieldBlurReference, plain);
-    runBlur(depthOfFieldBlur, fast);
+    runBlur(fastBlur, fast);
     return plain.alpha == fast.alpha && plain.red == fast.red && plain.green == fast.green &&
            plain.blue == fast.blue;
 }

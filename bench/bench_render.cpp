@@ -31,7 +31,7 @@ constexpr int kLevelTolerance = 2;
 
 struct Case {
     const char* name;
-    int objectType;
+    ObjectType objectType;
     Framing framing;
     int iterations;
 };
@@ -39,11 +39,11 @@ struct Case {
 // The four object types at their defaults under the effect's own camera, and
 // the Point render once more with the whole layer in view.
 const Case kCases[] = {
-    {"Point", kPoint, Framing::kOwnCamera, 5},
-    {"Sphere", kSphere, Framing::kOwnCamera, 3},
-    {"Surface", kSurface, Framing::kOwnCamera, 3},
-    {"Grid", kGrid, Framing::kOwnCamera, 10},
-    {"Point-framed", kPoint, Framing::kWholeLayer, 3},
+    {"Point", ObjectType::Point, Framing::kOwnCamera, 5},
+    {"Sphere", ObjectType::Sphere, Framing::kOwnCamera, 3},
+    {"Surface", ObjectType::Surface, Framing::kOwnCamera, 3},
+    {"Grid", ObjectType::Grid, Framing::kOwnCamera, 10},
+    {"Point-framed", ObjectType::Point, Framing::kWholeLayer, 3},
 };
 
 // The finished geometry of the case now being measured; render and floor of
@@ -191,7 +191,7 @@ struct Staged {
     StageProfile withList, direct;
 };
 
-void printStages(int objectType, const Staged& staged) {
+void printStages(ObjectType objectType, const Staged& staged) {
     const StageProfile& profile = staged.withList;
     if (!profile.ok) {
         std::printf("\n%s stages: not measured (%s)\n", objectName(objectType), profile.failure);
@@ -275,11 +275,11 @@ int main(int argc, char** argv) {
     // and one staged frame of each type with and without the list, each in a
     // child of its own.
     PeakMemory peak;
-    if (!runInChild(peak, [] { return measureRenderPeak(kPoint); }))
+    if (!runInChild(peak, [] { return measureRenderPeak(ObjectType::Point); }))
         std::snprintf(peak.failure, sizeof peak.failure, "the child gave no report");
-    const int types[] = {kPoint, kSphere, kSurface, kGrid};
-    std::map<int, Staged> stages;
-    for (int type : types) {
+    const ObjectType types[] = {ObjectType::Point, ObjectType::Sphere, ObjectType::Surface, ObjectType::Grid};
+    std::map<ObjectType, Staged> stages;
+    for (ObjectType type : types) {
         for (bool useList : {true, false}) {
             StageProfile& profile = useList ? stages[type].withList : stages[type].direct;
             if (!runInChild(profile, [type, useList] { return profileStages(type, useList); }))
@@ -290,7 +290,7 @@ int main(int argc, char** argv) {
     for (const Case& c : kCases) registerPair(c);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (int type : types) printStages(type, stages[type]);
+    for (ObjectType type : types) printStages(type, stages[type]);
     printSummary(reporter, peak);
     benchmark::Shutdown();
     return 0;

@@ -1,6 +1,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "bench/render_floor.h"
 
+#include "view/clip_planes.h"
+
 #include "bench/render_scene.h"
 #include "platform/gdi_wgl.h"
 #include "render/dib_section.h"
@@ -8,6 +10,8 @@
 #include "scene/point_transform.h"
 #include "view/camera.h"
 #include "view/view_setup.h"
+
+using namespace vx;
 
 namespace benchrender {
 
@@ -38,7 +42,8 @@ void setCameraAndView(const EffectSettings& s, PF_InData* inData, int width, int
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(camera.viewAngle,
-                   double(width) / double(height) * rationalScaleFactor(inData->pixel_aspect_ratio), 2.0, 10000.0);
+                   double(width) / double(height) * rationalScaleFactor(inData->pixel_aspect_ratio), kNearPlane,
+                   kFarPlane);
     setUpView(s, inData, camera.eye, camera.target, camera.rotation);
 }
 

@@ -11,6 +11,8 @@
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 // The four planes (alpha, red, green, blue; GL rows) of one floor frame in

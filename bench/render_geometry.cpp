@@ -4,18 +4,18 @@
 #include <stdexcept>
 
 #include "bench/render_scene.h"
+#include "core/vec3.h"
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "view/vec3.h"
+
+using namespace vx;
 
 namespace benchrender {
 
 namespace {
-
-constexpr int kNormalBlending = 1;
 
 // The cell buffers as the render lays them out, in plain memory.
 struct Cells {
@@ -36,7 +36,7 @@ void sampleCells(const EffectSettings& s, const vhost::Image& picture, A_long st
 
     RandomGenerator random;
     const PointTransform transform = preparePointTransform(s, 1.0f, 1.0f, picture.width, picture.height, g, random);
-    const float brightness = (s.objectType == kSphere || s.blendingMode == kNormalBlending) ? 100.0f : s.brightness;
+    const float brightness = (s.objectType == ObjectType::Sphere || s.blendingMode == BlendingMode::Normal) ? 100.0f : s.brightness;
     const SourcePixels source{reinterpret_cast<const uint8_t*>(picture.pixels.data()), A_long(picture.width * 4),
                               picture.width, picture.height};
     sampleLayer(source, stepX, stepY, brightness, transform, random, g);
@@ -201,19 +201,19 @@ FloorGeometry finishedGeometry(const EffectSettings& s, const vhost::Image& pict
     FloorGeometry out;
     Cells cells;
     switch (s.objectType) {
-        case kPoint:
+        case ObjectType::Point:
             sampleCells(s, picture, samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample), cells);
             points(cells.grid, out);
             break;
-        case kSphere:
+        case ObjectType::Sphere:
             sampleCells(s, picture, samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample), cells);
             spheres(s, cells.grid, out);
             break;
-        case kSurface:
+        case ObjectType::Surface:
             sampleCells(s, picture, samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample), cells);
             surface(cells.grid, out);
             break;
-        case kGrid:
+        case ObjectType::Grid:
             sampleCells(s, picture, samplingStep(s.gridXDownsample), samplingStep(s.gridYDownsample), cells);
             grid(cells.grid, out);
             break;

@@ -11,6 +11,8 @@
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 struct FloorGeometry {

@@ -31,7 +31,7 @@ double statusMB(const char* format) {
 double peakResidentMB() { return statusMB("VmHWM: %ld kB"); }
 double residentMB() { return statusMB("VmRSS: %ld kB"); }
 
-PeakMemory measureRenderPeak(int objectType) {
+PeakMemory measureRenderPeak(ObjectType objectType) {
     PeakMemory report;
     try {
         EffectScene scene(objectType);

@@ -2,6 +2,10 @@
 // (render_child.h) so that nothing done before counts towards the peak.
 #pragma once
 
+#include "params/choices.h"
+
+using namespace vx;
+
 namespace benchrender {
 
 // Plain data, so a child process can hand it back through a pipe.
@@ -15,7 +19,7 @@ struct PeakMemory {
 };
 
 // Sets up the effect for `objectType`, renders one frame and reads the peak.
-PeakMemory measureRenderPeak(int objectType);
+PeakMemory measureRenderPeak(ObjectType objectType);
 
 // VmHWM (peak) and VmRSS (now) of this process in MB; 0 when unreadable.
 double peakResidentMB();

@@ -8,6 +8,8 @@
 #include "render/render_frame.h"
 #include "shell/commands.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 namespace {
@@ -19,7 +21,6 @@ int controlIndex(const char* field) {
 }
 
 constexpr double kFramedViewAngle = 22.9;
-constexpr int kNormalBlending = 1;
 
 uint8_t premultiplied(double channel, uint8_t alpha) {
     const double c = std::fmin(std::fmax(channel, 0.0), 1.0);
@@ -28,12 +29,12 @@ uint8_t premultiplied(double channel, uint8_t alpha) {
 
 }  // namespace
 
-const char* objectName(int objectType) {
+const char* objectName(ObjectType objectType) {
     switch (objectType) {
-        case kPoint: return "Point";
-        case kSphere: return "Sphere";
-        case kSurface: return "Surface";
-        case kGrid: return "Grid";
+        case ObjectType::Point: return "Point";
+        case ObjectType::Sphere: return "Sphere";
+        case ObjectType::Surface: return "Surface";
+        case ObjectType::Grid: return "Grid";
         default: return "?";
     }
 }
@@ -56,7 +57,7 @@ vhost::ImagePtr sourcePicture() {
     return picture;
 }
 
-EffectScene::EffectScene(int objectType, Framing framing) : picture(sourcePicture()) {
+EffectScene::EffectScene(ObjectType objectType, Framing framing) : picture(sourcePicture()) {
     vhost::Composition& comp = host.composition();
     comp.width = kWidth;
     comp.height = kHeight;
@@ -75,8 +76,8 @@ EffectScene::EffectScene(int objectType, Framing framing) : picture(sourcePictur
     host.prepare(PF_Cmd_PARAMS_SETUP);
     if (paramsSetup(&host.inData(), &host.outData(), host.paramArray(), &host.outputWorld()) != PF_Err_NONE)
         throw std::runtime_error("parameter set-up failed");
-    host.setPopup(controlIndex("objectType"), objectType);
-    if (objectType == kPoint) {
+    host.setPopup(controlIndex("objectType"), choiceNumber(objectType));
+    if (objectType == ObjectType::Point) {
         host.setFixed(controlIndex("pointXDownsample"), 1);
         host.setFixed(controlIndex("pointYDownsample"), 1);
     }
@@ -102,7 +103,7 @@ void setRenderState(const EffectSettings& s) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    if (s.blendingMode == kNormalBlending || s.objectType == kSphere) {
+    if (s.blendingMode == BlendingMode::Normal || s.objectType == ObjectType::Sphere) {
         glDepthFunc(GL_LESS);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
@@ -113,8 +114,7 @@ void setRenderState(const EffectSettings& s) {
 
 EffectSettings EffectScene::snapshot() {
     prepare();
-    EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-    settings.takeSnapshot();
+    EffectSettings settings = takeSnapshot(host.paramArray());
     return settings;
 }
 

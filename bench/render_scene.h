@@ -9,14 +9,15 @@
 #include "host/host.h"
 #include "params/effect_settings.h"
 
+using namespace vx;
+
 namespace benchrender {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-enum ObjectType : int { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4 };
 
-const char* objectName(int objectType);
+const char* objectName(ObjectType objectType);
 
 // Colourful, premultiplied, alpha between 160 and 255 so every cell is visible.
 vhost::ImagePtr sourcePicture();
@@ -31,7 +32,7 @@ enum class Framing { kOwnCamera, kWholeLayer };
 // default.
 class EffectScene {
 public:
-    explicit EffectScene(int objectType, Framing framing = Framing::kOwnCamera);
+    explicit EffectScene(ObjectType objectType, Framing framing = Framing::kOwnCamera);
     ~EffectScene();
     EffectScene(const EffectScene&) = delete;
     EffectScene& operator=(const EffectScene&) = delete;

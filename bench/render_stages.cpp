@@ -9,6 +9,7 @@
 
 #include "bench/render_memory.h"
 #include "bench/render_scene.h"
+#include "core/suite_handler.h"
 #include "params/visibility.h"
 #include "platform/gdi_wgl.h"
 #include "render/copy_input.h"
@@ -21,17 +22,18 @@
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
+#include "scene/progress_stages.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
+
+using namespace vx;
 
 namespace benchrender {
 
 namespace {
-
-constexpr int kNormalBlending = 1;
 
 class StageClock {
 public:
@@ -56,18 +58,18 @@ private:
 
 A_long stepXOf(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return samplingStep(s.pointXDownsample);
-        case kSphere: return samplingStep(s.sphereXDownsample);
-        case kSurface: return samplingStep(s.surfaceXDownsample);
+        case ObjectType::Point: return samplingStep(s.pointXDownsample);
+        case ObjectType::Sphere: return samplingStep(s.sphereXDownsample);
+        case ObjectType::Surface: return samplingStep(s.surfaceXDownsample);
         default: return samplingStep(s.gridXDownsample);
     }
 }
 
 A_long stepYOf(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return samplingStep(s.pointYDownsample);
-        case kSphere: return samplingStep(s.sphereYDownsample);
-        case kSurface: return samplingStep(s.surfaceYDownsample);
+        case ObjectType::Point: return samplingStep(s.pointYDownsample);
+        case ObjectType::Sphere: return samplingStep(s.sphereYDownsample);
+        case ObjectType::Surface: return samplingStep(s.surfaceYDownsample);
         default: return samplingStep(s.gridYDownsample);
     }
 }
@@ -95,8 +97,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     copyInputToOutput(in, params, output, suites);
     clock.stage("input copy to output");
 
-    EffectSettings settings(in, out, params);
-    settings.takeSnapshot();
+    EffectSettings settings = takeSnapshot(params);
     setRenderState(settings);
     glClear(GL_ACCUM_BUFFER_BIT);
     clock.stage("snapshot, state, accum clear");
@@ -106,13 +107,13 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(camera.viewAngle,
-                   double(size.width) / double(size.height) * rationalScaleFactor(in->pixel_aspect_ratio), 2.0,
-                   10000.0);
+                   double(size.width) / double(size.height) * rationalScaleFactor(in->pixel_aspect_ratio),
+                   kNearPlane, kFarPlane);
     setUpView(settings, in, camera.eye, camera.target, camera.rotation);
     clock.stage("camera, projection, view (clears)");
 
     PF_ParamDef sourceParam{};
-    const bool sourceOut = PF_CHECKOUT_PARAM(in, 2, in->current_time, 0, in->time_scale, &sourceParam) == PF_Err_NONE;
+    const bool sourceOut = PF_CHECKOUT_PARAM(in, kLayerToUseParam, in->current_time, 0, in->time_scale, &sourceParam) == PF_Err_NONE;
     SourcePixels source{reinterpret_cast<const uint8_t*>(output->data), output->rowbytes, size.width, size.height};
     if (sourceOut && sourceParam.u.ld.data)
         source = {reinterpret_cast<const uint8_t*>(sourceParam.u.ld.data), sourceParam.u.ld.rowbytes,
@@ -126,7 +127,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     clock.stage("cell buffers: allocate + zero");
 
     buildDriverField(in, settings, grid, grid.gridColumns, grid.gridRows);
-    PF_PROGRESS(in, 14, 100);
+    PF_PROGRESS(in, kDriverDoneProgress, kProgressTotal);
     clock.stage("driver field");
 
     RandomGenerator random;
@@ -136,10 +137,10 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     clock.stage("point transform set-up (phase offsets)");
 
     const float brightness =
-        (settings.objectType == kSphere || settings.blendingMode == kNormalBlending) ? 100.0f : settings.brightness;
+        (settings.objectType == ObjectType::Sphere || settings.blendingMode == BlendingMode::Normal) ? 100.0f : settings.brightness;
     sampleLayer(source, stepXOf(settings), stepYOf(settings), brightness, transform, random, grid);
     if (sourceOut) PF_CHECKIN_PARAM(in, &sourceParam);
-    PF_PROGRESS(in, 47, 100);
+    PF_PROGRESS(in, kSampledProgress, kProgressTotal);
     clock.stage("sampling + point transform");
 
     if (useList) {
@@ -191,7 +192,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
 
 }  // namespace
 
-StageProfile profileStages(int objectType, bool useList) {
+StageProfile profileStages(ObjectType objectType, bool useList) {
     StageProfile profile;
     try {
         EffectScene scene(objectType);

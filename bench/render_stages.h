@@ -3,6 +3,10 @@
 // reading of resident memory, to show where a frame's time and memory go.
 #pragma once
 
+#include "params/choices.h"
+
+using namespace vx;
+
 namespace benchrender {
 
 constexpr int kMaxStages = 20;
@@ -23,6 +27,6 @@ struct StageProfile {
 // Without `useList` the primitives are drawn as they are emitted instead of
 // being compiled into the scene list and called once: what a frame without
 // copies would cost if it skipped the list.
-StageProfile profileStages(int objectType, bool useList);
+StageProfile profileStages(ObjectType objectType, bool useList);
 
 }  // namespace benchrender

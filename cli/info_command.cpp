@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "cli/cli_error.h"
-#include "cli/plugin_session.h"
+#include "shot/plugin_session.h"
 
 namespace vcli {
 namespace {
@@ -53,8 +53,8 @@ std::string orAbsent(const std::optional<std::string>& s) { return s ? *s : "(ab
 PluginInfo readPluginInfo(const std::string& pluginPath) {
     PluginInfo info;
     {
-        PluginSession session(pluginPath);
-        checkPluginResult(session.host().about(info.about), "about");
+        vshot::PluginSession session(pluginPath);
+        vshot::checkPluginResult(session.host().about(info.about), "about");
         try {
             info.piplBytes = session.host().piplBytes();
         } catch (const std::exception& e) {

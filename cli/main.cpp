@@ -5,11 +5,14 @@
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/farm_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
-#include "cli/plugin_session.h"
 #include "cli/render_command.h"
-#include "farm/farm_command.h"
+#include "media/media_error.h"
+#include "shot/composition_error.h"
+#include "shot/plugin_session.h"
+#include "shot/shot_error.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ int main(int argc, char** argv) {
                  "values, a missing plug-in).",
                  "voxtera"};
     app.require_subcommand(1);
-    std::string pluginPath = vcli::defaultPluginPath();
+    std::string pluginPath = vshot::defaultPluginPath();
     app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
 
     bool infoJson = false;
@@ -100,8 +103,8 @@ int main(int argc, char** argv) {
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
                         "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
 
-    vfarm::FarmCommand farm;
-    vfarm::addFarmCommand(app, farm);
+    vcli::FarmCommand farm;
+    vcli::addFarmCommand(app, farm);
 
     try {
         app.parse(argc, argv);
@@ -117,8 +120,17 @@ int main(int argc, char** argv) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);
         }
-        if (farm.farm && *farm.farm) return vfarm::runFarmCommand(farm, pluginPath);
+        if (farm.farm && *farm.farm) return vcli::runFarmCommand(farm, pluginPath);
     } catch (const vcli::BadInput& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vshot::ShotInputError& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vshot::CompositionError& e) {
+        std::cerr << "voxtera: " << e.what() << "\n";
+        return vcli::kExitBadInput;
+    } catch (const vmedia::ReadError& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;
     } catch (const vcli::CommandFailed& e) {

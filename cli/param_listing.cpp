@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/text_match.h"
+#include "shot/text_match.h"
 
 namespace vcli {
 namespace {
@@ -18,7 +18,7 @@ bool isSlider(const ListedControl& c) { return c.registered.def.param_type == PF
 // The value part of a record in the control's own units; null where a kind carries none.
 json valueJson(const PF_ParamDef& def, bool defaultPart) {
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return fixedToUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
+        case PF_Param_FIX_SLIDER: return vshot::fixedToUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
         case PF_Param_POPUP: return defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
         case PF_Param_CHECKBOX: return (defaultPart ? def.u.bd.dephault : def.u.bd.value) != 0;
         case PF_Param_COLOR: return colorJson(defaultPart ? def.u.cd.dephault : def.u.cd.value);
@@ -32,15 +32,15 @@ json valueJson(const PF_ParamDef& def, bool defaultPart) {
 std::string valueText(const ListedControl& c, bool defaultPart) {
     const PF_ParamDef& def = defaultPart ? c.registered.def : c.value;
     switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
+        case PF_Param_FIX_SLIDER: return vshot::formatUnits(defaultPart ? def.u.fd.dephault : def.u.fd.value);
         case PF_Param_POPUP: {
             A_long n = defaultPart ? A_long(def.u.pd.dephault) : def.u.pd.value;
-            std::vector<std::string> names = splitChoices(c.registered.choices);
+            std::vector<std::string> names = vshot::splitChoices(c.registered.choices);
             std::string name = n >= 1 && size_t(n) <= names.size() ? " " + names[size_t(n - 1)] : "";
             return std::to_string(n) + name;
         }
         case PF_Param_CHECKBOX: return (defaultPart ? def.u.bd.dephault : def.u.bd.value) ? "on" : "off";
-        case PF_Param_COLOR: return hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
+        case PF_Param_COLOR: return vshot::hexColor(defaultPart ? def.u.cd.dephault : def.u.cd.value);
         case PF_Param_LAYER:
             return defaultPart && def.layer_default == PF_LayerDefault_MYSELF ? "myself" : "none";
         default: return "";
@@ -49,7 +49,7 @@ std::string valueText(const ListedControl& c, bool defaultPart) {
 
 }  // namespace
 
-std::vector<ListedControl> listControls(const std::vector<RegisteredControl>& controls,
+std::vector<ListedControl> listControls(const std::vector<vshot::RegisteredControl>& controls,
                                         const std::vector<PF_ParamDef>& values, const std::vector<bool>& hidden,
                                         const std::vector<std::string>& fieldNames) {
     std::vector<ListedControl> out;
@@ -78,17 +78,17 @@ json controlsJson(const std::vector<ListedControl>& controls) {
         const PF_ParamDef& def = c.registered.def;
         const bool slider = isSlider(c);
         json choices = nullptr;
-        if (def.param_type == PF_Param_POPUP) choices = splitChoices(c.registered.choices);
+        if (def.param_type == PF_Param_POPUP) choices = vshot::splitChoices(c.registered.choices);
         out.push_back(json{
             {"index", c.index},
             {"name", std::string(def.name)},
-            {"kind", kindName(def.param_type)},
+            {"kind", vshot::kindName(def.param_type)},
             {"group", c.group},
             {"field", c.field.empty() ? json(nullptr) : json(c.field)},
-            {"validMin", slider ? json(fixedToUnits(def.u.fd.valid_min)) : json(nullptr)},
-            {"validMax", slider ? json(fixedToUnits(def.u.fd.valid_max)) : json(nullptr)},
-            {"sliderMin", slider ? json(fixedToUnits(def.u.fd.slider_min)) : json(nullptr)},
-            {"sliderMax", slider ? json(fixedToUnits(def.u.fd.slider_max)) : json(nullptr)},
+            {"validMin", slider ? json(vshot::fixedToUnits(def.u.fd.valid_min)) : json(nullptr)},
+            {"validMax", slider ? json(vshot::fixedToUnits(def.u.fd.valid_max)) : json(nullptr)},
+            {"sliderMin", slider ? json(vshot::fixedToUnits(def.u.fd.slider_min)) : json(nullptr)},
+            {"sliderMax", slider ? json(vshot::fixedToUnits(def.u.fd.slider_max)) : json(nullptr)},
             {"default", valueJson(def, true)},
             {"value", valueJson(c.value, false)},
             {"decimals", slider ? json(def.u.fd.precision) : json(nullptr)},
@@ -113,12 +113,12 @@ std::string controlsTable(const std::vector<ListedControl>& controls) {
             name = "(end of " + c.closes + ")";
         std::string valid, sliderRange;
         if (slider) {
-            valid = formatUnits(def.u.fd.valid_min) + " .. " + formatUnits(def.u.fd.valid_max);
-            sliderRange = formatUnits(def.u.fd.slider_min) + " .. " + formatUnits(def.u.fd.slider_max);
+            valid = vshot::formatUnits(def.u.fd.valid_min) + " .. " + vshot::formatUnits(def.u.fd.valid_max);
+            sliderRange = vshot::formatUnits(def.u.fd.slider_min) + " .. " + vshot::formatUnits(def.u.fd.slider_max);
         } else if (def.param_type == PF_Param_POPUP) {
             valid = std::to_string(def.u.pd.num_choices) + " choices";
         }
-        rows.push_back({std::to_string(c.index), name, kindName(def.param_type), joined(c.group, " / "), valid,
+        rows.push_back({std::to_string(c.index), name, vshot::kindName(def.param_type), vshot::joined(c.group, " / "), valid,
                         sliderRange, valueText(c, true), valueText(c, false),
                         slider ? std::to_string(def.u.fd.precision) : "", std::to_string(def.uu.id),
                         def.flags ? std::to_string(def.flags) : "", c.field, c.hidden ? "hidden" : ""});

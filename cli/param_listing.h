@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/control_values.h"
+#include "shot/control_values.h"
 
 namespace vcli {
 
 struct ListedControl {
     int index = 0;
-    RegisteredControl registered;
+    vshot::RegisteredControl registered;
     PF_ParamDef value{};             // current value
     std::vector<std::string> group;  // enclosing group names, outermost first
     std::string field;               // settings field name, "" for none
@@ -24,7 +24,7 @@ struct ListedControl {
 // `controls`, `values`, `hidden` and `fieldNames` are indexed by host index; index 0
 // (the input layer) is not listed. Group paths follow the group starts and ends as
 // registered.
-std::vector<ListedControl> listControls(const std::vector<RegisteredControl>& controls,
+std::vector<ListedControl> listControls(const std::vector<vshot::RegisteredControl>& controls,
                                         const std::vector<PF_ParamDef>& values, const std::vector<bool>& hidden,
                                         const std::vector<std::string>& fieldNames);
 

@@ -18,8 +18,8 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
     return args;
 }
 
-void applySetsAndNotify(PluginSession& session, const std::vector<SetArgument>& args) {
-    const std::vector<RegisteredControl> controls = session.registeredControls();
+void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args) {
+    const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
     const std::vector<SetValue> values = checkSetValues(args, controls);
     applySetValues(session.host(), values);
 
@@ -28,17 +28,17 @@ void applySetsAndNotify(PluginSession& session, const std::vector<SetArgument>& 
         if (controls[size_t(v.index)].def.flags & PF_ParamFlag_SUPERVISE) changed.push_back(v.index);
     if (changed.empty()) changed.push_back(kObjectTypeIndex);
     for (int index : changed)
-        checkPluginResult(session.host().userChangedParam(index),
+        vshot::checkPluginResult(session.host().userChangedParam(index),
                           "the change of parameter " + std::to_string(index));
 }
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
-    PluginSession session(pluginPath);
+    vshot::PluginSession session(pluginPath);
     session.setUpParameters();
     applySetsAndNotify(session, args);
 
-    const std::vector<RegisteredControl> controls = session.registeredControls();
+    const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
     std::vector<PF_ParamDef> values(controls.size());
     std::vector<bool> hidden(controls.size());
     for (size_t i = 1; i < controls.size(); ++i) {

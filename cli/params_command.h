@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/plugin_session.h"
 #include "cli/set_values.h"
+#include "shot/plugin_session.h"
 
 namespace vcli {
 
@@ -21,7 +21,7 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
 // Checks every --set against the registered controls, applies them, then tells
 // the plug-in of the change the way a host does when a user edits a supervised
 // control (Object Type when none was named), so hidden flags follow the values.
-void applySetsAndNotify(PluginSession& session, const std::vector<SetArgument>& args);
+void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args);
 
 // Splits and resolves every --set against the control table (no plug-in needed).
 std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets);

@@ -7,26 +7,27 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/atomic_file.h"
 #include "cli/cli_error.h"
-#include "cli/color_parse.h"
-#include "cli/composition/interrupt.h"
-#include "cli/composition/render_hook.h"
-#include "cli/frame_render.h"
-#include "cli/image_io.h"
 #include "cli/params_command.h"
-#include "cli/plugin_session.h"
+#include "cli/render_hook.h"
+#include "media/atomic_file.h"
+#include "media/image_io.h"
+#include "shot/color_parse.h"
+#include "shot/frame_render.h"
+#include "shot/interrupt.h"
+#include "shot/plugin_session.h"
+#include "shot/shot_error.h"
 
 namespace vcli {
 namespace {
 
 vhost::ImagePtr loadLayer(const std::string& path, const char* role) {
-    RgbaImage straight = loadImage(path);
+    vmedia::RgbaImage straight = vmedia::loadImage(path);
     if (straight.width > vhost::kMaxLayerSide || straight.height > vhost::kMaxLayerSide)
         throw BadInput(std::string(role) + " " + path + " is " + std::to_string(straight.width) + " x " +
                        std::to_string(straight.height) + " pixels; the host takes layers up to " +
                        std::to_string(vhost::kMaxLayerSide) + " pixels a side");
-    return std::make_shared<const vhost::Image>(premultiply(straight));
+    return std::make_shared<const vhost::Image>(vmedia::premultiply(straight));
 }
 
 void checkOutputPath(const std::string& path) {
@@ -41,60 +42,60 @@ void checkOutputPath(const std::string& path) {
         throw BadInput("output " + path + " is a folder, not a file name");
 }
 
-RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<Rgb>& bg) {
-    if (bg) return flattenOver(frame, *bg);
-    if (options.premultiplied) return premultipliedBytes(frame);
-    return unpremultiply(frame);
+vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<vshot::Rgb>& bg) {
+    if (bg) return vmedia::flattenOver(frame, *bg);
+    if (options.premultiplied) return vmedia::premultipliedBytes(frame);
+    return vmedia::unpremultiply(frame);
 }
 
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
-    if (comp::isCompositionFile(options.input)) return comp::renderComposition(pluginPath, options);
+    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json)");
     // Everything the user typed is checked before the plug-in sees anything.
     if (options.downsample < 1)
         throw BadInput("--downsample " + std::to_string(options.downsample) + ": the factor must be 1 or more");
-    std::optional<Rgb> background;
+    std::optional<vshot::Rgb> background;
     if (options.background) {
-        background = parseColor(*options.background);
-        if (!background) throw BadInput("--background " + *options.background + ": expected " + colorForms());
+        background = vshot::parseColor(*options.background);
+        if (!background) throw BadInput("--background " + *options.background + ": expected " + vshot::colorForms());
     }
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     checkOutputPath(options.output);
 
-    FrameLayers layers;
+    vshot::FrameLayers layers;
     layers.input = loadLayer(options.input, "input image");
     if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
     if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
 
-    PluginSession session(pluginPath);
+    vshot::PluginSession session(pluginPath);
     session.setUpParameters();
-    setUpComposition(session.host(), layers);
+    vshot::setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.
-    comp::InterruptGuard interruptGuard;
+    vshot::InterruptGuard interruptGuard;
     vhost::Image frame;
     try {
-        std::unique_ptr<ProgressDisplay> progress;
-        if (options.progress || ::isatty(STDERR_FILENO)) progress = std::make_unique<ProgressDisplay>(session.host());
+        std::unique_ptr<vshot::ProgressDisplay> progress;
+        if (options.progress || ::isatty(STDERR_FILENO)) progress = std::make_unique<vshot::ProgressDisplay>(session.host());
         const auto shown = session.host().onProgress;
         session.host().onProgress = [shown](A_long current, A_long total) -> PF_Err {
-            if (comp::interruptSignal()) return PF_Interrupt_CANCEL;
+            if (vshot::interruptSignal()) return PF_Interrupt_CANCEL;
             return shown ? shown(current, total) : PF_Err_NONE;
         };
-        frame = renderOneFrame(session.host(), 0, options.downsample);
-    } catch (const CommandFailed&) {
-        if (!comp::interruptSignal()) throw;
+        frame = vshot::renderOneFrame(session.host(), 0, options.downsample);
+    } catch (const vshot::ShotError&) {
+        if (!vshot::interruptSignal()) throw;
     }
-    if (comp::interruptSignal()) {
+    if (vshot::interruptSignal()) {
         std::cerr << "voxtera: interrupted; " << options.output << " not written\n";
         return kExitInterrupted;
     }
-    writeFileAtomically(options.output, encodePng(filePixels(frame, options, background)));
+    vmedia::writeFileAtomically(options.output, vmedia::encodePng(filePixels(frame, options, background)));
     out << "wrote " << options.output << " (" << frame.width << " x " << frame.height << ")\n";
     return kExitOk;
 }

@@ -7,9 +7,11 @@
 #include <optional>
 
 #include "cli/cli_error.h"
-#include "cli/color_parse.h"
-#include "cli/text_match.h"
 #include "host/host.h"
+#include "hostapi/fixed_point.h"
+#include "params/choices.h"
+#include "shot/color_parse.h"
+#include "shot/text_match.h"
 
 namespace vcli {
 namespace {
@@ -38,10 +40,10 @@ SetValue valueFor(const SetArgument& arg, PF_ParamType kind) {
 SetValue sliderValue(const SetArgument& arg, const PF_ParamDef& def) {
     const PF_FixedSliderDef& fd = def.u.fd;
     const std::string range =
-        "takes a number from " + formatUnits(fd.valid_min) + " to " + formatUnits(fd.valid_max);
+        "takes a number from " + vshot::formatUnits(fd.valid_min) + " to " + vshot::formatUnits(fd.valid_max);
     std::optional<double> v = parseNumber(arg.value);
     if (!v) refuse(arg, def, range + "; " + quoted(arg.value) + " is not a number");
-    double fixed = std::round(*v * 65536.0);
+    double fixed = std::round(*v * kFixedOne);
     if (fixed < double(fd.valid_min) || fixed > double(fd.valid_max))
         refuse(arg, def, range + "; " + arg.value + " is outside that range");
     SetValue out = valueFor(arg, PF_Param_FIX_SLIDER);
@@ -49,14 +51,14 @@ SetValue sliderValue(const SetArgument& arg, const PF_ParamDef& def) {
     return out;
 }
 
-SetValue popupValue(const SetArgument& arg, const RegisteredControl& control) {
-    std::vector<std::string> choices = splitChoices(control.choices);
+SetValue popupValue(const SetArgument& arg, const vshot::RegisteredControl& control) {
+    std::vector<std::string> choices = vshot::splitChoices(control.choices);
     const int count = std::min(int(control.def.u.pd.num_choices), int(choices.size()));
     choices.resize(size_t(std::max(count, 0)));
-    int choice = choiceNamed(choices, arg.value);
+    int choice = vshot::choiceNamed(choices, arg.value);
     if (!choice) {
         std::optional<double> n = parseNumber(arg.value);
-        if (n) choice = choiceNumbered(*n, choices.size());
+        if (n) choice = vshot::choiceNumbered(*n, choices.size());
     }
     if (choice) {
         SetValue out = valueFor(arg, PF_Param_POPUP);
@@ -64,12 +66,12 @@ SetValue popupValue(const SetArgument& arg, const RegisteredControl& control) {
         return out;
     }
     refuse(arg, control.def,
-           "has no choice " + quoted(arg.value) + "; choices: " + joined(choices, ", ") + " (or 1-" +
+           "has no choice " + quoted(arg.value) + "; choices: " + vshot::joined(choices, ", ") + " (or 1-" +
                std::to_string(count) + ")");
 }
 
 SetValue checkboxValue(const SetArgument& arg, const PF_ParamDef& def) {
-    const std::string v = lowered(arg.value);
+    const std::string v = vshot::lowered(arg.value);
     SetValue out = valueFor(arg, PF_Param_CHECKBOX);
     if (v == "on" || v == "1" || v == "true") out.on = true;
     else if (v == "off" || v == "0" || v == "false") out.on = false;
@@ -78,8 +80,8 @@ SetValue checkboxValue(const SetArgument& arg, const PF_ParamDef& def) {
 }
 
 SetValue colorValue(const SetArgument& arg, const PF_ParamDef& def) {
-    std::optional<Rgb> rgb = parseColor(arg.value);
-    if (!rgb) refuse(arg, def, "takes a colour: " + colorForms());
+    std::optional<vshot::Rgb> rgb = vshot::parseColor(arg.value);
+    if (!rgb) refuse(arg, def, "takes a colour: " + vshot::colorForms());
     SetValue out = valueFor(arg, PF_Param_COLOR);
     out.color = PF_Pixel{255, rgb->red, rgb->green, rgb->blue};
     return out;
@@ -88,12 +90,12 @@ SetValue colorValue(const SetArgument& arg, const PF_ParamDef& def) {
 }  // namespace
 
 std::vector<std::string> closeFieldNames(const std::string& key, const std::vector<std::string>& fieldNames) {
-    const std::string k = lowered(key);
+    const std::string k = vshot::lowered(key);
     std::vector<std::pair<size_t, std::string>> scored;
     for (const std::string& name : fieldNames) {
         if (name.empty()) continue;
-        const std::string n = lowered(name);
-        size_t d = editDistance(k, n);
+        const std::string n = vshot::lowered(name);
+        size_t d = vshot::editDistance(k, n);
         bool contains = k.size() >= 3 && (n.find(k) != std::string::npos || k.find(n) != std::string::npos);
         if (d <= std::max<size_t>(2, k.size() / 3) || contains) scored.emplace_back(contains ? 0 : d, name);
     }
@@ -120,7 +122,7 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
             arg.key = key;
             return arg;
         }
-        if (sameIgnoringCase(fieldNames[i], key)) {
+        if (vshot::sameIgnoringCase(fieldNames[i], key)) {
             caseless = int(i);
             ++caselessCount;
         }
@@ -131,12 +133,12 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
         return arg;
     }
     std::vector<std::string> close = closeFieldNames(key, fieldNames);
-    std::string hint = close.empty() ? "" : "; did you mean " + joined(close, ", ") + "?";
+    std::string hint = close.empty() ? "" : "; did you mean " + vshot::joined(close, ", ") + "?";
     throw BadInput("--set " + text + ": unknown key " + quoted(key) + hint +
                    " (`voxtera params` lists every key in its field column)");
 }
 
-SetValue checkSetValue(const SetArgument& arg, const RegisteredControl& control) {
+SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& control) {
     const PF_ParamDef& def = control.def;
     switch (def.param_type) {
         case PF_Param_FIX_SLIDER: return sliderValue(arg, def);
@@ -146,13 +148,13 @@ SetValue checkSetValue(const SetArgument& arg, const RegisteredControl& control)
         case PF_Param_LAYER:
             refuse(arg, def,
                    std::string("is a layer and is not set with --set; render chooses it with ") +
-                       (arg.index == 125 ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
+                       (arg.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
         default: refuse(arg, def, "carries no value");
     }
 }
 
 std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
-                                     const std::vector<RegisteredControl>& controls) {
+                                     const std::vector<vshot::RegisteredControl>& controls) {
     std::vector<SetValue> out;
     for (const SetArgument& arg : args) {
         if (arg.index <= 0 || size_t(arg.index) >= controls.size())

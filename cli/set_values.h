@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/control_values.h"
 #include "hostapi/effect_api.h"
+#include "shot/control_values.h"
 
 namespace vhost {
 class Host;
@@ -36,11 +36,11 @@ struct SetValue {
 SetArgument parseSetArgument(const std::string& text, const std::vector<std::string>& fieldNames);
 
 // BadInput naming the key, the control and what it allows.
-SetValue checkSetValue(const SetArgument& arg, const RegisteredControl& control);
+SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& control);
 
 // `controls` is indexed by control index.
 std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
-                                     const std::vector<RegisteredControl>& controls);
+                                     const std::vector<vshot::RegisteredControl>& controls);
 
 void applySetValues(vhost::Host& host, const std::vector<SetValue>& values);
 

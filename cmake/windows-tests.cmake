@@ -27,7 +27,7 @@ set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 set(VOXTERA_TEST_DEFINES VOXTERA_PLUGIN_FILE="$<TARGET_FILE:voxtera_plugin>"
     VOXTERA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _USE_MATH_DEFINES)
 
-set(VOXTERA_WINDOWS_TEST_AREAS shell params view scene render)
+set(VOXTERA_WINDOWS_TEST_AREAS core shell params view scene render)
 foreach(area IN LISTS VOXTERA_WINDOWS_TEST_AREAS)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${area} ${CMAKE_BINARY_DIR}/tests/${area})
 endforeach()

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/cli_error.h"
+#include "farm/farm_error.h"
 #include "farm/shell_quote.h"
 
 extern char** environ;
@@ -23,7 +23,7 @@ namespace {
 struct Pipe {
     int fd[2] = {-1, -1};
     Pipe() {
-        if (::pipe2(fd, O_CLOEXEC) != 0) throw vcli::CommandFailed(std::string("cannot make a pipe: ") + std::strerror(errno));
+        if (::pipe2(fd, O_CLOEXEC) != 0) throw FarmError(std::string("cannot make a pipe: ") + std::strerror(errno));
     }
     ~Pipe() {
         closeEnd(0);
@@ -62,7 +62,7 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
     pid_t pid = -1;
     const int spawned = ::posix_spawnp(&pid, args[0], &spawn.actions, nullptr, args.data(), environ);
     if (spawned != 0)
-        throw vcli::CommandFailed("cannot run " + argv[0] + ": " + std::strerror(spawned) +
+        throw FarmError("cannot run " + argv[0] + ": " + std::strerror(spawned) +
                                   (spawned == ENOENT ? " (is it installed and on PATH?)" : ""));
     in.closeEnd(0);
     out.closeEnd(1);

@@ -12,7 +12,7 @@ struct CommandResult {
     std::string out, err;
 };
 
-// `input` goes to the program's standard input. Throws vcli::CommandFailed when
+// `input` goes to the program's standard input. Throws FarmError when
 // the program cannot be started (naming it and why).
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input = "");
 

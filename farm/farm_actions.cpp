@@ -10,12 +10,11 @@
 #include <ostream>
 #include <set>
 
-#include "cli/atomic_file.h"
-#include "cli/cli_error.h"
-#include "cli/composition/shot_command.h"
-#include "cli/composition/shot_plan.h"
-#include "cli/image_io.h"
-#include "cli/info_command.h"
+#include "media/atomic_file.h"
+#include "farm/farm_error.h"
+#include "shot/shot_command.h"
+#include "shot/shot_plan.h"
+#include "media/image_io.h"
 #include "farm/command_run.h"
 #include "farm/job_record.h"
 #include "farm/job_scripts.h"
@@ -37,7 +36,7 @@ std::string absolute(const std::string& path) { return fs::absolute(path).lexica
 std::string runningExecutable() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) throw vcli::CommandFailed("cannot tell where this voxtera is (/proc/self/exe)");
+    if (n <= 0) throw FarmError("cannot tell where this voxtera is (/proc/self/exe)");
     return std::string(buffer, size_t(n));
 }
 
@@ -80,12 +79,12 @@ std::string submitFinisher(const JobRecord& r, const std::vector<std::string>& a
 }
 
 void writeText(const std::string& path, const std::string& text) {
-    vcli::writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
+    vmedia::writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw vcli::BadInput("cannot read " + path);
+    if (!in) throw FarmInputError("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -97,12 +96,12 @@ std::string chunkList(const std::vector<int>& indices) {
 
 }  // namespace
 
-int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostream& out) {
-    if (o.chunk < 1) throw vcli::BadInput("--chunk " + std::to_string(o.chunk) + ": a chunk holds 1 frame or more");
+int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
+    if (o.chunk < 1) throw FarmInputError("--chunk " + std::to_string(o.chunk) + ": a chunk holds 1 frame or more");
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
-        throw vcli::BadInput("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
+        throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
-    comp::ShotOptions shot;
+    vshot::ShotOptions shot;
     shot.composition = o.composition;
     shot.output = o.output;
     shot.frames = o.frames;
@@ -111,7 +110,7 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
     shot.premultiplied = o.premultiplied;
     shot.background = o.background;
     shot.pluginPath = pluginPath;
-    const comp::ShotPlan plan = comp::planShot(shot);  // nothing is submitted for a bad shot
+    const vshot::ShotPlan plan = vshot::planShot(shot);  // nothing is submitted for a bad shot
 
     JobRecord r;
     r.name = shotName(o.composition);
@@ -119,8 +118,7 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
     r.output = absolute(o.output);
     r.voxtera = runningExecutable();
     r.plugin = absolute(pluginPath);
-    const vcli::PluginInfo info = vcli::readPluginInfo(r.plugin);
-    r.pluginVersion = long(info.pipl.version.value_or(0));
+    r.pluginVersion = pluginVersion;
     r.downsample = o.downsample;
     r.premultiplied = o.premultiplied;
     r.background = o.background;
@@ -134,7 +132,7 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
     const std::string farmFolder = (outputFolder / ".voxtera-farm").string();
     std::error_code ec;
     fs::create_directories(farmFolder, ec);
-    if (ec) throw vcli::BadInput("cannot make the job folder's parent " + farmFolder + ": " + ec.message());
+    if (ec) throw FarmInputError("cannot make the job folder's parent " + farmFolder + ": " + ec.message());
 
     // Held until its folder exists: the folder is named after the job's id. One
     // the user holds (--sbatch-arg=--hold) stays held for `scontrol release`.
@@ -179,7 +177,7 @@ int submitJob(const std::string& pluginPath, const SubmitOptions& o, std::ostrea
     if (userHold)
         out << "held (--hold): start it with scontrol release " << r.id << "," << r.submissions.back().finisherJob
             << "\n";
-    return vcli::kExitOk;
+    return 0;
 }
 
 int showStatus(const std::string& job, bool json, std::ostream& out) {
@@ -187,7 +185,7 @@ int showStatus(const std::string& job, bool json, std::ostream& out) {
     const JobStatus st = jobStatus(r);
     if (json) out << statusJson(r, st).dump(2) << "\n";
     else out << statusText(r, st);
-    return vcli::kExitOk;
+    return 0;
 }
 
 int resumeJob(const std::string& job, std::ostream& out) {
@@ -205,7 +203,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
             out << "nothing to resume: " << st.pending + st.running << " chunks are still pending or running\n";
         else
             out << "nothing to resume: all " << st.framesTotal << " frames are written\n";
-        return vcli::kExitOk;
+        return 0;
     }
     std::vector<std::string> options{"--job-name=voxtera-" + r.name, "--array=" + chunkList(again),
                                      "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--chdir=" + r.folder,
@@ -232,7 +230,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     out << "resubmitted chunks " << chunkList(again) << " (frames " << framesText(frames) << ") as job " << s.arrayJob
         << ", then the finishing job " << r.submissions.back().finisherJob << "\n"
         << "follow it:  voxtera farm status " << r.id << "\n";
-    return vcli::kExitOk;
+    return 0;
 }
 
 int cancelJob(const std::string& job, std::ostream& out) {
@@ -249,7 +247,7 @@ int cancelJob(const std::string& job, std::ostream& out) {
     if (live.empty()) {
         out << "nothing to cancel: job " << r.id << " has no pending or running task; " << before.framesWritten
             << " of " << before.framesTotal << " frames are written\n";
-        return vcli::kExitOk;
+        return 0;
     }
     cancelJobs(std::vector<std::string>(live.begin(), live.end()));
     std::string ids;
@@ -257,7 +255,7 @@ int cancelJob(const std::string& job, std::ostream& out) {
     out << "cancelled " << ids << "; the " << before.framesWritten << " of " << before.framesTotal
         << " frames written stay in " << fs::path(r.output).parent_path().string() << "\n"
         << "resume later: voxtera farm resume " << r.id << "\n";
-    return vcli::kExitOk;
+    return 0;
 }
 
 int finishJob(const std::string& folder, std::ostream& out) {
@@ -269,16 +267,16 @@ int finishJob(const std::string& folder, std::ostream& out) {
     std::string failures;
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {
-            comp::OutputPattern pattern;
+            vshot::OutputPattern pattern;
             std::string error;
-            comp::parseOutputPattern(r.output, pattern, error);
-            const std::string path = comp::outputName(pattern, frame);
+            vshot::parseOutputPattern(r.output, pattern, error);
+            const std::string path = vshot::outputName(pattern, frame);
             if (::access(path.c_str(), F_OK) != 0) {
                 missing.push_back(frame);
                 continue;
             }
             try {
-                vcli::loadImage(path);
+                vmedia::loadImage(path);
                 ++good;
             } catch (const std::exception& e) {
                 undecodable.push_back({{"frame", frame}, {"message", e.what()}});
@@ -312,18 +310,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
     }
     writeText(r.folder + "/report.txt", text);
     out << text;
-    return complete ? vcli::kExitOk : vcli::kExitFailure;
-}
-
-int checkPluginVersion(const std::string& pluginPath, long expected, std::ostream& out) {
-    const vcli::PluginInfo info = vcli::readPluginInfo(pluginPath);
-    const long version = long(info.pipl.version.value_or(0));
-    if (version != expected)
-        throw vcli::CommandFailed("the plug-in " + pluginPath + " is version " + std::to_string(version) +
-                                  ", but the job was submitted with version " + std::to_string(expected) +
-                                  "; install the same Voxtera on every node (mixed versions make mixed frames)");
-    out << "plug-in version " << version << ", as submitted\n";
-    return vcli::kExitOk;
+    return complete ? 0 : 1;
 }
 
 }  // namespace vfarm

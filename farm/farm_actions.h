@@ -20,14 +20,14 @@ struct SubmitOptions {
     std::vector<std::string> sbatchArgs;
 };
 
-// Each returns the exit status; vcli::BadInput / CommandFailed for errors.
-int submitJob(const std::string& pluginPath, const SubmitOptions& options, std::ostream& out);
+// Each returns the exit status; FarmInputError / FarmError (and the shot
+// library's errors for a bad shot) otherwise.
+// `pluginVersion`: the plug-in's version word, which every task checks.
+int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& options, std::ostream& out);
 int showStatus(const std::string& job, bool json, std::ostream& out);
 int resumeJob(const std::string& job, std::ostream& out);
 int cancelJob(const std::string& job, std::ostream& out);
 // Run by the finishing job: every frame must exist and decode; writes report.json and report.txt.
 int finishJob(const std::string& folder, std::ostream& out);
-// Run by each task before it renders.
-int checkPluginVersion(const std::string& pluginPath, long expected, std::ostream& out);
 
 }  // namespace vfarm

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/atomic_file.h"
-#include "cli/cli_error.h"
+#include "media/atomic_file.h"
+#include "farm/farm_error.h"
 #include "farm/slurm.h"
 
 namespace vfarm {
@@ -61,13 +61,13 @@ void saveRecord(const JobRecord& r) {
                     {"chunks", chunks},
                     {"submissions", submissions}};
     const std::string text = j.dump(2) + "\n";
-    vcli::writeFileAtomically(recordPath(r.folder), std::vector<uint8_t>(text.begin(), text.end()));
+    vmedia::writeFileAtomically(recordPath(r.folder), std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 JobRecord loadRecord(const std::string& folder) {
     const std::string path = recordPath(folder);
     std::ifstream in(path);
-    if (!in) throw vcli::BadInput("no farm job in " + folder + " (" + path + " cannot be read)");
+    if (!in) throw FarmInputError("no farm job in " + folder + " (" + path + " cannot be read)");
     try {
         const json j = json::parse(in);
         JobRecord r;
@@ -95,7 +95,7 @@ JobRecord loadRecord(const std::string& folder) {
                                                s.at("chunks").get<std::vector<int>>(), s.at("at").get<double>()});
         return r;
     } catch (const json::exception& e) {
-        throw vcli::BadInput(path + ": not a farm job record: " + e.what());
+        throw FarmInputError(path + ": not a farm job record: " + e.what());
     }
 }
 
@@ -104,11 +104,11 @@ std::string findJobFolder(const std::string& job) {
     if (::stat(recordPath(job).c_str(), &st) == 0) return job;
     const bool number = !job.empty() && job.find_first_not_of("0123456789") == std::string::npos;
     if (!number)
-        throw vcli::BadInput(job + ": neither a farm job folder (holding job.json) nor a job id");
+        throw FarmInputError(job + ": neither a farm job folder (holding job.json) nor a job id");
     // Every job of a farm folder runs in the folder beside the output, as <name>-<id>.
     const std::string workDir = jobWorkDir(job);
     if (workDir.empty())
-        throw vcli::BadInput("job " + job + " is not known to the scheduler any more; give its folder " +
+        throw FarmInputError("job " + job + " is not known to the scheduler any more; give its folder " +
                              "(OUT/.voxtera-farm/NAME-" + job + ")");
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(workDir, ec)) {
@@ -120,7 +120,7 @@ std::string findJobFolder(const std::string& job) {
     }
     // A resumed chunk's job: its folder is the work folder itself.
     if (::stat(recordPath(workDir).c_str(), &st) == 0) return workDir;
-    throw vcli::BadInput("job " + job + " ran in " + workDir + ", which holds no farm job folder for it");
+    throw FarmInputError("job " + job + " ran in " + workDir + ", which holds no farm job folder for it");
 }
 
 const Submission* latestSubmissionOf(const JobRecord& record, int index) {

@@ -44,11 +44,11 @@ std::string rangeText(const std::vector<int>& frames);
 
 std::string recordPath(const std::string& folder);
 void saveRecord(const JobRecord& record);
-// vcli::BadInput naming the file and what is wrong.
+// FarmInputError naming the file and what is wrong.
 JobRecord loadRecord(const std::string& folder);
 
 // The folder of JOB: a job folder path, or the id of its first array job looked
-// up through the scheduler; vcli::BadInput when neither.
+// up through the scheduler; FarmInputError when neither.
 std::string findJobFolder(const std::string& job);
 
 // The last submission that holds chunk `index` (nullptr when none does).

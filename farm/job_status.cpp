@@ -8,7 +8,7 @@
 #include <fstream>
 #include <regex>
 
-#include "cli/composition/output_pattern.h"
+#include "shot/output_pattern.h"
 #include "farm/slurm.h"
 
 namespace vfarm {
@@ -27,10 +27,10 @@ bool fileTime(const std::string& path, double& mtime) {
 }
 
 std::string frameFile(const JobRecord& r, int frame) {
-    comp::OutputPattern pattern;
+    vshot::OutputPattern pattern;
     std::string error;
-    comp::parseOutputPattern(r.output, pattern, error);
-    return comp::outputName(pattern, frame);
+    vshot::parseOutputPattern(r.output, pattern, error);
+    return vshot::outputName(pattern, frame);
 }
 
 // What the task log says went wrong: failed frames, and the errors of voxtera

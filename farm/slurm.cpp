@@ -3,7 +3,7 @@
 #include <regex>
 #include <sstream>
 
-#include "cli/cli_error.h"
+#include "farm/farm_error.h"
 #include "farm/command_run.h"
 
 namespace vfarm {
@@ -24,7 +24,7 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
 CommandResult runChecked(const std::vector<std::string>& argv, const std::string& input = "") {
     CommandResult r = runCommand(argv, input);
     if (r.status != 0)
-        throw vcli::CommandFailed(argv[0] + " failed (exit status " + std::to_string(r.status) +
+        throw FarmError(argv[0] + " failed (exit status " + std::to_string(r.status) +
                                   "): " + trimmed(r.err.empty() ? r.out : r.err));
     return r;
 }
@@ -84,7 +84,7 @@ std::string submitBatch(const std::vector<std::string>& options, const std::stri
     const CommandResult r = runChecked(argv, script);
     const std::string id = trimmed(r.out).substr(0, trimmed(r.out).find(';'));
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
-        throw vcli::CommandFailed("sbatch gave no job id: " + trimmed(r.out));
+        throw FarmError("sbatch gave no job id: " + trimmed(r.out));
     return id;
 }
 
@@ -145,7 +145,7 @@ std::string jobWorkDir(const std::string& job) {
         for (const std::string& line : lines(acct.out))
             if (!line.empty() && line[0] == '/') return line;
     if (r.status != 0 && r.err.find("Invalid job id") == std::string::npos)
-        throw vcli::CommandFailed("cannot ask the scheduler about job " + job + ": " + trimmed(r.err));
+        throw FarmError("cannot ask the scheduler about job " + job + ": " + trimmed(r.err));
     return "";
 }
 

@@ -14,7 +14,7 @@ struct TaskState {
 };
 
 // Submits `script` (given on standard input) with `options`; returns the job id.
-// vcli::CommandFailed with sbatch's own message when it refuses.
+// FarmError with sbatch's own message when it refuses.
 std::string submitBatch(const std::vector<std::string>& options, const std::string& script);
 
 // Array tasks ("JOB_K") and plain jobs ("JOB") the scheduler still holds as
@@ -29,7 +29,7 @@ std::map<std::string, TaskState> endedTasks(const std::vector<std::string>& jobs
 std::string jobWorkDir(const std::string& job);
 
 void releaseJob(const std::string& job);
-// vcli::CommandFailed with scancel's message.
+// FarmError with scancel's message.
 void cancelJobs(const std::vector<std::string>& jobs);
 
 }  // namespace vfarm

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "host/host_state.h"
+#include "hostapi/fixed_point.h"
+#include "hostapi/record_layouts.h"
 
 namespace vhost {
 
@@ -85,7 +87,7 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
     s.in.local_time_step = 100;
     s.in.time_scale = scale;
     s.in.total_time = A_long(std::lround(comp.durationFrames * 100.0));
-    s.in.shutter_angle = comp.motionBlur ? PF_Fixed(std::lround(comp.shutterAngle / 360.0 * 65536.0)) : 0;
+    s.in.shutter_angle = comp.motionBlur ? fixedRounded(comp.shutterAngle / 360.0) : 0;
     s.in.width = width;
     s.in.height = height;
     s.in.extent_hint = {0, 0, width, height};

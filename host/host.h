@@ -182,7 +182,7 @@ public:
     // ---- what a command sees (valid between commands, for direct calls) ----
     PF_InData& inData();
     PF_OutData& outData();
-    // 167 entries (more if more were registered), values at inData().current_time;
+    // kParamCount entries (more if more were registered), values at inData().current_time;
     // rebuilt only after a set*/setAnimator/composition() change since the last prepare().
     PF_ParamDef** paramArray();
     PF_LayerDef& outputWorld();

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/plugin_library.h"
+#include "params/choices.h"
 
 namespace vhost {
 
@@ -45,7 +46,7 @@ struct Loan {
 
 // Parameter indices whose streams the AEGP suites answer even before (or without)
 // a full registration: the input layer and the 166 of a complete set.
-constexpr size_t kStreamIndices = 167;
+constexpr size_t kStreamIndices = vx::kParamCount;
 
 struct Host::State {
     Host* owner = nullptr;

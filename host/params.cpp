@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_state.h"
+#include "hostapi/fixed_point.h"
 
 namespace vhost {
 
@@ -64,7 +65,7 @@ PF_ParamDef parameterAt(Host::State& s, int index, A_long time, A_u_long scale, 
 }
 
 void refreshParamArray(Host::State& s) {
-    const size_t count = std::max<size_t>(167, s.values.size());
+    const size_t count = std::max<size_t>(kStreamIndices, s.values.size());
     PF_ParamDef blank;
     std::memset(&blank, 0, sizeof blank);
     s.arrayRecords.assign(count, blank);
@@ -87,7 +88,7 @@ bool Host::hidden(int index) const {
 }
 
 void Host::setFixed(int index, double value) {
-    valueOf(*state_, index, PF_Param_FIX_SLIDER, "setFixed").u.fd.value = PF_Fixed(std::lround(value * 65536.0));
+    valueOf(*state_, index, PF_Param_FIX_SLIDER, "setFixed").u.fd.value = fixedRounded(value);
 }
 
 void Host::setPopup(int index, int choice) { valueOf(*state_, index, PF_Param_POPUP, "setPopup").u.pd.value = choice; }

@@ -2,6 +2,8 @@
 
 #include "params/effect_settings.h"
 
+namespace vx {
+
 void checkoutAllParams(PF_InData* inData, PF_ParamDef** slots) {
     for (int index = kFirstCheckoutIndex; index <= kLastCheckoutIndex; ++index) {
         std::memset(slots[index], 0, sizeof(PF_ParamDef));
@@ -10,3 +12,5 @@ void checkoutAllParams(PF_InData* inData, PF_ParamDef** slots) {
                           slots[index]);
     }
 }
+
+}  // namespace vx

@@ -6,11 +6,14 @@
 #include <cstdint>
 
 #include "hostapi/effect_api.h"
+#include "params/choices.h"
+
+namespace vx {
 
 struct EffectSettings {
-    A_long objectType = 0;  // 1
+    ObjectType objectType{};  // 1
     PF_LayerDef* layerToUse = nullptr;  // 2
-    A_long blendingMode = 0;  // 3
+    BlendingMode blendingMode{};  // 3
     float brightness = 0.0f;  // 4
     float pointSize = 0.0f;  // 6
     float pointXDownsample = 0.0f;  // 7
@@ -88,7 +91,7 @@ struct EffectSettings {
     float fogEndingDepth = 0.0f;  // 121
     A_long enableLayerDriver = 0;  // 124
     PF_LayerDef* driverLayerToUse = nullptr;  // 125
-    A_long layerChannelToUse = 0;  // 126
+    DriverChannel layerChannelToUse{};  // 126
     float driverSmoothing = 0.0f;  // 127
     float applyDriverToX = 0.0f;  // 129
     float applyDriverToY = 0.0f;  // 130
@@ -116,27 +119,18 @@ struct EffectSettings {
     float duplicateSpreadX = 0.0f;  // 162
     float duplicateSpreadY = 0.0f;  // 163
     float duplicateSpreadZ = 0.0f;  // 164
-
-    PF_InData* inData = nullptr;
-    PF_OutData* outData = nullptr;
-    PF_ParamDef** params = nullptr;
-
-    EffectSettings() = default;
-    EffectSettings(PF_InData* in, PF_OutData* out, PF_ParamDef** paramArray)
-        : inData(in), outData(out), params(paramArray) {}
-
-    // Registers the 166 controls with the host; writes 167 into num_params.
-    PF_Err registerParameters();
-    // Fills every value field from `params`.
-    void takeSnapshot();
-    void setParams(PF_ParamDef** paramArray) { params = paramArray; }
 };
 
-// The host's parameter list: index 0 (the input layer) and the 166 controls.
-constexpr int kParamCount = 167;
+// Every value field read from the parameter array (host index 0 .. 166); reads
+// nothing else. Layer fields point into the array's records.
+EffectSettings takeSnapshot(PF_ParamDef* const* params);
+
+// Registers the 166 controls with the host; writes kParamCount into num_params.
+PF_Err registerParameters(PF_InData* inData, PF_OutData* outData);
+
 // Indices that go out and back in for a sub-frame: "Object Type" to the last value control.
-constexpr int kFirstCheckoutIndex = 1;
-constexpr int kLastCheckoutIndex = 164;
+constexpr int kFirstCheckoutIndex = kObjectTypeParam;
+constexpr int kLastCheckoutIndex = kLastValueParam;
 
 // The private parameter array of a render's sub-frames: one writable record per host index.
 struct SlotArray {
@@ -147,3 +141,5 @@ void initSlotArray(SlotArray& slots);
 
 void checkoutAllParams(PF_InData* inData, PF_ParamDef** slots);
 void checkinAllParams(PF_InData* inData, PF_ParamDef** slots);
+
+}  // namespace vx

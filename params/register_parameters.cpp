@@ -3,6 +3,8 @@
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 namespace {
 
 void fillKindFields(const Control& control, PF_ParamDef& def) {
@@ -56,7 +58,7 @@ PF_ParamType paramTypeOf(ControlKind kind) {
 
 }  // namespace
 
-PF_Err EffectSettings::registerParameters() {
+PF_Err registerParameters(PF_InData* inData, PF_OutData* outData) {
     PF_ParamDef def;
     for (const Control& control : kControls) {
         // The host copies the record during the call; one record serves every control.
@@ -73,3 +75,5 @@ PF_Err EffectSettings::registerParameters() {
     outData->num_params = kParamCount;
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -1,36 +1,33 @@
 #include "params/visibility.h"
 
+#include "core/global_data.h"
+#include "core/suite_handler.h"
 #include "params/effect_settings.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
+
+namespace vx {
 
 namespace {
-
-enum ObjectType : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kBlendNormal = 1;
 
 struct VisibilityRule {
     PF_ParamIndex index;
     bool hidden;
 };
 
-constexpr PF_ParamIndex kBrightness = 4, kBlendingMode = 3, kPointOptions = 5, kSphereOptions = 10,
-                        kSurfaceOptions = 16, kGridOptions = 20, kMaterial = 85, kLighting = 106;
 constexpr int kRuleCount = 8;
 
 // In the order the host is told; a group's flag sits on its group start.
-void rulesFor(A_long objectType, A_long blendingMode, VisibilityRule (&rules)[kRuleCount]) {
-    const bool sphere = objectType == kSphere;
-    const bool lit = sphere || objectType == kSurface;
-    const bool lines = objectType == kGrid || objectType == kVerticalLines || objectType == kHorizontalLines;
-    rules[0] = {kBrightness, blendingMode == kBlendNormal || sphere};
-    rules[1] = {kBlendingMode, sphere};
-    rules[2] = {kPointOptions, objectType != kPoint};
-    rules[3] = {kSphereOptions, !sphere};
-    rules[4] = {kSurfaceOptions, objectType != kSurface};
-    rules[5] = {kGridOptions, !lines};
-    rules[6] = {kMaterial, !lit};
-    rules[7] = {kLighting, !lit};
+void rulesFor(ObjectType objectType, BlendingMode blendingMode, VisibilityRule (&rules)[kRuleCount]) {
+    const bool sphere = objectType == ObjectType::Sphere;
+    const bool lit = sphere || objectType == ObjectType::Surface;
+    const bool lines = isLineType(objectType);
+    rules[0] = {kBrightnessParam, blendingMode == BlendingMode::Normal || sphere};
+    rules[1] = {kBlendingModeParam, sphere};
+    rules[2] = {kPointOptionsGroup, objectType != ObjectType::Point};
+    rules[3] = {kSphereOptionsGroup, !sphere};
+    rules[4] = {kSurfaceOptionsGroup, objectType != ObjectType::Surface};
+    rules[5] = {kGridOptionsGroup, !lines};
+    rules[6] = {kMaterialGroup, !lit};
+    rules[7] = {kLightingGroup, !lit};
 }
 
 struct EffectRef {
@@ -49,9 +46,8 @@ struct StreamRef {
     }
 };
 
-void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
-    EffectSettings settings(inData, outData, params);
-    settings.takeSnapshot();
+void applyVisibility(PF_InData* inData, PF_ParamDef* params[]) {
+    const EffectSettings settings = takeSnapshot(params);
     VisibilityRule rules[kRuleCount];
     rulesFor(settings.objectType, settings.blendingMode, rules);
 
@@ -78,11 +74,13 @@ void applyVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params
 
 }  // namespace
 
-PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]) {
+PF_Err updateParameterVisibility(PF_InData* inData, PF_OutData* /*outData*/, PF_ParamDef* params[]) {
     // Showing and hiding is cosmetic: it never fails the command that asked for it.
     try {
-        applyVisibility(inData, outData, params);
+        applyVisibility(inData, params);
     } catch (...) {
     }
     return PF_Err_NONE;
 }
+
+}  // namespace vx

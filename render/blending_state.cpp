@@ -2,14 +2,14 @@
 
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 namespace {
-constexpr int kNormalBlending = 1;
-constexpr int kSphereObject = 2;
 }  // namespace
 
 // Spheres always occlude; "Add" draws everything additively, unoccluded.
 void setBlendingState(const EffectSettings& settings) {
-    if (settings.blendingMode == kNormalBlending || settings.objectType == kSphereObject) {
+    if (settings.blendingMode == BlendingMode::Normal || settings.objectType == ObjectType::Sphere) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
@@ -23,3 +23,5 @@ void setBlendingState(const EffectSettings& settings) {
         glDepthMask(GL_TRUE);
     }
 }
+
+}  // namespace vx

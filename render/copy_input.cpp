@@ -1,13 +1,11 @@
 #include "render/copy_input.h"
 
-#include "render/render_frame.h"
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
+
+namespace vx {
 
 void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output, SuiteHandler& suites) {
     suites.worldTransformSuite()->copy(inData->effect_ref, &params[0]->u.ld, output, nullptr, nullptr);
 }
 
-void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output) {
-    SuiteHandler suites(inData->pica_basicP);
-    copyInputToOutput(inData, params, output, suites);
-}
+}  // namespace vx

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+namespace vx {
+
 DeviceContext::~DeviceContext() {
     if (handle) DeleteDC(handle);
 }
@@ -71,3 +73,5 @@ void DibSection::destroy() {
     std::memset(&bitmapInfo, 0, sizeof bitmapInfo);
     bitsPerPixel = 0;
 }
+
+}  // namespace vx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace vx {
+
 // Owns a memory device context and deletes it (DeleteDC) when destroyed.
 class DeviceContext {
 public:
@@ -48,3 +50,5 @@ public:
     BITMAPINFOHEADER bitmapInfo{};
     std::int32_t bitsPerPixel = 0;
 };
+
+}  // namespace vx

@@ -22,6 +22,8 @@
 
 #include "render/dof_blur.h"
 
+namespace vx {
+
 namespace {
 
 // Largest tap offset: radius 7 has no outer ring, radius 6.x reaches 7.
@@ -210,8 +212,10 @@ void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* 
 }
 
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float*, float focalDistance, float aperture) {
+                      float* depth, float focalDistance, float aperture) {
     const std::size_t n = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
     for (std::size_t i = 0; i < n; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
     blurByRadius(width, height, alpha, red, green, blue, depth);
 }
+
+}  // namespace vx

@@ -4,14 +4,15 @@
 
 #include "hostapi/effect_api.h"
 
-// Blurs the four byte planes in place by each pixel's distance from the focal
-// plane. `depth` (N floats of depth-buffer values) is overwritten with radii;
-// `accumulator` is N floats of scratch.
-void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float* accumulator, float focalDistance, float aperture);
+namespace vx {
 
-// The plain scatter, one plane and one disc at a time; depthOfFieldBlur gives
-// the very same bytes faster.
+// Blurs the four byte planes in place by each pixel's distance from the focal
+// plane. `depth` (N floats of depth-buffer values) is overwritten with radii.
+void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                      float* depth, float focalDistance, float aperture);
+
+// The plain scatter, one plane and one disc at a time, with `accumulator` N
+// floats of scratch; depthOfFieldBlur gives the very same bytes faster.
 void depthOfFieldBlurReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
                                uint8_t* blue, float* depth, float* accumulator, float focalDistance, float aperture);
 
@@ -52,3 +53,5 @@ void discSumsReference(A_long width, A_long height, const uint8_t* plane, const 
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
               const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
               float* blueSums);
+
+}  // namespace vx

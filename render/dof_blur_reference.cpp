@@ -5,6 +5,8 @@
 
 #include "render/dof_blur.h"
 
+namespace vx {
+
 void spreadDisc(float r, A_long x, A_long y, A_long width, A_long height, const uint8_t* plane, float* accumulator,
                 const float* discDistance, const int32_t* discArea) {
     const float v = static_cast<float>(plane[y * width + x]);
@@ -93,3 +95,5 @@ void depthOfFieldBlurReference(A_long width, A_long height, uint8_t* alpha, uint
     for (A_long i = 0; i < n; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
     blurByRadiusReference(width, height, alpha, red, green, blue, depth, accumulator);
 }
+
+}  // namespace vx

@@ -2,12 +2,15 @@
 #include <cstring>
 
 #include "render/dof_blur.h"
+#include "view/clip_planes.h"
+
+namespace vx {
 
 namespace {
-constexpr float kNearPlane = 2.0f;
-constexpr float kFarPlane = 10000.0f;
+constexpr float kNear = static_cast<float>(kNearPlane);
+constexpr float kFar = static_cast<float>(kFarPlane);
 // Background depth: within 100 units of the far plane.
-constexpr float kSharpBeyond = kFarPlane - 100.0f;
+constexpr float kSharpBeyond = kFar - 100.0f;
 constexpr int kAreaRadii = 15;  // entries 0..14 are filled
 constexpr int kAreaReach = 15;  // offsets -15..15
 }  // namespace
@@ -34,7 +37,9 @@ void buildDiscTables(DiscTables& tables) {
 
 float blurRadius(float depth, float focalDistance, float aperture) {
     // Undo the perspective depth mapping of the scene's projection.
-    const float z = (2.0f * kFarPlane) / (kFarPlane - (kFarPlane - kNearPlane) * depth);
+    const float z = (2.0f * kFar) / (kFar - (kFar - kNear) * depth);
     if (!(z < kSharpBeyond)) return kSharp;  // also NaN
     return std::fabs(16.0f * aperture * (1.0f / focalDistance - 1.0f / z));
 }
+
+}  // namespace vx

@@ -1,5 +1,7 @@
 #include "render/pixel_format.h"
 
+namespace vx {
+
 // No accumulation bits are asked for, yet motion blur needs an accumulation
 // buffer: every context of the OSMesa stand-in carries a 16-bit one, and the
 // bitmap formats Windows (and Wine) choose for this request come with one.
@@ -17,3 +19,5 @@ bool setOffscreenPixelFormat(HDC hdc) {
     int format = ChoosePixelFormat(hdc, &descriptor);
     return SetPixelFormat(hdc, format, &descriptor) != FALSE;
 }
+
+}  // namespace vx

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "core/check.h"
 #include "platform/gdi_wgl.h"
+
+namespace vx {
 
 namespace {
 
@@ -31,13 +34,10 @@ bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayo
     layout.green = 2 * pixels;
     layout.blue = 3 * pixels;
     layout.packed = 4 * pixels;
-    layout.accumulator = 0;
     layout.depth = 0;
-    if (depthOfField) {
-        // At most 3 bytes of padding after 13N bytes of content: inside 16N for any N >= 1.
-        layout.accumulator = roundUpToFloat(5 * pixels);
-        layout.depth = roundUpToFloat(layout.accumulator + 4 * pixels);
-    }
+    // At most 3 bytes of padding after 9N bytes of content: inside 16N for any N >= 1.
+    if (depthOfField) layout.depth = roundUpToFloat(5 * pixels);
+    VX_DCHECK_LE(layout.depth + (depthOfField ? 4 * pixels : 0), static_cast<std::size_t>(total));
     layout.total = static_cast<std::size_t>(total);
     return true;
 }
@@ -77,3 +77,5 @@ void transferToOutput(A_long width, A_long height, const uint8_t* packed, PF_Lay
         std::memcpy(target, source, static_cast<std::size_t>(columns) * 4);
     }
 }
+
+}  // namespace vx

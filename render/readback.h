@@ -9,18 +9,19 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 // Byte offsets inside one host handle of `total` bytes (8N, or 16N with depth of field).
 struct ReadbackLayout {
     std::size_t pixels;  // N = W x H
     std::size_t alpha, red, green, blue;
     std::size_t packed;       // 4N bytes
-    std::size_t accumulator;  // N floats, depth of field only
     std::size_t depth;        // N floats, depth of field only
     std::size_t total;
 };
 
 // False when W or H is not positive or the buffer's size does not fit the address space.
-// The two float planes start on a float boundary; they still fit in 16N bytes.
+// The depth plane starts on a float boundary; it still fits in 16N bytes.
 bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayout& layout);
 
 // Reads the current context's picture into the four planes, tightly packed.
@@ -35,3 +36,5 @@ void packPlanes(A_long width, A_long height, const uint8_t* alpha, const uint8_t
 // Packed row H - 1 - r goes to output row r. Only the overlap of the picture and
 // the output world is written, rows `rowbytes` apart.
 void transferToOutput(A_long width, A_long height, const uint8_t* packed, PF_LayerDef* output);
+
+}  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/locked_handle.h"
+#include "hostapi/fixed_point.h"
 #include "params/effect_settings.h"
 #include "params/visibility.h"
 #include "platform/gdi_wgl.h"
@@ -10,9 +12,11 @@
 #include "render/dof_blur.h"
 #include "render/readback.h"
 #include "render/render_guards.h"
-#include "scene/build_scene.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
+#include "render/render_pass.h"
+#include "core/global_data.h"
+#include "core/suite_handler.h"
+
+namespace vx {
 
 namespace {
 
@@ -40,47 +44,42 @@ bool motionBlurApplies(const EffectSettings& settings, const PF_InData* inData) 
     return settings.enableMotionBlur == 1 && (settings.useCompositionsMotionBlur == 0 || inData->shutter_angle != 0);
 }
 
-struct Pass {
+// What every pass of a frame shares.
+struct Frame {
     PF_InData* inData;
     PF_LayerDef* output;
     OutputSize size;
-    EffectSettings& settings;
-    float& focalDistance;
-    float& aperture;
-    RenderSurface& surface;
     A_long frameTime;
+    RenderSurface& surface;
+    CameraSetup camera{};  // of the last pass run
 
-    PF_Err build() {
-        return buildScene(inData, output, size.width, size.height, settings, focalDistance, aperture,
-                          surface.previousDC, surface.previousContext, frameTime);
+    PF_Err pass(const EffectSettings& settings) {
+        return renderPass(inData, output, size, settings, frameTime, surface, camera);
     }
 };
 
 // The main pass is in the colour buffer; the sub-frames follow it at even steps
 // over the open part of the frame, all averaged in the accumulation buffer.
-PF_Err accumulateSubFrames(Pass& pass, SlotArray& slots) {
-    PF_InData* inData = pass.inData;
-    EffectSettings& settings = pass.settings;
+// Each sub-frame computes with its own snapshot of the parameters at its time.
+PF_Err accumulateSubFrames(Frame& frame, const EffectSettings& settings, SlotArray& slots) {
+    PF_InData* inData = frame.inData;
     int subFrames = static_cast<int>(settings.motionBlurQuality);
     if (subFrames < 0) subFrames = 0;  // a record the host left empty
     const double shutterFraction = settings.useCompositionsMotionBlur == 1
-                                       ? static_cast<double>(inData->shutter_angle) / 65536.0
+                                       ? fixedToDouble(inData->shutter_angle)
                                        : static_cast<double>(settings.customShutterAngle) / 360.0;
     const float weight = 1.0f / static_cast<float>(subFrames + 1);
 
     glAccum(GL_ACCUM, weight);
-    settings.setParams(slots.refs);
     for (int i = 1; i <= subFrames; ++i) {
         inData->current_time +=
             static_cast<A_long>(static_cast<double>(inData->time_step) / subFrames * shutterFraction);
         ParamsOnLoan loan(inData, slots.refs);
-        settings.takeSnapshot();
-        const PF_Err err = pass.build();
+        const PF_Err err = frame.pass(takeSnapshot(slots.refs));
         loan.giveBack();
         if (err != PF_Err_NONE) return err;
         glAccum(GL_ACCUM, weight);
     }
-    settings.depthOfField = 0;
     glClear(GL_COLOR_BUFFER_BIT);
     glAccum(GL_RETURN, 1.0f);
     return PF_Err_NONE;
@@ -90,10 +89,9 @@ void blurByDepth(A_long width, A_long height, unsigned char* base, const Readbac
                  float focalDistance, float aperture) {
     glEnable(GL_DEPTH_TEST);
     auto* depth = reinterpret_cast<float*>(base + layout.depth);
-    auto* accumulator = reinterpret_cast<float*>(base + layout.accumulator);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
     depthOfFieldBlur(width, height, base + layout.alpha, base + layout.red, base + layout.green, base + layout.blue,
-                     depth, accumulator, focalDistance, aperture);
+                     depth, focalDistance, aperture);
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
     updateParameterVisibility(inData, outData, params);
     const OutputSize size = outputSize(inData);
 
-    // The scene build's abort teardown finds the surface and context here.
+    // The render fields of the global record hold the surface and context while they exist.
     GlobalData* global = globalDataOf(inData);
     if (!global) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     RenderSurface surface(*global);
@@ -122,39 +120,36 @@ PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
     setQualityHints();
 
     copyInputToOutput(inData, params, output, suites);
-    EffectSettings settings(inData, outData, params);
-    settings.takeSnapshot();
+    const EffectSettings settings = takeSnapshot(params);
     setBlendingState(settings);
     // Only glAccum reads the accumulation buffer; clearing it on every frame
     // would touch its memory for nothing.
     const bool motionBlur = motionBlurApplies(settings, inData);
     if (motionBlur) glClear(GL_ACCUM_BUFFER_BIT);
 
-    float focalDistance = 0.0f;
-    float aperture = 0.0f;
-    Pass pass{inData, output, size, settings, focalDistance, aperture, surface, frameTime};
-    PF_Err err = pass.build();
-    if (err == PF_Err_NONE && motionBlur) err = accumulateSubFrames(pass, slots);
-    if (err != PF_Err_NONE) {
-        surface.forgetReleased();
-        return err;
-    }
+    Frame frame{inData, output, size, frameTime, surface};
+    PF_Err err = frame.pass(settings);
+    if (err == PF_Err_NONE && motionBlur) err = accumulateSubFrames(frame, settings, slots);
+    if (err != PF_Err_NONE) return err;
 
-    const bool depthOfField = settings.depthOfField == 1;
+    // A motion-blurred frame is never depth-blurred.
+    const bool depthOfField = settings.depthOfField == 1 && !motionBlur;
     ReadbackLayout layout{};
-    ReadbackHandle readback(suites.handleSuite());
+    LockedHandle readback(suites.handleSuite());
     if (!readbackLayout(size.width, size.height, depthOfField, layout) || !readback.allocate(layout.total)) {
         surface.release();
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    unsigned char* base = readback.data();
+    auto* base = static_cast<unsigned char*>(readback.data());
     readPlanes(size.width, size.height, base, layout);
-    if (depthOfField) blurByDepth(size.width, size.height, base, layout, focalDistance, aperture);
+    if (depthOfField) blurByDepth(size.width, size.height, base, layout, frame.camera.focalDistance, frame.camera.aperture);
     surface.release();
 
     packPlanes(size.width, size.height, base + layout.alpha, base + layout.red, base + layout.green,
                base + layout.blue, base + layout.packed);
     transferToOutput(size.width, size.height, base + layout.packed, output);
-    readback.release();
+    readback.reset();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -2,11 +2,14 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 struct OutputSize {
     A_long width;
     A_long height;
 };
 
 OutputSize outputSize(const PF_InData* inData);
-void copyInputToOutput(PF_InData* inData, PF_ParamDef* params[], PF_LayerDef* output);
 PF_Err renderFrame(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);
+
+}  // namespace vx

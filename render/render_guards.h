@@ -3,10 +3,12 @@
 
 #include <cstddef>
 
+#include "core/global_data.h"
 #include "hostapi/suites.h"
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
-#include "shell/global_data.h"
+
+namespace vx {
 
 // in_data->current_time moves during motion blur; it is the frame's time again when the render ends.
 class FrameTimeRestore {
@@ -36,34 +38,18 @@ public:
     bool makeCurrent();
     // Previous context current again, context and surface deleted, fields cleared. Repeatable.
     void release();
-    // The scene build has already released everything on its abort.
-    void forgetReleased();
+    // After a pass that ended early: context and surface deleted, then the previous
+    // context current again, in that order.
+    void abandon();
 
     HDC previousDC = nullptr;
     HGLRC previousContext = nullptr;
 
 private:
+    void clearFields();
+
     GlobalData& global_;
     bool previousNoted_ = false;
-};
-
-// The read-back buffer: one host handle, locked while it exists.
-class ReadbackHandle {
-public:
-    explicit ReadbackHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
-    ~ReadbackHandle() { release(); }
-    ReadbackHandle(const ReadbackHandle&) = delete;
-    ReadbackHandle& operator=(const ReadbackHandle&) = delete;
-
-    // Allocates, locks and zero-fills; false when the host has no memory for it.
-    bool allocate(std::size_t bytes);
-    unsigned char* data() const { return data_; }
-    void release();
-
-private:
-    const PF_HandleSuite1* suite_;
-    PF_Handle handle_ = nullptr;
-    unsigned char* data_ = nullptr;
 };
 
 // The parameter records a sub-frame checked out, handed back exactly once.
@@ -86,3 +72,5 @@ private:
     PF_ParamDef** slots_;
     bool out_ = true;
 };
+
+}  // namespace vx

@@ -2,31 +2,24 @@
 
 #include <optional>
 
+#include "core/suite_handler.h"
 #include "hostapi/suites.h"
-#include "render/dib_section.h"
 #include "scene/driver_field.h"
 #include "scene/emit_scene.h"
 #include "scene/point_grid.h"
 #include "scene/point_transform.h"
 #include "scene/primitives.h"
+#include "scene/progress_stages.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
-#include "shell/global_data.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
+
+namespace vx {
 
 namespace {
 
-constexpr PF_ParamIndex kSourceLayerIndex = 2;
-constexpr A_long kDriverDoneProgress = 14;
-constexpr A_long kSampledProgress = 47;
-constexpr A_long kProgressTotal = 100;
-constexpr GLdouble kNearPlane = 2.0;
-constexpr GLdouble kFarPlane = 10000.0;
-
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3 };
-enum BlendingMode { kNormal = 1 };
 
 struct Steps {
     A_long x, y;
@@ -34,24 +27,20 @@ struct Steps {
 
 Steps stepsFor(const EffectSettings& s) {
     switch (s.objectType) {
-        case kPoint: return {samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample)};
-        case kSphere: return {samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample)};
-        case kSurface: return {samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample)};
+        case ObjectType::Point: return {samplingStep(s.pointXDownsample), samplingStep(s.pointYDownsample)};
+        case ObjectType::Sphere: return {samplingStep(s.sphereXDownsample), samplingStep(s.sphereYDownsample)};
+        case ObjectType::Surface: return {samplingStep(s.surfaceXDownsample), samplingStep(s.surfaceYDownsample)};
         default: return {samplingStep(s.gridXDownsample), samplingStep(s.gridYDownsample)};
     }
 }
 
-// Everything a pass has borrowed or created, for the teardown after an
-// interrupt or a failed allocation. Members are destroyed in reverse order, so
-// the cell handle is released while its suite is still held.
+// Everything a pass has borrowed, for the teardown after an interrupt or a
+// failed allocation. Members are destroyed in reverse order, so the cell handle
+// is released while its suite is still held.
 struct Pass {
-    Pass(PF_InData* in, A_long time, HDC dc, HGLRC context)
-        : inData(in), frameTime(time), previousDC(dc), previousContext(context) {}
+    explicit Pass(PF_InData* in) : inData(in) {}
 
     PF_InData* inData;
-    A_long frameTime;
-    HDC previousDC;
-    HGLRC previousContext;
 
     std::optional<SuiteHandler> suites;
     PF_ParamDef source{};
@@ -65,19 +54,10 @@ struct Pass {
         PF_CHECKIN_PARAM(inData, &source);
     }
 
-    void tearDown() {
-        inData->current_time = frameTime;
+    void giveBack() {
         returnSource();
         if (gridHandle) gridHandle->release();
         closeSceneList(list);
-        if (GlobalData* global = globalDataOf(inData)) {
-            if (global->renderContext) wglDeleteContext(global->renderContext);
-            global->renderContext = nullptr;
-            delete global->offscreen;
-            global->offscreen = nullptr;
-            global->offscreenDC = nullptr;
-        }
-        wglMakeCurrent(previousDC, previousContext);
     }
 };
 
@@ -100,8 +80,8 @@ SourcePixels sourceOf(const Pass& pass, const PF_LayerDef* output, A_long width,
     return {reinterpret_cast<const uint8_t*>(output->data), output->rowbytes, width, height};
 }
 
-PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, EffectSettings& settings,
-               float& focalDistance, float& aperture) {
+PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, const EffectSettings& settings,
+               const CameraSetup& camera) {
     PF_InData* inData = pass.inData;
     pass.suites.emplace(inData->pica_basicP);
 
@@ -110,14 +90,11 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     const float sy = rationalScaleFactor(inData->downsample_y);
     const Steps steps = stepsFor(settings);
 
-    const CameraSetup camera = resolveCamera(inData, settings);
-    focalDistance = camera.focalDistance;
-    aperture = camera.aperture;
     loadProjection(inData, camera, width, height);
     setUpView(settings, inData, camera.eye, camera.target, camera.rotation);
 
     // Whatever the host lends goes back, with pixels or without.
-    pass.sourceOut = PF_CHECKOUT_PARAM(inData, kSourceLayerIndex, inData->current_time, 0, inData->time_scale,
+    pass.sourceOut = PF_CHECKOUT_PARAM(inData, kLayerToUseParam, inData->current_time, 0, inData->time_scale,
                                        &pass.source) == PF_Err_NONE;
     const SourcePixels source = sourceOf(pass, output, width, height);
 
@@ -135,7 +112,7 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
     RandomGenerator random;
     const PointTransform transform = preparePointTransform(settings, sx, sy, width, height, grid, random);
     const float brightness =
-        (settings.objectType == kSphere || settings.blendingMode == kNormal) ? 100.0f : settings.brightness;
+        (settings.objectType == ObjectType::Sphere || settings.blendingMode == BlendingMode::Normal) ? 100.0f : settings.brightness;
     sampleLayer(source, steps.x, steps.y, brightness, transform, random, grid);
 
     pass.returnSource();
@@ -146,16 +123,17 @@ PF_Err runPass(Pass& pass, PF_LayerDef* output, A_long width, A_long height, Eff
 
 }  // namespace
 
-PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height, EffectSettings& settings,
-                  float& focalDistance, float& aperture, HDC& previousDC, HGLRC& previousContext,
-                  A_long frameTime) {
-    Pass pass(inData, frameTime, previousDC, previousContext);
+PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height,
+                  const EffectSettings& settings, const CameraSetup& camera) {
+    Pass pass(inData);
     PF_Err err;
     try {
-        err = runPass(pass, output, width, height, settings, focalDistance, aperture);
+        err = runPass(pass, output, width, height, settings, camera);
     } catch (const SuiteUnavailable&) {
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    if (err != PF_Err_NONE) pass.tearDown();
+    if (err != PF_Err_NONE) pass.giveBack();
     return err;
 }
+
+}  // namespace vx

@@ -2,12 +2,16 @@
 
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
-#include "platform/gdi_wgl.h"
+#include "view/camera.h"
 
-// Builds and draws one pass of the scene into the current context. Returns 0, 512 when
-// the cell buffers cannot be allocated, or the progress callback's nonzero answer; on
-// any failure it has already torn the render down (context, surface, borrowed layers,
-// current_time).
-PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height, EffectSettings& settings,
-                  float& focalDistance, float& aperture, HDC& previousDC, HGLRC& previousContext,
-                  A_long frameTime);
+namespace vx {
+
+// Builds and draws one pass of the scene, seen by `camera`, into the current context.
+// Returns 0, 512 when the cell buffers cannot be allocated or a suite is refused, or the
+// progress callback's nonzero answer. What the pass borrowed (the source layer, the cell
+// buffers, the display list) is given back on every exit; the surface, the context and
+// in-data's time are the caller's.
+PF_Err buildScene(PF_InData* inData, PF_LayerDef* output, A_long width, A_long height,
+                  const EffectSettings& settings, const CameraSetup& camera);
+
+}  // namespace vx

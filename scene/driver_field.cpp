@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace vx {
+
 namespace {
 
 // Neighbours beyond a distance of 3 weigh nothing, so offsets of 3 and 4 add
@@ -27,14 +29,12 @@ struct SmoothingWeights {
     }
 };
 
-enum Channel { kAll = 1, kAlpha = 2, kRed = 3, kBlue = 4, kGreen = 5 };
-
-float channelValue(const uint8_t* pixel, A_long channel) {
+float channelValue(const uint8_t* pixel, DriverChannel channel) {
     switch (channel) {
-        case kAlpha: return pixel[0];
-        case kRed: return pixel[1];
-        case kBlue: return pixel[3];
-        case kGreen: return pixel[2];
+        case DriverChannel::Alpha: return pixel[0];
+        case DriverChannel::Red: return pixel[1];
+        case DriverChannel::Blue: return pixel[3];
+        case DriverChannel::Green: return pixel[2];
         default:
             return pixel[0] / 255.0f * (static_cast<float>(pixel[1]) + pixel[2] + pixel[3]) / 3.0f;
     }
@@ -53,7 +53,7 @@ void fillFromLayer(const PF_LayerDef& layer, const EffectSettings& settings, flo
     const float kb = (settings.driverBrightness - 50.0f) / 50.0f * 255.0f;
     const float kc = (settings.driverContrast - 50.0f) / 50.0f * 127.5f;
     const auto* data = reinterpret_cast<const uint8_t*>(layer.data);
-    const A_long channel = settings.layerChannelToUse;
+    const DriverChannel channel = settings.layerChannelToUse;
     for (A_long c = 0; c < gridColumns; ++c) {
         const A_long px = driverPixel(c, gridColumns, layer.width);
         for (A_long r = 0; r < gridRows; ++r) {
@@ -107,7 +107,7 @@ void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGr
     if (!settings.enableLayerDriver) return;
 
     PF_ParamDef layer{};
-    if (PF_CHECKOUT_PARAM(inData, kDriverLayerIndex, inData->current_time, 0, inData->time_scale, &layer) !=
+    if (PF_CHECKOUT_PARAM(inData, kDriverLayerParam, inData->current_time, 0, inData->time_scale, &layer) !=
         PF_Err_NONE) {
         return;
     }
@@ -122,3 +122,5 @@ void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGr
     }
     PF_CHECKIN_PARAM(inData, &layer);
 }
+
+}  // namespace vx

@@ -6,8 +6,7 @@
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
 
-// Index of the driver's "Layer to use".
-constexpr PF_ParamIndex kDriverLayerIndex = 125;
+namespace vx {
 
 // Fills grid.driver over the whole grid (zeros when the driver is off or has no
 // pixels). The driver layer goes back to the host before it returns.
@@ -17,3 +16,5 @@ void buildDriverField(PF_InData* inData, const EffectSettings& settings, PointGr
 // One smoothing pass: every cell becomes the weighted mean of its neighbourhood,
 // read from `driver`, written to `scratch`, then copied back into `driver`.
 void smoothDriverField(float* scratch, float* driver, A_long gridColumns, A_long gridRows);
+
+}  // namespace vx

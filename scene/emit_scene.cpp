@@ -1,12 +1,14 @@
 #include "scene/emit_scene.h"
 
+#include "scene/progress_stages.h"
+
 #include <utility>
+
+namespace vx {
 
 namespace {
 
 constexpr uint32_t kCopySeed = 12020;
-constexpr A_long kCopyProgress = 90;
-constexpr A_long kProgressTotal = 100;
 constexpr GLfloat kFogDensity = 0.35f;
 
 }  // namespace
@@ -89,3 +91,5 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
     gridHandle.release();
     return PF_Err_NONE;
 }
+
+}  // namespace vx

@@ -10,6 +10,8 @@
 #include "scene/primitives.h"
 #include "scene/random.h"
 
+namespace vx {
+
 // Where the scene list stands, for a teardown after an interrupt.
 struct SceneList {
     enum Stage { kNone, kCompiling, kComplete };
@@ -36,3 +38,5 @@ PF_Err drawCopies(PF_InData* inData, const EffectSettings& settings, GLuint list
 PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list);
+
+}  // namespace vx

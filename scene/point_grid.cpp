@@ -4,7 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "core/check.h"
 #include "hostapi/suites.h"
+
+namespace vx {
 
 A_long samplingStep(float slider) {
     if (!(slider >= 1.0f)) return 1;
@@ -48,15 +51,11 @@ PF_Err PointGridHandle::allocate(const GridGeometry& geometry, PointGrid& grid) 
     const A_u_longlong bytes = pointGridBytes(geometry.gridColumns, geometry.gridRows);
     if (bytes == 0 || !suite_) return PF_Err_INTERNAL_STRUCT_DAMAGED;
 
-    handle_ = suite_->host_new_handle(bytes);
-    if (!handle_) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    void* block = suite_->host_lock_handle(handle_);
+    void* block = block_.allocate(bytes);
     if (!block) {
         release();
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
-    locked_ = true;
-    std::memset(block, 0, static_cast<std::size_t>(bytes));
 
     const std::size_t n = static_cast<std::size_t>(geometry.gridColumns) * static_cast<std::size_t>(geometry.gridRows);
     float* cells = static_cast<float*>(block);
@@ -70,6 +69,8 @@ PF_Err PointGridHandle::allocate(const GridGeometry& geometry, PointGrid& grid) 
     grid.scratch = cells + 7 * n;
     grid.phaseOffsets = cells + 8 * n;
     grid.driver = cells + 11 * n;
+    static_assert(kPointGridBytesPerCell == 12 * sizeof(float), "ten arrays, phase offsets three floats a cell");
+    VX_DCHECK_EQ(12 * n * sizeof(float), static_cast<std::size_t>(bytes));
     grid.gridColumns = geometry.gridColumns;
     grid.gridRows = geometry.gridRows;
     grid.sampledColumns = geometry.sampledColumns;
@@ -77,10 +78,6 @@ PF_Err PointGridHandle::allocate(const GridGeometry& geometry, PointGrid& grid) 
     return PF_Err_NONE;
 }
 
-void PointGridHandle::release() {
-    if (!handle_) return;
-    if (locked_) suite_->host_unlock_handle(handle_);
-    suite_->host_dispose_handle(handle_);
-    handle_ = nullptr;
-    locked_ = false;
-}
+void PointGridHandle::release() { block_.reset(); }
+
+}  // namespace vx

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/locked_handle.h"
 #include "hostapi/effect_api.h"
+
+namespace vx {
 
 // The per-pass cell buffers: one host handle of 48 bytes per grid cell, sliced
 // into ten float arrays.
@@ -23,8 +26,6 @@ struct PointGrid {
 };
 
 constexpr int kPointGridBytesPerCell = 48;
-
-struct PF_HandleSuite1;
 
 // Steps and grid of one pass, worked out before anything is allocated.
 struct GridGeometry {
@@ -49,8 +50,7 @@ A_u_longlong pointGridBytes(A_long gridColumns, A_long gridRows);
 // unlocked and disposed by release or, at the latest, by the destructor.
 class PointGridHandle {
 public:
-    explicit PointGridHandle(const PF_HandleSuite1* suite) : suite_(suite) {}
-    ~PointGridHandle() { release(); }
+    explicit PointGridHandle(const PF_HandleSuite1* suite) : suite_(suite), block_(suite) {}
     PointGridHandle(const PointGridHandle&) = delete;
     PointGridHandle& operator=(const PointGridHandle&) = delete;
 
@@ -60,10 +60,11 @@ public:
     PF_Err allocate(const GridGeometry& geometry, PointGrid& grid);
     // Unlocks and disposes the handle, if any; safe to repeat.
     void release();
-    bool allocated() const { return handle_ != nullptr; }
+    bool allocated() const { return block_.handle() != nullptr; }
 
 private:
     const PF_HandleSuite1* suite_;
-    PF_Handle handle_ = nullptr;
-    bool locked_ = false;
+    LockedHandle block_;
 };
+
+}  // namespace vx

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace vx {
+
 namespace {
 
 constexpr uint32_t kSpreadSeed = 12020;
@@ -158,3 +160,5 @@ void transformPoint(const PointTransform& t, RandomGenerator& random, PointGrid&
     grid.posY[i] = y2;
     grid.posZ[i] = z2 * t.kz;
 }
+
+}  // namespace vx

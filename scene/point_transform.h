@@ -10,6 +10,8 @@
 #include "scene/point_grid.h"
 #include "scene/random.h"
 
+namespace vx {
+
 // Everything a pass fixes before the first point: settings copied out once so
 // the per-cell code reads a small local record.
 struct PointTransform {
@@ -52,3 +54,5 @@ float spreadOffset(RandomGenerator& random, float phaseFraction, float phaseOffs
 // Writes posX/posY/posZ of cell i, sampled at source pixel (x, y).
 void transformPoint(const PointTransform& transform, RandomGenerator& random, PointGrid& grid, std::size_t i,
                     A_long x, A_long y);
+
+}  // namespace vx

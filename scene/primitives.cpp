@@ -5,16 +5,17 @@
 #include <new>
 #include <vector>
 
+#include "core/check.h"
+#include "core/vec3.h"
 #include "platform/gdi_wgl.h"
+#include "scene/progress_stages.h"
 #include "scene/sample_layer.h"
-#include "view/vec3.h"
+
+namespace vx {
 
 namespace {
 
-constexpr A_long kEmitProgress = 60;
-constexpr A_long kProgressTotal = 100;
 
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
 
 PF_Err emitProgress(PF_InData* inData) { return PF_PROGRESS(inData, kEmitProgress, kProgressTotal); }
 
@@ -51,15 +52,21 @@ private:
 // refilled for every draw.
 class VertexBatch {
 public:
-    VertexBatch(bool lit, std::size_t maxVertices) : lit_(lit), stride_(lit ? 10 : 7), floats_(maxVertices * stride_) {}
+    VertexBatch(bool lit, std::size_t maxVertices)
+        : lit_(lit), stride_(lit ? kLitStride : kColoredStride), floats_(maxVertices * stride_) {}
 
     void clear() { used_ = 0; }
     GLsizei count() const { return static_cast<GLsizei>(used_ / stride_); }
     // The colour of the last vertex added; count() must be positive.
-    const GLfloat* lastColor() const { return floats_.data() + used_ - stride_; }
+    const GLfloat* lastColor() const {
+        VX_DCHECK_GE(used_, stride_);
+        return floats_.data() + used_ - stride_;
+    }
 
     // At most maxVertices between two clear() calls.
     void addColored(const PointGrid& g, std::size_t i) {
+        VX_DCHECK(!lit_);
+        VX_DCHECK_LE(used_ + kColoredStride, floats_.size());
         GLfloat* f = floats_.data() + used_;
         f[0] = g.blue[i];
         f[1] = g.green[i];
@@ -68,9 +75,11 @@ public:
         f[4] = g.posX[i];
         f[5] = g.posY[i];
         f[6] = g.posZ[i];
-        used_ += 7;
+        used_ += kColoredStride;
     }
     void addLit(const float* color, const Vec3& n, const Vec3& p) {
+        VX_DCHECK(lit_);
+        VX_DCHECK_LE(used_ + kLitStride, floats_.size());
         GLfloat* f = floats_.data() + used_;
         std::copy(color, color + 4, f);
         f[4] = n.x;
@@ -79,7 +88,7 @@ public:
         f[7] = p.x;
         f[8] = p.y;
         f[9] = p.z;
-        used_ += 10;
+        used_ += kLitStride;
     }
 
     // Draws what was added, if anything.
@@ -91,12 +100,18 @@ public:
     }
 
     void drawElements(GLenum mode, const std::vector<GLuint>& indices) {
+        VX_DCHECK_EQ(used_ % stride_, std::size_t{0});
         pointAt();
         glDrawElements(mode, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
     }
 
 private:
+    // Floats per vertex: colour and position; colour, normal and position.
+    static constexpr std::size_t kColoredStride = 7;
+    static constexpr std::size_t kLitStride = 10;
+
     void pointAt() const {
+        VX_DCHECK_EQ(stride_, lit_ ? kLitStride : kColoredStride);
         const GLsizei bytes = static_cast<GLsizei>(stride_ * sizeof(GLfloat));
         const GLfloat* base = floats_.data();
         glColorPointer(4, GL_FLOAT, bytes, base);
@@ -477,12 +492,12 @@ PF_Err emitLines(PF_InData* inData, const EffectSettings& s, const PointGrid& g)
     LineEmitter lines(inData, g);
     PF_Err err = PF_Err_NONE;
     switch (s.objectType) {
-        case kGrid:
+        case ObjectType::Grid:
             glLineWidth(s.gridSize);
             err = lines.columns();
             if (err == PF_Err_NONE) err = lines.rows(&s.gridSize);
             break;
-        case kVerticalLines:
+        case ObjectType::VerticalLines:
             glLineWidth(s.gridSize);
             err = lines.columns();
             break;
@@ -511,12 +526,12 @@ bool hasLoneCell(const PointGrid& g, bool columns, bool rows) {
 
 PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
     switch (s.objectType) {
-        case kPoint: return emitPoints(inData, s, g);
-        case kSphere: return emitSpheres(inData, s, g, materials);
-        case kSurface: return emitSurface(inData, s, g, materials);
-        case kGrid:
-        case kVerticalLines:
-        case kHorizontalLines: return emitLines(inData, s, g);
+        case ObjectType::Point: return emitPoints(inData, s, g);
+        case ObjectType::Sphere: return emitSpheres(inData, s, g, materials);
+        case ObjectType::Surface: return emitSurface(inData, s, g, materials);
+        case ObjectType::Grid:
+        case ObjectType::VerticalLines:
+        case ObjectType::HorizontalLines: return emitLines(inData, s, g);
         default: return PF_Err_NONE;
     }
 }
@@ -535,14 +550,6 @@ Vec3 surfaceNormal(const PointGrid& g, std::size_t v) {
     return n;
 }
 
-MaterialColors materialColorsFrom(const EffectSettings& s) {
-    return MaterialColors{
-        {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f},
-        {s.ambientBlue / 100.0f, s.ambientGreen / 100.0f, s.ambientRed / 100.0f, 1.0f},
-        {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f},
-    };
-}
-
 float drivenPointSize(float driver, float amount, float pointSize) {
     float size = driver * amount / 10.0f + pointSize;
     if (size > 10.0f) size = 10.0f;
@@ -554,10 +561,10 @@ int sphereSlices(float sphereDetail) { return static_cast<int>(sphereDetail) + 3
 
 bool drawsWithoutList(const EffectSettings& s, const PointGrid& g) {
     switch (s.objectType) {
-        case kSurface: return !s.layerToAmbientLight && !s.layerToSpecularLight;
-        case kGrid: return !hasLoneCell(g, true, true);
-        case kVerticalLines: return !hasLoneCell(g, true, false);
-        case kHorizontalLines: return !hasLoneCell(g, false, true);
+        case ObjectType::Surface: return !s.layerToAmbientLight && !s.layerToSpecularLight;
+        case ObjectType::Grid: return !hasLoneCell(g, true, true);
+        case ObjectType::VerticalLines: return !hasLoneCell(g, true, false);
+        case ObjectType::HorizontalLines: return !hasLoneCell(g, false, true);
         default: return true;
     }
 }
@@ -569,3 +576,5 @@ PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGri
         return PF_Err_INTERNAL_STRUCT_DAMAGED;  // no room for the vertex arrays
     }
 }
+
+}  // namespace vx

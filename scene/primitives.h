@@ -3,20 +3,13 @@
 
 #include <cstddef>
 
+#include "core/vec3.h"
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 #include "scene/point_grid.h"
-#include "view/vec3.h"
+#include "view/material_colors.h"
 
-// Material colours of a pass in GL channel order (blue first); the cell material
-// overwrites parts of them as it goes.
-struct MaterialColors {
-    float diffuseColor[4];
-    float ambientColor[4];
-    float specularColor[4];
-};
-
-MaterialColors materialColorsFrom(const EffectSettings& settings);
+namespace vx {
 
 // Size of a point with a driven size: driver x amount / 10 + "Point Size", held
 // to 0.1 .. 10.
@@ -44,3 +37,5 @@ bool drawsWithoutList(const EffectSettings& settings, const PointGrid& grid);
 // arrays.
 PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& settings, const PointGrid& grid,
                       MaterialColors& materials);
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vx {
+
 struct RandomGenerator {
     uint32_t state = 1;
 
@@ -15,3 +17,5 @@ struct RandomGenerator {
     // One draw in [0, 1], both ends possible.
     float draw() { return static_cast<float>(next()) / 32767.0f; }
 };
+
+}  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace vx {
+
 void sampleLayer(const SourcePixels& source, A_long stepX, A_long stepY, float brightness,
                  const PointTransform& transform, RandomGenerator& random, PointGrid& grid) {
     const std::size_t columns = static_cast<std::size_t>(grid.gridColumns);
@@ -26,3 +28,5 @@ void sampleLayer(const SourcePixels& source, A_long stepX, A_long stepY, float b
     grid.sampledRows = rows;
     grid.sampledColumns = rows > 0 ? rowColumns : 0;
 }
+
+}  // namespace vx

@@ -9,6 +9,8 @@
 #include "scene/point_transform.h"
 #include "scene/random.h"
 
+namespace vx {
+
 // The pixels a pass samples: a checked-out layer or the output world.
 struct SourcePixels {
     const uint8_t* data = nullptr;  // alpha, red, green, blue per pixel
@@ -25,3 +27,5 @@ inline bool cellVisible(const PointGrid& grid, std::size_t i) { return grid.opac
 // stepX, ... below width − stepX; sets sampledColumns and sampledRows.
 void sampleLayer(const SourcePixels& source, A_long stepX, A_long stepY, float brightness,
                  const PointTransform& transform, RandomGenerator& random, PointGrid& grid);
+
+}  // namespace vx

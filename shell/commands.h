@@ -4,6 +4,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 using CommandHandler = PF_Err (*)(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
                                   PF_LayerDef* output);
 
@@ -12,3 +14,5 @@ PF_Err globalSetup(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[]
 PF_Err globalSetdown(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);
 PF_Err paramsSetup(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);
 PF_Err queryDynamicFlags(PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[], PF_LayerDef* output);
+
+}  // namespace vx

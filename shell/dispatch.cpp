@@ -2,10 +2,12 @@
 
 #include <new>
 
+#include "core/suite_handler.h"
 #include "params/visibility.h"
 #include "render/render_frame.h"
 #include "shell/commands.h"
-#include "shell/suite_handler.h"
+
+namespace vx {
 
 namespace {
 
@@ -65,3 +67,5 @@ PF_Err dispatchCommand(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_Pa
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }
 }
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 
 #include "hostapi/effect_api.h"
 
+namespace vx {
+
 constexpr A_u_long kEffectVersion = PF_VERSION(2, 0, 0, PF_Stage_DEVELOP, 1);
 static_assert(kEffectVersion == 0x00100001, "version word");
 
@@ -19,3 +21,5 @@ constexpr const char* kEffectCategory = "Quellmark Media";
 constexpr const char* kEffectMatchName = "QLMK Voxtera";
 constexpr const char* kEntryPointName = "main";
 constexpr const char* kAboutText = "Voxtera  V2.01";
+
+}  // namespace vx

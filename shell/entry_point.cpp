@@ -20,7 +20,7 @@ extern "C" __attribute__((visibility("default"))) PF_Err voxteraEntryPoint(PF_Cm
 
 PF_Err voxteraEntryPoint(PF_Cmd cmd, PF_InData* inData, PF_OutData* outData, PF_ParamDef* params[],
                          PF_LayerDef* output, void* extra) {
-    return dispatchCommand(cmd, inData, outData, params, output, extra);
+    return vx::dispatchCommand(cmd, inData, outData, params, output, extra);
 }
 
 static_assert(std::is_same<decltype(&voxteraEntryPoint), PF_EntryPoint>::value, "the host's entry-point signature");

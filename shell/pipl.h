@@ -9,6 +9,8 @@
 
 #include "shell/effect_info.h"
 
+namespace vx {
+
 namespace pipl {
 
 constexpr std::size_t kMaxData = 32;
@@ -150,3 +152,5 @@ constexpr Bytes build() {
 constexpr Bytes kBytes = build();
 
 }  // namespace pipl
+
+}  // namespace vx

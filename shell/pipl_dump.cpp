@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    const bool written = std::fwrite(pipl::kBytes.data(), 1, pipl::kBytes.size(), out) == pipl::kBytes.size();
+    const bool written = std::fwrite(vx::pipl::kBytes.data(), 1, vx::pipl::kBytes.size(), out) == vx::pipl::kBytes.size();
     const bool closed = std::fclose(out) == 0;
     if (!written || !closed) {
         std::perror(argv[1]);

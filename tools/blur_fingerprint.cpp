@@ -11,6 +11,8 @@
 #include "render/dof_blur.h"
 #include "scene/random.h"
 
+using namespace vx;
+
 namespace {
 
 struct Fnv {
@@ -84,7 +86,7 @@ int main() {
 
         std::vector<float> scratch(n);
         depthOfFieldBlur(c.width, c.height, fast.planes[0].data(), fast.planes[1].data(), fast.planes[2].data(),
-                         fast.planes[3].data(), fast.depth.data(), scratch.data(), c.focalDistance, c.aperture);
+                         fast.planes[3].data(), fast.depth.data(), c.focalDistance, c.aperture);
         depthOfFieldBlurReference(c.width, c.height, plain.planes[0].data(), plain.planes[1].data(),
                                   plain.planes[2].data(), plain.planes[3].data(), plain.depth.data(), scratch.data(),
                                   c.focalDistance, c.aperture);

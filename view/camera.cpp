@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 #include "view/layer_stream.h"
+
+namespace vx {
 
 namespace {
 
@@ -66,3 +68,5 @@ CameraSetup resolveCamera(PF_InData* inData, const EffectSettings& settings) {
     if (!cameraLayer || !settings.useCompositionCamera) return ownCamera(settings);
     return compositionCamera(LayerStreamReader{suites.streamSuite(), cameraLayer, compTime}, inData->height);
 }
+
+}  // namespace vx

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/vec3.h"
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
-#include "view/vec3.h"
+
+namespace vx {
 
 struct CameraSetup {
     Vec3 eye;
@@ -16,3 +18,5 @@ struct CameraSetup {
 // The camera of one pass: the composition's active camera when there is one and
 // "Use Composition Camera" is on, else the effect's own camera controls.
 CameraSetup resolveCamera(PF_InData* inData, const EffectSettings& settings);
+
+}  // namespace vx

@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "platform/gdi_wgl.h"
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 #include "view/layer_stream.h"
-#include "view/vec3.h"
+#include "core/vec3.h"
+
+namespace vx {
 
 namespace {
 
@@ -159,3 +161,5 @@ int configureCompositionLights(const EffectSettings& settings, PF_InData* inData
     }
     return n;
 }
+
+}  // namespace vx

@@ -1,5 +1,7 @@
 #include "view/layer_stream.h"
 
+namespace vx {
+
 bool LayerStreamReader::read(AEGP_LayerStream which, AEGP_StreamVal2& value) const {
     AEGP_StreamVal2 result = value;
     AEGP_StreamType type = AEGP_StreamType_NO_DATA;
@@ -29,3 +31,5 @@ AEGP_ColorVal LayerStreamReader::color(AEGP_LayerStream which, AEGP_ColorVal neu
     read(which, value);
     return value.color;
 }
+
+}  // namespace vx

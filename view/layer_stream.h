@@ -5,6 +5,8 @@
 
 #include "hostapi/suites.h"
 
+namespace vx {
+
 struct LayerStreamReader {
     const AEGP_StreamSuite4* suite;
     AEGP_LayerH layer;
@@ -17,3 +19,5 @@ struct LayerStreamReader {
     AEGP_ThreeDVal threeD(AEGP_LayerStream which, AEGP_ThreeDVal neutral) const;
     AEGP_ColorVal color(AEGP_LayerStream which, AEGP_ColorVal neutral) const;
 };
+
+}  // namespace vx

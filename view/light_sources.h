@@ -5,9 +5,13 @@
 #include "hostapi/effect_api.h"
 #include "params/effect_settings.h"
 
+namespace vx {
+
 constexpr int kMaxLights = 4;
 
 // Up to four light layers of the effect's composition, from the top of the stack.
 int configureCompositionLights(const EffectSettings& settings, PF_InData* inData);
 // The effect's fixed set of four directional lights.
 int configureOwnLights();
+
+}  // namespace vx

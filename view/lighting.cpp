@@ -5,14 +5,11 @@
 #include "platform/gdi_wgl.h"
 #include "view/light_sources.h"
 
+namespace vx {
+
 namespace {
 
-enum : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-
-bool drawnUnlit(A_long objectType) {
-    return objectType == kPoint || objectType == kGrid || objectType == kVerticalLines ||
-           objectType == kHorizontalLines;
-}
+bool drawnUnlit(ObjectType objectType) { return objectType == ObjectType::Point || isLineType(objectType); }
 
 }  // namespace
 
@@ -36,3 +33,5 @@ void setUpLighting(EffectSettings settings, PF_InData* inData) {
         else glDisable(light);
     }
 }
+
+}  // namespace vx

@@ -4,6 +4,8 @@
 
 #include "platform/gdi_wgl.h"
 
+namespace vx {
+
 int configureOwnLights() {
     static const GLenum kLights[kMaxLights] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3};
     static const GLfloat kPositions[kMaxLights][4] = {
@@ -29,3 +31,5 @@ int configureOwnLights() {
     glLightModelfv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
     return kMaxLights;
 }
+
+}  // namespace vx

@@ -1,7 +1,11 @@
 #include "view/view_setup.h"
 
+#include "view/material_colors.h"
+
 #include "platform/gdi_wgl.h"
 #include "view/lighting.h"
+
+namespace vx {
 
 namespace {
 
@@ -11,13 +15,11 @@ Vec3 shifted(const Vec3& p, const EffectSettings& s) {
 }
 
 void loadBaseMaterial(const EffectSettings& s) {
-    const GLfloat ambient[4] = {s.ambientBlue / 100.0f, s.ambientGreen / 100.0f, s.ambientRed / 100.0f, 1.0f};
-    const GLfloat diffuse[4] = {s.diffuseBlue / 100.0f, s.diffuseGreen / 100.0f, s.diffuseRed / 100.0f, 1.0f};
-    const GLfloat specular[4] = {s.specularBlue / 100.0f, s.specularGreen / 100.0f, s.specularRed / 100.0f, 1.0f};
+    const MaterialColors colors = materialColorsFrom(s);
     const GLfloat shininess = 100.0f - s.shine;
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colors.ambientColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colors.diffuseColor);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, colors.specularColor);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SHININESS, &shininess);
 }
 
@@ -46,3 +48,5 @@ void setUpView(EffectSettings settings, PF_InData* inData, Vec3 eye, Vec3 target
     glShadeModel(GL_SMOOTH);
     loadBaseMaterial(settings);
 }
+
+}  // namespace vx

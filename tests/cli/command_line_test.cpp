@@ -5,9 +5,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include "cli/atomic_file.h"
-#include "cli/image_io.h"
+#include "media/atomic_file.h"
+#include "media/image_io.h"
+#include "params/controls.h"
 #include "run_voxtera.h"
+
+using namespace vx;
 
 namespace {
 
@@ -32,11 +35,11 @@ bool exists(const std::string& path) {
 
 // A small opaque picture with a gradient, written by the test itself.
 std::string writeFixturePng(const TempDir& dir, const std::string& name, int w, int h) {
-    vcli::RgbaImage img{w, h, {}};
+    vmedia::RgbaImage img{w, h, {}};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) img.rgba.insert(img.rgba.end(), {uint8_t(x * 8), uint8_t(y * 8), 200, 255});
     const std::string path = dir / name;
-    vcli::writeFileAtomically(path, vcli::encodePng(img));
+    vmedia::writeFileAtomically(path, vmedia::encodePng(img));
     return path;
 }
 
@@ -117,12 +120,15 @@ TEST(CommandLine, ParamsHideTheGroupsOfOtherObjectTypes) {
     const Case cases[] = {{"objectType=Point", false, true}, {"objectType=Sphere", true, false}};
     for (const Case& c : cases) {
         json params = paramsJson({c.set});
-        ASSERT_EQ(params.size(), 166u);
-        EXPECT_EQ(params[4]["index"], 5);
-        EXPECT_EQ(params[4]["hidden"], c.pointOptionsHidden) << c.set;
-        EXPECT_EQ(params[9]["index"], 10);
-        EXPECT_EQ(params[9]["hidden"], c.sphereOptionsHidden) << c.set;
-        EXPECT_EQ(params[0]["value"], c.pointOptionsHidden ? 2 : 1);
+        ASSERT_EQ(params.size(), size_t(kControlCount));
+        const json& pointOptions = params[kPointOptionsGroup - kFirstControlIndex];
+        const json& sphereOptions = params[kSphereOptionsGroup - kFirstControlIndex];
+        EXPECT_EQ(pointOptions["index"], kPointOptionsGroup);
+        EXPECT_EQ(pointOptions["hidden"], c.pointOptionsHidden) << c.set;
+        EXPECT_EQ(sphereOptions["index"], kSphereOptionsGroup);
+        EXPECT_EQ(sphereOptions["hidden"], c.sphereOptionsHidden) << c.set;
+        EXPECT_EQ(params[kObjectTypeParam - kFirstControlIndex]["value"],
+                  choiceNumber(c.pointOptionsHidden ? ObjectType::Sphere : ObjectType::Point));
     }
 }
 
@@ -152,31 +158,31 @@ TEST(CommandLine, RenderWritesAPngOfTheImageSize) {
     RunResult r = runVoxtera({"--plugin", kPlugin, "render", input, "-o", output, "--set", "objectType=Sphere"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(output), std::string::npos) << r.out;
-    vcli::RgbaImage out = vcli::loadImage(output);
+    vmedia::RgbaImage out = vmedia::loadImage(output);
     EXPECT_EQ(out.width, 24);
     EXPECT_EQ(out.height, 16);
-    EXPECT_FALSE(exists(vcli::temporaryPathFor(output)));
+    EXPECT_FALSE(exists(vmedia::temporaryPathFor(output)));
 }
 
 // The three ways of writing the frame, checked against each other pixel by pixel.
 TEST(CommandLine, RenderWritesStraightPremultipliedOrFlattenedPixels) {
     TempDir dir;
-    vcli::RgbaImage in{720, 480, {}};
+    vmedia::RgbaImage in{720, 480, {}};
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 720; ++x)
             in.rgba.insert(in.rgba.end(), {uint8_t(x / 3), uint8_t(y / 2), 180, uint8_t(x % 2 ? 255 : 90)});
     const std::string input = dir / "in.png";
-    vcli::writeFileAtomically(input, vcli::encodePng(in));
+    vmedia::writeFileAtomically(input, vmedia::encodePng(in));
     auto render = [&](const std::string& name, std::vector<std::string> extra) {
         std::vector<std::string> args = {"--plugin", kPlugin, "render", input, "-o", dir / name, "--downsample", "8"};
         args.insert(args.end(), extra.begin(), extra.end());
         RunResult r = runVoxtera(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        return vcli::loadImage(dir / name);
+        return vmedia::loadImage(dir / name);
     };
-    vcli::RgbaImage premul = render("premul.png", {"--premultiplied"});
-    vcli::RgbaImage straight = render("straight.png", {});
-    vcli::RgbaImage flat = render("flat.png", {"--background", "#204060"});
+    vmedia::RgbaImage premul = render("premul.png", {"--premultiplied"});
+    vmedia::RgbaImage straight = render("straight.png", {});
+    vmedia::RgbaImage flat = render("flat.png", {"--background", "#204060"});
     ASSERT_EQ(premul.rgba.size(), size_t(90 * 60 * 4));
     ASSERT_EQ(straight.rgba.size(), premul.rgba.size());
     ASSERT_EQ(flat.rgba.size(), premul.rgba.size());
@@ -186,8 +192,8 @@ TEST(CommandLine, RenderWritesStraightPremultipliedOrFlattenedPixels) {
         const uint8_t* p = &premul.rgba[i * 4];
         frame.pixels[i] = PF_Pixel{p[3], p[0], p[1], p[2]};
     }
-    EXPECT_EQ(straight.rgba, vcli::unpremultiply(frame).rgba);
-    EXPECT_EQ(flat.rgba, vcli::flattenOver(frame, {0x20, 0x40, 0x60}).rgba);
+    EXPECT_EQ(straight.rgba, vmedia::unpremultiply(frame).rgba);
+    EXPECT_EQ(flat.rgba, vmedia::flattenOver(frame, {0x20, 0x40, 0x60}).rgba);
     size_t partly = 0;
     for (const PF_Pixel& p : frame.pixels) partly += p.alpha > 0 && p.alpha < 255;
     EXPECT_GT(partly, 0u) << "the fixture should give pixels the modes treat differently";
@@ -198,7 +204,7 @@ TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
     const std::string input = writeFixturePng(dir, "in.png", 8, 8);
     const std::string wide = writeFixturePng(dir, "wide.png", vhost::kMaxLayerSide + 1, 1);
     const std::string junk = dir / "junk.png";
-    vcli::writeFileAtomically(junk, {'n', 'o', 'p', 'e'});
+    vmedia::writeFileAtomically(junk, {'n', 'o', 'p', 'e'});
     const std::string output = dir / "out.png";
     struct Case {
         std::vector<std::string> args;

@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "hostapi/fixed_point.h"
+#include "params/choices.h"
+
+using namespace vx;
 
 namespace {
 
-using vcli::RegisteredControl;
+using vshot::RegisteredControl;
 
 PF_ParamDef named(PF_ParamType type, const char* name) {
     PF_ParamDef def;
@@ -18,17 +22,17 @@ PF_ParamDef named(PF_ParamType type, const char* name) {
     return def;
 }
 
-RegisteredControl slider(const char* name, double validMin, double validMax) {
-    RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
-    c.def.u.fd.valid_min = PF_Fixed(validMin * 65536);
-    c.def.u.fd.valid_max = PF_Fixed(validMax * 65536);
+vshot::RegisteredControl slider(const char* name, double validMin, double validMax) {
+    vshot::RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
+    c.def.u.fd.valid_min = fixedFromDouble(validMin);
+    c.def.u.fd.valid_max = fixedFromDouble(validMax);
     return c;
 }
 
 // A few controls shaped as the plug-in registers them, at their own indices.
 struct Fixture {
     std::vector<std::string> fields;
-    std::vector<RegisteredControl> controls;
+    std::vector<vshot::RegisteredControl> controls;
     Fixture() : fields(8), controls(8) {
         fields[1] = "objectType";
         controls[1] = {named(PF_Param_POPUP, "Object Type"), "Point|Sphere|Surface|Grid|Vertical Lines|Horizontal Lines"};
@@ -63,9 +67,9 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
     };
     const PF_Pixel none{255, 0, 0, 0};
     const Case cases[] = {
-        {"objectType=Sphere", 1, 0, 2, false, none},
-        {"objectType=horizontal lines", 1, 0, 6, false, none},
-        {"objectType=3", 1, 0, 3, false, none},
+        {"objectType=Sphere", 1, 0, choiceNumber(ObjectType::Sphere), false, none},
+        {"objectType=horizontal lines", 1, 0, choiceNumber(ObjectType::HorizontalLines), false, none},
+        {"objectType=3", 1, 0, choiceNumber(ObjectType::Surface), false, none},
         {"viewAngle=60", 3, 60, 0, false, none},
         {"viewAngle=1", 3, 1, 0, false, none},
         {"viewAngle=179", 3, 179, 0, false, none},

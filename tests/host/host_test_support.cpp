@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "hostapi/fixed_point.h"
+
 PF_Pixel codedPixel(int x, int y, int frame) {
     return PF_Pixel{255, uint8_t(x), uint8_t(y), uint8_t(frame)};
 }
@@ -24,6 +26,6 @@ PF_ParamDef sliderDefinition(double value) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
     def.param_type = PF_Param_FIX_SLIDER;
-    def.u.fd.value = def.u.fd.dephault = PF_Fixed(std::lround(value * 65536));
+    def.u.fd.value = def.u.fd.dephault = fixedRounded(value);
     return def;
 }

@@ -3,7 +3,11 @@
 
 #include <cstring>
 
+#include "hostapi/fixed_point.h"
+#include "params/controls.h"
 #include "params_fixture.h"
+
+using namespace vx;
 
 namespace {
 
@@ -17,7 +21,7 @@ bool allBytes(const PF_ParamDef& def, uint8_t byte) {
 }
 
 TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
-    host.setAnimator(27, [](PF_ParamDef& def, double seconds) { def.u.fd.value = PF_Fixed(seconds * 65536 * 10); });
+    host.setAnimator(controlIndexOf("anchorX"), [](PF_ParamDef& def, double seconds) { def.u.fd.value = fixedFromDouble(seconds * 10); });
     host.prepare(PF_Cmd_RENDER);
     SlotArray slots;
     initSlotArray(slots);
@@ -36,18 +40,16 @@ TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
         EXPECT_EQ(calls[size_t(i)].args, (std::vector<int64_t>{i + 1, 4500, 50, 3000}));
     }
     EXPECT_TRUE(allBytes(slots.records[0], 0xAB));
-    EXPECT_TRUE(allBytes(slots.records[165], 0xAB));
-    EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
+    EXPECT_TRUE(allBytes(slots.records[kLastValueParam + 1], 0xAB));
+    EXPECT_TRUE(allBytes(slots.records[kParamCount - 1], 0xAB));
     // The host's value at 1.5 s, not at the command's time.
-    EXPECT_EQ(slots.records[27].u.fd.value, PF_Fixed(15 * 65536));
-    EXPECT_EQ(slots.records[1].u.pd.value, 1);
+    EXPECT_EQ(slots.records[controlIndexOf("anchorX")].u.fd.value, 15 * kFixedOne);
+    EXPECT_EQ(slots.records[kObjectTypeParam].u.pd.value, choiceNumber(ObjectType::Point));
 
-    EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
-    s.setParams(slots.refs);
-    s.takeSnapshot();
+    const EffectSettings s = takeSnapshot(slots.refs);
     EXPECT_FLOAT_EQ(s.anchorX, 15.0f);
-    EXPECT_EQ(s.layerToUse, &slots.records[2].u.ld);
-    EXPECT_EQ(s.driverLayerToUse, &slots.records[125].u.ld);
+    EXPECT_EQ(s.layerToUse, &slots.records[kLayerToUseParam].u.ld);
+    EXPECT_EQ(s.driverLayerToUse, &slots.records[kDriverLayerParam].u.ld);
 
     host.clearCalls();
     checkinAllParams(&in, slots.refs);
@@ -56,19 +58,7 @@ TEST_F(Checkout, ExactlyIndices1To164WithTheInDatasTimes) {
     for (int i = 0; i < 164; ++i) EXPECT_EQ(checkins[size_t(i)].args.at(0), i + 1);
     EXPECT_TRUE(returnedAll());
     EXPECT_TRUE(allBytes(slots.records[0], 0xAB));
-    EXPECT_TRUE(allBytes(slots.records[166], 0xAB));
-}
-
-TEST_F(Checkout, SetParamsChangesOnlyTheArray) {
-    EffectSettings s = snapshotAt();
-    const float anchor = s.anchorX;
-    PF_InData* in = s.inData;
-    SlotArray slots;
-    initSlotArray(slots);
-    s.setParams(slots.refs);
-    EXPECT_EQ(s.params, slots.refs);
-    EXPECT_EQ(s.inData, in);
-    EXPECT_EQ(s.anchorX, anchor);
+    EXPECT_TRUE(allBytes(slots.records[kParamCount - 1], 0xAB));
 }
 
 TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
@@ -79,12 +69,11 @@ TEST(CheckoutRefused, RecordsTheHostDidNotFillStayCleared) {
     for (PF_ParamDef& record : slots.records) std::memset(&record, 0xCD, sizeof record);
     checkoutAllParams(&host.inData(), slots.refs);
     EXPECT_EQ(host.callsNamed("checkout_param").size(), 164u);
-    for (int index = 1; index <= 164; ++index) EXPECT_TRUE(allBytes(slots.records[index], 0)) << index;
-    EXPECT_TRUE(allBytes(slots.records[165], 0xCD));
+    for (int index = kObjectTypeParam; index <= kLastValueParam; ++index) EXPECT_TRUE(allBytes(slots.records[index], 0)) << index;
+    EXPECT_TRUE(allBytes(slots.records[kLastValueParam + 1], 0xCD));
 
-    EffectSettings s(&host.inData(), &host.outData(), slots.refs);
-    s.takeSnapshot();
-    EXPECT_EQ(s.objectType, 0);
+    EffectSettings s = takeSnapshot(slots.refs);
+    EXPECT_EQ(choiceNumber(s.objectType), 0);
     EXPECT_EQ(s.pointXDownsample, 0.0f);
     EXPECT_EQ(s.layerToUse->data, nullptr);
 }

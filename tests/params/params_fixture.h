@@ -8,6 +8,8 @@
 #include "params/effect_settings.h"
 #include "shell/dispatch.h"
 
+using namespace vx;
+
 class RegisteredHost : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,8 +28,7 @@ protected:
     // A snapshot of the parameter array at `time`.
     EffectSettings snapshotAt(A_long time = 0) {
         host.prepare(PF_Cmd_RENDER, time);
-        EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-        settings.takeSnapshot();
+        EffectSettings settings = takeSnapshot(host.paramArray());
         return settings;
     }
 

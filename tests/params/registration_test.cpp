@@ -7,20 +7,22 @@
 #include <string>
 
 #include "host/host.h"
+#include "hostapi/fixed_point.h"
 #include "params/controls.h"
 #include "params/effect_settings.h"
 
+using namespace vx;
+
 namespace {
 
-constexpr PF_Fixed fixed(double v) { return PF_Fixed(v * 65536.0); }
+constexpr PF_Fixed fixed(double v) { return fixedFromDouble(v); }
 
 struct Registration : ::testing::Test {
     PF_Err registerAll() {
         host.prepare(PF_Cmd_PARAMS_SETUP);
         host.outData().num_params = 12345;
         host.clearCalls();
-        EffectSettings settings(&host.inData(), &host.outData(), host.paramArray());
-        return settings.registerParameters();
+        return registerParameters(&host.inData(), &host.outData());
     }
     const PF_ParamDef& def(int index) { return host.definitions().at(size_t(index)); }
     vhost::Host host;

@@ -6,6 +6,9 @@
 
 #include "params/controls.h"
 #include "params_fixture.h"
+#include "tests/choice_printers.h"
+
+using namespace vx;
 
 namespace {
 
@@ -13,9 +16,9 @@ using Snapshot = RegisteredHost;
 
 TEST_F(Snapshot, DefaultsAsTheUserSeesThem) {
     const EffectSettings s = snapshotAt();
-    EXPECT_EQ(s.objectType, 1);
-    EXPECT_EQ(s.blendingMode, 2);
-    EXPECT_EQ(s.layerChannelToUse, 1);
+    EXPECT_EQ(s.objectType, ObjectType::Point);
+    EXPECT_EQ(s.blendingMode, BlendingMode::Add);
+    EXPECT_EQ(s.layerChannelToUse, DriverChannel::All);
     EXPECT_FLOAT_EQ(s.anchorX, 310.0f);
     EXPECT_FLOAT_EQ(s.cameraPositionZ, -623.5f);
     EXPECT_FLOAT_EQ(s.aperture, 25.0f);
@@ -38,10 +41,9 @@ TEST_F(Snapshot, FixedValuesBecomeFloatsInTheControlsUnits) {
     for (const auto& c : cases) {
         host.prepare(PF_Cmd_RENDER);
         PF_ParamDef** params = host.paramArray();
-        params[4]->u.fd.value = c.raw;    // brightness
-        params[164]->u.fd.value = c.raw;  // the last value control
-        EffectSettings s(&host.inData(), &host.outData(), params);
-        s.takeSnapshot();
+        params[kBrightnessParam]->u.fd.value = c.raw;
+        params[kLastValueParam]->u.fd.value = c.raw;
+        EffectSettings s = takeSnapshot(params);
         EXPECT_EQ(s.brightness, c.value) << c.raw;
         EXPECT_EQ(s.duplicateSpreadZ, c.value) << c.raw;
     }
@@ -64,17 +66,17 @@ TEST_F(Snapshot, FieldsReadTheirIndices) {
         {&EffectSettings::duplicateSpreadZ, 164},
     };
     for (const auto& f : floats) host.setFixed(f.index, f.index + 0.25);
-    host.setPopup(1, 2);
-    host.setPopup(3, 1);
-    host.setPopup(126, 5);
-    host.setCheckbox(58, false);
-    host.setCheckbox(59, true);
-    host.setCheckbox(161, false);
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Sphere));
+    host.setPopup(kBlendingModeParam, choiceNumber(BlendingMode::Normal));
+    host.setPopup(kDriverChannelParam, choiceNumber(DriverChannel::Green));
+    host.setCheckbox(controlIndexOf("useCompositionCamera"), false);
+    host.setCheckbox(controlIndexOf("depthOfField"), true);
+    host.setCheckbox(controlIndexOf("duplicateSpreadFromCenter"), false);
     const EffectSettings s = snapshotAt();
     for (const auto& f : floats) EXPECT_EQ(s.*f.field, f.index + 0.25f) << "index " << f.index;
-    EXPECT_EQ(s.objectType, 2);
-    EXPECT_EQ(s.blendingMode, 1);
-    EXPECT_EQ(s.layerChannelToUse, 5);
+    EXPECT_EQ(s.objectType, ObjectType::Sphere);
+    EXPECT_EQ(s.blendingMode, BlendingMode::Normal);
+    EXPECT_EQ(s.layerChannelToUse, DriverChannel::Green);
     EXPECT_EQ(s.useCompositionCamera, 0);
     EXPECT_EQ(s.depthOfField, 1);
     EXPECT_EQ(s.duplicateSpreadFromCenter, 0);
@@ -83,7 +85,7 @@ TEST_F(Snapshot, FieldsReadTheirIndices) {
 
 TEST_F(Snapshot, FogColourBytesWhateverTheAlpha) {
     for (uint8_t alpha : {0, 128, 255}) {
-        host.setColor(119, PF_Pixel{alpha, 255, 128, 0});
+        host.setColor(kFogColorParam, PF_Pixel{alpha, 255, 128, 0});
         const EffectSettings s = snapshotAt();
         EXPECT_EQ(s.fogColorRed, 255) << int(alpha);
         EXPECT_EQ(s.fogColorGreen, 128) << int(alpha);
@@ -94,21 +96,16 @@ TEST_F(Snapshot, FogColourBytesWhateverTheAlpha) {
 TEST_F(Snapshot, LayersReferToTheWorldsInTheArrayRead) {
     const EffectSettings s = snapshotAt();
     PF_ParamDef** params = host.paramArray();
-    EXPECT_EQ(s.layerToUse, &params[2]->u.ld);
-    EXPECT_EQ(s.driverLayerToUse, &params[125]->u.ld);
+    EXPECT_EQ(s.layerToUse, &params[kLayerToUseParam]->u.ld);
+    EXPECT_EQ(s.driverLayerToUse, &params[kDriverLayerParam]->u.ld);
 }
 
 TEST_F(Snapshot, AgainFromAnUnchangedArrayIsIdentical) {
-    host.setFixed(27, 12.345);
-    host.setColor(119, PF_Pixel{9, 1, 2, 3});
+    host.setFixed(controlIndexOf("anchorX"), 12.345);
+    host.setColor(kFogColorParam, PF_Pixel{9, 1, 2, 3});
     host.prepare(PF_Cmd_RENDER);
-    EffectSettings first(&host.inData(), &host.outData(), host.paramArray());
-    EffectSettings second = first;
-    first.takeSnapshot();
-    // The second record starts from other values: nothing may survive from before.
-    for (const Control& c : kControls)
-        if (c.field.type == FieldType::Float) *reinterpret_cast<float*>(reinterpret_cast<char*>(&second) + c.field.offset) = -1.0f;
-    second.takeSnapshot();
+    const EffectSettings first = takeSnapshot(host.paramArray());
+    const EffectSettings second = takeSnapshot(host.paramArray());
     for (const Control& c : kControls) {
         if (c.field.type == FieldType::None) continue;
         const size_t size = c.field.type == FieldType::Layer ? sizeof(void*) : c.field.type == FieldType::ColorBytes ? 3 : 4;
@@ -122,10 +119,8 @@ TEST_F(Snapshot, AgainFromAnUnchangedArrayIsIdentical) {
 TEST_F(Snapshot, ReadsNothingButTheArray) {
     host.prepare(PF_Cmd_RENDER);
     host.clearCalls();
-    EffectSettings s(nullptr, nullptr, host.paramArray());
-    s.takeSnapshot();
+    takeSnapshot(host.paramArray());
     EXPECT_TRUE(host.calls().empty());
-    EXPECT_EQ(s.inData, nullptr);
 }
 
 TEST(ControlLookup, FindsControlsBySettingsField) {
@@ -144,7 +139,7 @@ TEST(ControlLookup, FindsControlsBySettingsField) {
     EXPECT_EQ(findControlByField(""), nullptr);
     EXPECT_EQ(findControlByField("nothing"), nullptr);
     EXPECT_EQ(controlAt(0), nullptr);
-    EXPECT_EQ(controlAt(167), nullptr);
+    EXPECT_EQ(controlAt(kParamCount), nullptr);
 }
 
 }  // namespace

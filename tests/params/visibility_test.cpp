@@ -4,14 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/global_data.h"
+#include "params/choices.h"
 #include "params/visibility.h"
 #include "params_fixture.h"
-#include "shell/global_data.h"
+
+using namespace vx;
 
 namespace {
 
 // Brightness, Blending Mode, Point, Sphere, Surface and Grid Options, Material, Lighting.
-constexpr int kWatched[8] = {4, 3, 5, 10, 16, 20, 85, 106};
+constexpr int kWatched[8] = {kBrightnessParam,    kBlendingModeParam,  kPointOptionsGroup, kSphereOptionsGroup,
+                              kSurfaceOptionsGroup, kGridOptionsGroup, kMaterialGroup,     kLightingGroup};
 
 struct Visibility : RegisteredHost {
     PF_Err update() {
@@ -29,20 +33,22 @@ struct Visibility : RegisteredHost {
 TEST_F(Visibility, FollowsObjectTypeAndBlendingMode) {
     const bool H = true, S = false;
     const struct {
-        int objectType, blendingMode;
+        ObjectType objectType;
+        BlendingMode blendingMode;
         std::vector<bool> hidden;  // in kWatched order
     } cases[] = {
-        {1, 2, {S, S, S, H, H, H, H, H}}, {1, 1, {H, S, S, H, H, H, H, H}},
-        {2, 2, {H, H, H, S, H, H, S, S}}, {2, 1, {H, H, H, S, H, H, S, S}},
-        {3, 2, {S, S, H, H, S, H, S, S}}, {3, 1, {H, S, H, H, S, H, S, S}},
-        {4, 2, {S, S, H, H, H, S, H, H}}, {4, 1, {H, S, H, H, H, S, H, H}},
-        {5, 2, {S, S, H, H, H, S, H, H}}, {5, 1, {H, S, H, H, H, S, H, H}},
-        {6, 2, {S, S, H, H, H, S, H, H}}, {6, 1, {H, S, H, H, H, S, H, H}},
+        {ObjectType::Point, BlendingMode::Add, {S, S, S, H, H, H, H, H}}, {ObjectType::Point, BlendingMode::Normal, {H, S, S, H, H, H, H, H}},
+        {ObjectType::Sphere, BlendingMode::Add, {H, H, H, S, H, H, S, S}}, {ObjectType::Sphere, BlendingMode::Normal, {H, H, H, S, H, H, S, S}},
+        {ObjectType::Surface, BlendingMode::Add, {S, S, H, H, S, H, S, S}}, {ObjectType::Surface, BlendingMode::Normal, {H, S, H, H, S, H, S, S}},
+        {ObjectType::Grid, BlendingMode::Add, {S, S, H, H, H, S, H, H}}, {ObjectType::Grid, BlendingMode::Normal, {H, S, H, H, H, S, H, H}},
+        {ObjectType::VerticalLines, BlendingMode::Add, {S, S, H, H, H, S, H, H}}, {ObjectType::VerticalLines, BlendingMode::Normal, {H, S, H, H, H, S, H, H}},
+        {ObjectType::HorizontalLines, BlendingMode::Add, {S, S, H, H, H, S, H, H}}, {ObjectType::HorizontalLines, BlendingMode::Normal, {H, S, H, H, H, S, H, H}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("object type " + std::to_string(c.objectType) + ", blending " + std::to_string(c.blendingMode));
-        host.setPopup(1, c.objectType);
-        host.setPopup(3, c.blendingMode);
+        SCOPED_TRACE("object type " + std::to_string(choiceNumber(c.objectType)) + ", blending " +
+                     std::to_string(choiceNumber(c.blendingMode)));
+        host.setPopup(kObjectTypeParam, choiceNumber(c.objectType));
+        host.setPopup(kBlendingModeParam, choiceNumber(c.blendingMode));
         EXPECT_EQ(update(), PF_Err_NONE);
         EXPECT_EQ(hiddenFlags(), c.hidden);
 
@@ -57,16 +63,16 @@ TEST_F(Visibility, FollowsObjectTypeAndBlendingMode) {
 }
 
 TEST_F(Visibility, PointToSphereInOnePass) {
-    host.setPopup(1, 1);
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Point));
     ASSERT_EQ(update(), PF_Err_NONE);
-    host.setPopup(1, 2);
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Sphere));
     ASSERT_EQ(update(), PF_Err_NONE);
-    EXPECT_TRUE(host.hidden(5));
-    EXPECT_TRUE(host.hidden(3));
-    EXPECT_TRUE(host.hidden(4));
-    EXPECT_FALSE(host.hidden(10));
-    EXPECT_FALSE(host.hidden(85));
-    EXPECT_FALSE(host.hidden(106));
+    EXPECT_TRUE(host.hidden(kPointOptionsGroup));
+    EXPECT_TRUE(host.hidden(kBlendingModeParam));
+    EXPECT_TRUE(host.hidden(kBrightnessParam));
+    EXPECT_FALSE(host.hidden(kSphereOptionsGroup));
+    EXPECT_FALSE(host.hidden(kMaterialGroup));
+    EXPECT_FALSE(host.hidden(kLightingGroup));
 }
 
 TEST_F(Visibility, UsesThePluginIdFromTheGlobalRecord) {
@@ -84,7 +90,7 @@ TEST_F(Visibility, UsesThePluginIdFromTheGlobalRecord) {
 TEST_F(Visibility, MissingSuitesNeverFailAndReleaseEverything) {
     const char* const suites[] = {"AEGP PF Interface Suite", "AEGP Stream Suite", "AEGP Dynamic Stream Suite",
                                   "AEGP Effect Suite", ""};
-    host.setPopup(1, 2);
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Sphere));
     for (const char* suite : suites) {
         SCOPED_TRACE(*suite ? suite : "no basic suite");
         host.faults() = vhost::Faults{};
@@ -94,7 +100,7 @@ TEST_F(Visibility, MissingSuitesNeverFailAndReleaseEverything) {
             host.faults().noBasicSuite = true;
         EXPECT_EQ(update(), PF_Err_NONE);
         EXPECT_TRUE(host.callsNamed("AEGP_SetDynamicStreamFlag").empty());
-        EXPECT_FALSE(host.hidden(10));
+        EXPECT_FALSE(host.hidden(kSphereOptionsGroup));
         EXPECT_TRUE(returnedAll());
     }
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace vx;
+
 namespace {
 
 struct RowCase {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <thread>
 
+using namespace vx;
+
 namespace {
 
 struct SectionCase {

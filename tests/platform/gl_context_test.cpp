@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+using namespace vx;
+
 namespace {
 
 class GlContext : public ::testing::Test {

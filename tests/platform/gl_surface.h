@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+using namespace vx;
+
 struct GlSurface {
     DibSection surface;
     HGLRC context = nullptr;

@@ -8,6 +8,8 @@
 #include "render/dof_blur.h"
 #include "scene/random.h"
 
+using namespace vx;
+
 namespace {
 
 // Four planes of one small picture, in the blur's argument order.
@@ -156,9 +158,8 @@ TEST(DepthOfFieldBlur, UnfocusablePixelStaysSharp) {
     // F = 0 and A = 0: NaN radius everywhere.
     Planes p(5, 5);
     p.set(2, 2, 90);
-    std::vector<float> depth(25, depthOf(300.0f)), accumulator(25);
-    depthOfFieldBlur(5, 5, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), depth.data(),
-                     accumulator.data(), 0.0f, 0.0f);
+    std::vector<float> depth(25, depthOf(300.0f));
+    depthOfFieldBlur(5, 5, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), depth.data(), 0.0f, 0.0f);
     EXPECT_EQ(p.green[12], 90);
     EXPECT_EQ(countNonZero(p.green), 1);
 }
@@ -189,7 +190,7 @@ TEST(DepthOfFieldBlur, FastFormGivesTheReferenceBytes) {
         depthOfFieldBlurReference(kW, kH, plain.alpha.data(), plain.red.data(), plain.green.data(),
                                   plain.blue.data(), plainDepth.data(), accumulator.data(), focal, aperture);
         depthOfFieldBlur(kW, kH, fast.alpha.data(), fast.red.data(), fast.green.data(), fast.blue.data(),
-                         fastDepth.data(), accumulator.data(), focal, aperture);
+                         fastDepth.data(), focal, aperture);
         EXPECT_EQ(fast.alpha, plain.alpha) << "seed " << seed;
         EXPECT_EQ(fast.red, plain.red) << "seed " << seed;
         EXPECT_EQ(fast.green, plain.green) << "seed " << seed;

@@ -2,6 +2,8 @@
 
 #include "render/render_frame.h"
 
+using namespace vx;
+
 namespace {
 
 struct SizeCase {

@@ -9,6 +9,8 @@
 #include "render/pixel_format.h"
 #include "render/readback.h"
 
+using namespace vx;
+
 namespace {
 
 TEST(ReadbackLayout, SizesAndFloatPlanes) {
@@ -28,11 +30,9 @@ TEST(ReadbackLayout, SizesAndFloatPlanes) {
         EXPECT_EQ(layout.blue, 3 * n);
         EXPECT_EQ(layout.packed, 4 * n);
         if (!c.depthOfField) continue;
-        // Floats start on a float boundary at or after 5N and 9N and end inside the handle.
-        EXPECT_EQ(layout.accumulator % alignof(float), 0u);
+        // The depth floats start on a float boundary at or after 5N and end inside the handle.
         EXPECT_EQ(layout.depth % alignof(float), 0u);
-        EXPECT_GE(layout.accumulator, 5 * n);
-        EXPECT_GE(layout.depth, layout.accumulator + 4 * n);
+        EXPECT_GE(layout.depth, 5 * n);
         EXPECT_LE(layout.depth + 4 * n, layout.total) << c.width << " x " << c.height;
     }
 }

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/suite_handler.h"
 #include "params/effect_settings.h"
 #include "render/blending_state.h"
 #include "render/dib_section.h"
 #include "render/pixel_format.h"
 #include "render/render_frame.h"
 #include "render_fixture.h"
-#include "shell/suite_handler.h"
+
+using namespace vx;
 
 namespace {
 
@@ -147,15 +149,16 @@ struct GlContext {
 TEST(BlendingState, NormalAndSpheresOccludeAddDoesNot) {
     struct Case {
         const char* name;
-        int blendingMode, objectType;
+        BlendingMode blendingMode;
+        ObjectType objectType;
         GLint depthFunc, blendDst;
     };
     const Case cases[] = {
-        {"Normal points", 1, 1, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
-        {"Add points", 2, 1, GL_ALWAYS, GL_ONE},
-        {"Add spheres", 2, 2, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
-        {"Normal spheres", 1, 2, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
-        {"Add surfaces", 2, 3, GL_ALWAYS, GL_ONE},
+        {"Normal points", BlendingMode::Normal, ObjectType::Point, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
+        {"Add points", BlendingMode::Add, ObjectType::Point, GL_ALWAYS, GL_ONE},
+        {"Add spheres", BlendingMode::Add, ObjectType::Sphere, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
+        {"Normal spheres", BlendingMode::Normal, ObjectType::Sphere, GL_LESS, GL_ONE_MINUS_SRC_ALPHA},
+        {"Add surfaces", BlendingMode::Add, ObjectType::Surface, GL_ALWAYS, GL_ONE},
     };
     for (const Case& c : cases) {
         GlContext gl;

@@ -9,6 +9,8 @@
 #include "render/pixel_format.h"
 #include "render/render_frame.h"
 
+using namespace vx;
+
 int controlIndex(const char* field) {
     const Control* control = findControlByField(field);
     if (!control) throw std::logic_error(std::string("no control for ") + field);
@@ -36,8 +38,8 @@ void useSingleLayer(vhost::Host& host, vhost::FootageFn footage, int width, int 
 
 void frameTheLayer(vhost::Host& host, int width, int height) {
     const double cx = width / 2.0, cy = height / 2.0;
-    host.setPopup(controlIndex("blendingMode"), 1);
-    host.setPopup(controlIndex("objectType"), 1);
+    host.setPopup(kBlendingModeParam, choiceNumber(BlendingMode::Normal));
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Point));
     host.setFixed(controlIndex("anchorX"), cx);
     host.setFixed(controlIndex("anchorY"), cy);
     host.setFixed(controlIndex("cameraPositionX"), cx);
@@ -63,8 +65,7 @@ PF_Err PluginScene::render(vhost::Image& out, A_long time) { return host.render(
 DirectScene::DirectScene(vhost::ImagePtr picture) {
     useSingleLayer(host, [picture](double) { return picture; }, picture->width, picture->height);
     host.prepare(PF_Cmd_PARAMS_SETUP);
-    EffectSettings registration(&host.inData(), &host.outData(), host.paramArray());
-    if (registration.registerParameters() != PF_Err_NONE) throw std::runtime_error("registration failed");
+    if (registerParameters(&host.inData(), &host.outData()) != PF_Err_NONE) throw std::runtime_error("registration failed");
     frameTheLayer(host, picture->width, picture->height);
 
     ownSurface = std::make_unique<DibSection>();

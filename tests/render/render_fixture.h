@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "core/global_data.h"
 #include "host/host.h"
 #include "platform/gdi_wgl.h"
-#include "shell/global_data.h"
 
+using namespace vx;
+
+namespace vx {
 class DibSection;
+}  // namespace vx
 
 // Host parameter index of the control that fills the named EffectSettings field.
 int controlIndex(const char* field);

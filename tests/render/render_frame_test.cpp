@@ -8,6 +8,8 @@
 
 #include "render_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr int kW = 64, kH = 48;

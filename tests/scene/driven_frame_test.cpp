@@ -5,6 +5,8 @@
 
 #include "scene_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 constexpr PF_ParamIndex kDriverLayer = 125;
@@ -20,7 +22,7 @@ protected:
         vhost::Image source(kWidth, kHeight);  // transparent but two points
         source.at(10, 10) = argb(255, 255, 255, 255);
         source.at(60, 10) = argb(255, 255, 255, 255);
-        useLayer(2, source);
+        useLayer(kLayerToUseParam, source);
         vhost::Image driver(kWidth, kHeight, argb(255, 0, 0, 0));
         for (int y = 0; y < kHeight; ++y)
             for (int x = kWidth / 2; x < kWidth; ++x) driver.at(x, y) = argb(255, 255, 255, 255);
@@ -40,7 +42,7 @@ TEST_F(DrivenFrame, OnlyPointsOverTheWhiteHalfMoveByTheAmounts) {
     for (const Moved& c : cases) {
         startRender();
         EffectSettings s = settings();
-        s.blendingMode = 1;
+        s.blendingMode = BlendingMode::Normal;
         s.enableLayerDriver = 1;
         s.applyDriverToX = c.toX;
         s.applyDriverToY = c.toY;

@@ -7,6 +7,9 @@
 
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
+
+using namespace vx;
 
 namespace {
 
@@ -28,8 +31,7 @@ protected:
     // The driver's settings at their defaults, switched on.
     EffectSettings driverSettings() {
         host.prepare(PF_Cmd_RENDER, 0);
-        EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
-        s.takeSnapshot();
+        EffectSettings s = takeSnapshot(host.paramArray());
         s.enableLayerDriver = 1;
         return s;
     }
@@ -49,14 +51,14 @@ TEST_F(DriverFieldTest, OffOrWithoutALayerGivesZeros) {
         int checkouts;
     } cases[] = {{false, true, 0}, {true, false, 1}, {false, false, 0}};
     for (const auto& c : cases) {
-        if (c.layer) useLayer(kDriverLayerIndex, vhost::Image(20, 20, argb(255, 200, 200, 200)));
+        if (c.layer) useLayer(kDriverLayerParam, vhost::Image(20, 20, argb(255, 200, 200, 200)));
         EffectSettings s = driverSettings();
         s.enableLayerDriver = c.enable;
         const OwnedGrid cells = run(s);
         for (size_t i = 0; i < cells.size(); ++i) ASSERT_EQ(cells.grid.driver[i], 0.0f) << i;
         EXPECT_EQ(lastBalance.checkouts(), c.checkouts);
         EXPECT_TRUE(lastBalance.even()) << "every checked-out layer goes back";
-        if (c.layer) host.setLayer(kDriverLayerIndex, -1);
+        if (c.layer) host.setLayer(kDriverLayerParam, -1);
     }
 }
 
@@ -64,7 +66,7 @@ TEST_F(DriverFieldTest, BrightnessAtItsEndsSaturatesTheField) {
     vhost::Image layer(30, 30);
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) layer.at(x, y) = argb(uint8_t(x * 8), uint8_t(y * 8), 90, 17);
-    useLayer(kDriverLayerIndex, layer);
+    useLayer(kDriverLayerParam, layer);
     for (float brightness : {100.0f, 0.0f}) {
         EffectSettings s = driverSettings();
         s.driverBrightness = brightness;
@@ -75,16 +77,16 @@ TEST_F(DriverFieldTest, BrightnessAtItsEndsSaturatesTheField) {
     }
     const std::vector<vhost::Call> checkins = host.callsNamed("checkin_param");
     ASSERT_FALSE(checkins.empty());
-    EXPECT_EQ(checkins.back().args.at(0), kDriverLayerIndex);
+    EXPECT_EQ(checkins.back().args.at(0), kDriverLayerParam);
 }
 
 TEST_F(DriverFieldTest, FullContrastThresholdsAt127) {
     vhost::Image layer(100, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) layer.at(x, y) = argb(255, x < 50 ? 128 : 127, 0, 0);
-    useLayer(kDriverLayerIndex, layer);
+    useLayer(kDriverLayerParam, layer);
     EffectSettings s = driverSettings();
-    s.layerChannelToUse = 3;  // Red
+    s.layerChannelToUse = DriverChannel::Red;
     s.driverSmoothing = 0.0f;
     s.driverContrast = 100.0f;
     const OwnedGrid cells = run(s);
@@ -97,16 +99,16 @@ TEST_F(DriverFieldTest, FullContrastThresholdsAt127) {
 }
 
 TEST_F(DriverFieldTest, ChannelsReadTheirBytes) {
-    useLayer(kDriverLayerIndex, vhost::Image(10, 10, argb(200, 10, 20, 30)));
+    useLayer(kDriverLayerParam, vhost::Image(10, 10, argb(200, 10, 20, 30)));
     const struct {
-        A_long channel;
+        DriverChannel channel;
         float value;
     } cases[] = {
-        {1, 200.0f / 255.0f * 60.0f / 3.0f},  // All: alpha-weighted mean of the colours
-        {2, 200.0f},
-        {3, 10.0f},
-        {4, 30.0f},  // Blue
-        {5, 20.0f},  // Green
+        {DriverChannel::All, 200.0f / 255.0f * 60.0f / 3.0f},  // alpha-weighted mean of the colours
+        {DriverChannel::Alpha, 200.0f},
+        {DriverChannel::Red, 10.0f},
+        {DriverChannel::Blue, 30.0f},
+        {DriverChannel::Green, 20.0f},
     };
     for (const auto& c : cases) {
         EffectSettings s = driverSettings();
@@ -118,7 +120,7 @@ TEST_F(DriverFieldTest, ChannelsReadTheirBytes) {
 }
 
 TEST_F(DriverFieldTest, AUniformLayerStaysUniformThroughSmoothing) {
-    useLayer(kDriverLayerIndex, vhost::Image(40, 40, argb(255, 100, 100, 100)));
+    useLayer(kDriverLayerParam, vhost::Image(40, 40, argb(255, 100, 100, 100)));
     for (float smoothing : {0.0f, 2.0f, 10.0f}) {
         EffectSettings s = driverSettings();
         s.driverSmoothing = smoothing;
@@ -131,9 +133,9 @@ TEST_F(DriverFieldTest, GridColumnsReadProportionalDriverColumns) {
     vhost::Image wide(100, 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 100; ++x) wide.at(x, y) = argb(255, uint8_t(x), 0, 0);
-    useLayer(kDriverLayerIndex, wide);
+    useLayer(kDriverLayerParam, wide);
     EffectSettings s = driverSettings();
-    s.layerChannelToUse = 3;
+    s.layerChannelToUse = DriverChannel::Red;
     s.driverSmoothing = 0.0f;
     const OwnedGrid cells = run(s);
     const struct {
@@ -147,9 +149,9 @@ TEST_F(DriverFieldTest, ASmallDriverIsReadUpToItsLastPixelOnly) {
     vhost::Image tiny(3, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) tiny.at(x, y) = argb(255, uint8_t(50 * x + 100 * y), 0, 0);
-    useLayer(kDriverLayerIndex, tiny);
+    useLayer(kDriverLayerParam, tiny);
     EffectSettings s = driverSettings();
-    s.layerChannelToUse = 3;
+    s.layerChannelToUse = DriverChannel::Red;
     s.driverSmoothing = 0.0f;
     const OwnedGrid cells = run(s);
     // Column 10 reads 10 / 11 x 3 + 0.5 = 3.2, held to 2; row 10 reads row 1.

@@ -8,11 +8,11 @@
 
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
+
+using namespace vx;
 
 namespace {
-
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kNormal = 1, kAdd = 2;
 
 // Colours and opacities vary from cell to cell; a transparent column band, a
 // transparent row band and, with `scattered`, holes here and there break
@@ -37,8 +37,8 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"add", [](EffectSettings& s) { s.blendingMode = kAdd; }},
-    {"normal", [](EffectSettings& s) { s.blendingMode = kNormal; }},
+    {"add", [](EffectSettings& s) { s.blendingMode = BlendingMode::Add; }},
+    {"normal", [](EffectSettings& s) { s.blendingMode = BlendingMode::Normal; }},
     {"fog",
      [](EffectSettings& s) {
          s.enableFog = 1;
@@ -55,7 +55,7 @@ const Variant kVariants[] = {
      }},
     {"layer to every light",
      [](EffectSettings& s) {
-         s.blendingMode = kNormal;
+         s.blendingMode = BlendingMode::Normal;
          s.layerToSpecularLight = 1;
          s.layerToAmbientLight = 1;
      }},
@@ -104,7 +104,7 @@ class EmitPaths : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        useLayer(kDriverLayerIndex, driverImage());
+        useLayer(kDriverLayerParam, driverImage());
     }
 
     static vhost::Image driverImage() {
@@ -115,7 +115,7 @@ protected:
         return driver;
     }
 
-    EffectSettings sceneSettings(int objectType) {
+    EffectSettings sceneSettings(ObjectType objectType) {
         EffectSettings s = settings();
         s.objectType = objectType;
         s.pointXDownsample = s.pointYDownsample = 1.0f;
@@ -156,13 +156,13 @@ protected:
 TEST_F(EmitPaths, EveryObjectTypeDrawsTheSameBytesWithoutAndWithTheList) {
     for (bool scattered : {true, false}) {
         host.composition().layers.clear();
-        useLayer(2, patternedSource(kWidth, kHeight, scattered));
-        useLayer(kDriverLayerIndex, driverImage());
-        for (int type = kPoint; type <= kHorizontalLines; ++type) {
+        useLayer(kLayerToUseParam, patternedSource(kWidth, kHeight, scattered));
+        useLayer(kDriverLayerParam, driverImage());
+        for (ObjectType type : kObjectTypes) {
             for (const Variant& v : kVariants) {
                 EffectSettings s = sceneSettings(type);
                 v.apply(s);
-                expectSameFrames(s, "type " + std::to_string(type) + ", " + v.name +
+                expectSameFrames(s, "type " + std::to_string(choiceNumber(type)) + ", " + v.name +
                                         (scattered ? ", scattered holes" : ""));
             }
         }
@@ -179,27 +179,27 @@ TEST_F(EmitPaths, ATallSourceDrawsTheSameBytesWithoutAndWithTheList) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.at(x, y) = argb(255, static_cast<uint8_t>(x * 4), static_cast<uint8_t>(y % 256), 128);
-    useLayer(2, image);
-    for (int type : {kPoint, kSurface, kVerticalLines}) {
+    useLayer(kLayerToUseParam, image);
+    for (ObjectType type : {ObjectType::Point, ObjectType::Surface, ObjectType::VerticalLines}) {
         EffectSettings s = sceneSettings(type);
         s.surfaceXDownsample = s.surfaceYDownsample = 1.0f;
         s.gridXDownsample = s.gridYDownsample = 1.0f;
-        s.blendingMode = kNormal;
+        s.blendingMode = BlendingMode::Normal;
         s.pointSize = 1.0f;
         s.gridSize = 1.0f;
         s.rotationX = s.rotationY = 0.0f;
-        expectSameFrames(s, "tall, type " + std::to_string(type));
+        expectSameFrames(s, "tall, type " + std::to_string(choiceNumber(type)));
     }
 }
 
 // An interrupt while the primitives are emitted leaves nothing behind, with or
 // without a list.
 TEST_F(EmitPaths, AnInterruptWhileEmittingTearsDownOnBothPaths) {
-    useLayer(2, patternedSource(kWidth, kHeight, false));
-    for (int type = kPoint; type <= kHorizontalLines; ++type) {
+    useLayer(kLayerToUseParam, patternedSource(kWidth, kHeight, false));
+    for (ObjectType type : kObjectTypes) {
         for (bool copies : {false, true}) {
             for (float drivenSize : {0.0f, 5.0f}) {
-                const std::string what = "type " + std::to_string(type) + (copies ? " with" : " without") +
+                const std::string what = "type " + std::to_string(choiceNumber(type)) + (copies ? " with" : " without") +
                                          " copies, driven " + std::to_string(drivenSize);
                 startRender(300);
                 EffectSettings s = sceneSettings(type);

@@ -9,6 +9,8 @@
 #include "scene/point_grid.h"
 #include "scene/random.h"
 
+using namespace vx;
+
 namespace {
 
 struct GeometryCase {

@@ -11,6 +11,8 @@
 #include "scene/random.h"
 #include "scene/sample_layer.h"
 
+using namespace vx;
+
 namespace {
 
 // A PointGrid over memory of its own.

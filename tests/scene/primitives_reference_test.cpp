@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "core/suite_handler.h"
+#include "core/vec3.h"
 #include "scene/emit_scene.h"
 #include "scene/point_grid.h"
 #include "scene/primitives.h"
 #include "scene/random.h"
 #include "scene/sample_layer.h"
 #include "scene_fixture.h"
-#include "shell/suite_handler.h"
 #include "view/camera.h"
-#include "view/vec3.h"
+#include "view/clip_planes.h"
 #include "view/view_setup.h"
+
+using namespace vx;
 
 namespace {
 
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kNormal = 1;
 constexpr A_long kStep = 2;
 
 // The per-vertex calls, nothing left out.
@@ -125,15 +126,15 @@ void strip(const PointGrid& g, std::size_t first, std::size_t step, A_long count
 }
 
 void lines(const EffectSettings& s, const PointGrid& g) {
-    const bool columns = s.objectType == kGrid || s.objectType == kVerticalLines;
-    const bool rows = s.objectType == kGrid || s.objectType == kHorizontalLines;
+    const bool columns = s.objectType == ObjectType::Grid || s.objectType == ObjectType::VerticalLines;
+    const bool rows = s.objectType == ObjectType::Grid || s.objectType == ObjectType::HorizontalLines;
     if (columns) {
         glLineWidth(s.gridSize);
         for (A_long c = 0; c < g.sampledColumns; ++c) strip(g, std::size_t(c), std::size_t(g.gridColumns), g.sampledRows);
     }
     if (rows) {
         for (A_long r = 0; r < g.sampledRows; ++r) {
-            if (s.objectType == kGrid) glLineWidth(s.gridSize);
+            if (s.objectType == ObjectType::Grid) glLineWidth(s.gridSize);
             strip(g, cell(g, 0, r), 1, g.sampledColumns);
         }
     }
@@ -141,9 +142,9 @@ void lines(const EffectSettings& s, const PointGrid& g) {
 
 void emit(const EffectSettings& s, const PointGrid& g, MaterialColors& m) {
     switch (s.objectType) {
-        case kPoint: points(s, g); break;
-        case kSphere: spheres(s, g, m); break;
-        case kSurface: surface(s, g, m); break;
+        case ObjectType::Point: points(s, g); break;
+        case ObjectType::Sphere: spheres(s, g, m); break;
+        case ObjectType::Surface: surface(s, g, m); break;
         default: lines(s, g); break;
     }
 }
@@ -284,7 +285,7 @@ protected:
         const CameraSetup camera = resolveCamera(&host.inData(), s);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(camera.viewAngle, double(width) / double(height), 2.0, 10000.0);
+        gluPerspective(camera.viewAngle, double(width) / double(height), kNearPlane, kFarPlane);
         setUpView(s, &host.inData(), camera.eye, camera.target, camera.rotation);
     }
 
@@ -364,10 +365,10 @@ struct Variant {
 
 const Variant kVariants[] = {
     {"add", [](EffectSettings&) {}},
-    {"normal", [](EffectSettings& s) { s.blendingMode = kNormal; }},
+    {"normal", [](EffectSettings& s) { s.blendingMode = BlendingMode::Normal; }},
     {"fog",
      [](EffectSettings& s) {
-         s.blendingMode = kNormal;
+         s.blendingMode = BlendingMode::Normal;
          s.enableFog = 1;
          s.fogStartingDepth = 50.0f;
          s.fogEndingDepth = 70.0f;
@@ -380,7 +381,7 @@ const Variant kVariants[] = {
      }},
     {"copies",
      [](EffectSettings& s) {
-         s.blendingMode = kNormal;
+         s.blendingMode = BlendingMode::Normal;
          s.enableDuplicate = 1;
          s.duplicateStart = 0;
          s.duplicateEnd = 2;
@@ -391,7 +392,7 @@ const Variant kVariants[] = {
      }},
 };
 
-EffectSettings withType(EffectSettings s, int type) {
+EffectSettings withType(EffectSettings s, ObjectType type) {
     s.objectType = type;
     s.sphereSize = 1.5f;
     s.sphereDetail = 4.0f;
@@ -399,19 +400,17 @@ EffectSettings withType(EffectSettings s, int type) {
     return s;
 }
 
-bool isLines(int type) { return type >= kGrid; }
-
 // Lines with a lone cell keep to the list: there it writes depth.
 TEST_F(PrimitivesReference, EveryObjectTypeDrawsAndLeavesWhatThePerVertexCallsDo) {
     for (bool lone : {false, true}) {
         loneCells = lone;
-        for (int type = kPoint; type <= kHorizontalLines; ++type) {
+        for (ObjectType type : kObjectTypes) {
             for (const Variant& v : kVariants) {
                 EffectSettings s = withType(settings(), type);
                 v.apply(s);
                 const std::string what =
-                    "type " + std::to_string(type) + ", " + v.name + (lone ? ", lone cells" : "");
-                expectSame(s, what, !s.enableDuplicate && !(lone && isLines(type)));
+                    "type " + std::to_string(choiceNumber(type)) + ", " + v.name + (lone ? ", lone cells" : "");
+                expectSame(s, what, !s.enableDuplicate && !(lone && isLineType(type)));
             }
         }
     }
@@ -421,7 +420,7 @@ TEST_F(PrimitivesReference, EveryObjectTypeDrawsAndLeavesWhatThePerVertexCallsDo
 // material colours from the layer, under the effect's own lights. A surface
 // whose ambient or specular colour comes from the layer keeps to the list.
 TEST_F(PrimitivesReference, LitObjectsDrawTheSameWhicheverMaterialsComeFromTheLayer) {
-    for (int type : {kSphere, kSurface}) {
+    for (ObjectType type : {ObjectType::Sphere, ObjectType::Surface}) {
         for (int boxes = 0; boxes < 8; ++boxes) {
             for (bool copies : {false, true}) {
                 EffectSettings s = withType(settings(), type);
@@ -432,14 +431,14 @@ TEST_F(PrimitivesReference, LitObjectsDrawTheSameWhicheverMaterialsComeFromTheLa
                 s.shine = 60.0f;
                 s.ambientRed = 30.0f;
                 s.specularBlue = 20.0f;
-                s.blendingMode = copies ? kNormal : 2;
+                s.blendingMode = copies ? BlendingMode::Normal : BlendingMode::Add;
                 s.enableDuplicate = copies;
                 s.duplicateEnd = 1;
                 s.duplicatePositionOffsetZ = 5.0f;
-                const std::string what = "type " + std::to_string(type) + ", boxes " + std::to_string(boxes) +
+                const std::string what = "type " + std::to_string(choiceNumber(type)) + ", boxes " + std::to_string(boxes) +
                                          (copies ? ", copies" : "");
                 const bool arrays = !s.layerToSpecularLight && !s.layerToAmbientLight;
-                expectSame(s, what, !copies && (type == kSphere || arrays));
+                expectSame(s, what, !copies && (type == ObjectType::Sphere || arrays));
             }
         }
     }

@@ -5,22 +5,23 @@
 
 #include "scene/driver_field.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
+
+using namespace vx;
 
 namespace {
-
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4 };
 
 class SceneAbort : public SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
         vhost::Image source(30, 20, argb(255, 200, 100, 50));
-        useLayer(2, source);
-        useLayer(kDriverLayerIndex, vhost::Image(8, 8, argb(255, 90, 90, 90)));
+        useLayer(kLayerToUseParam, source);
+        useLayer(kDriverLayerParam, vhost::Image(8, 8, argb(255, 90, 90, 90)));
     }
 
     // A sub-frame's pass: in-data's time has moved on from the frame's.
-    EffectSettings subFrameSettings(int objectType) {
+    EffectSettings subFrameSettings(ObjectType objectType) {
         startRender(300);
         host.inData().current_time = frameTime + 33;
         EffectSettings s = settings();
@@ -46,14 +47,14 @@ protected:
 TEST_F(SceneAbort, AnInterruptAtEachCheckpointEndsThePassAndTearsDown) {
     const struct {
         A_long checkpoint;
-        int objectType;
+        ObjectType objectType;
         float driverToPointSize;
     } cases[] = {
-        {14, kPoint, 0},  {47, kPoint, 0}, {60, kPoint, 0}, {60, kPoint, 5}, {60, kSphere, 0},
-        {60, kSurface, 0}, {60, kGrid, 0}, {90, kPoint, 0},  {90, kSphere, 0},
+        {14, ObjectType::Point, 0},  {47, ObjectType::Point, 0}, {60, ObjectType::Point, 0}, {60, ObjectType::Point, 5}, {60, ObjectType::Sphere, 0},
+        {60, ObjectType::Surface, 0}, {60, ObjectType::Grid, 0}, {90, ObjectType::Point, 0},  {90, ObjectType::Sphere, 0},
     };
     for (const auto& c : cases) {
-        const std::string what = "checkpoint " + std::to_string(c.checkpoint) + " type " + std::to_string(c.objectType);
+        const std::string what = "checkpoint " + std::to_string(c.checkpoint) + " type " + std::to_string(choiceNumber(c.objectType));
         EffectSettings s = subFrameSettings(c.objectType);
         s.applyDriverToPointSize = c.driverToPointSize;
         int asked = 0;
@@ -73,7 +74,7 @@ TEST_F(SceneAbort, AnInterruptAtEachCheckpointEndsThePassAndTearsDown) {
 }
 
 TEST_F(SceneAbort, AnyNonzeroAnswerIsPassedBack) {
-    EffectSettings s = subFrameSettings(kPoint);
+    EffectSettings s = subFrameSettings(ObjectType::Point);
     host.onProgress = [](A_long current, A_long) -> PF_Err { return current == 47 ? 7 : PF_Err_NONE; };
     const vhost::Balance before = host.balance();
     EXPECT_EQ(build(s), 7);
@@ -81,7 +82,7 @@ TEST_F(SceneAbort, AnyNonzeroAnswerIsPassedBack) {
 }
 
 TEST_F(SceneAbort, ACellBufferTheHostWillNotGiveFailsWith512) {
-    EffectSettings s = subFrameSettings(kPoint);
+    EffectSettings s = subFrameSettings(ObjectType::Point);
     host.faults().handleFailAt = static_cast<int>(host.callsNamed("host_new_handle").size()) + 1;
     const vhost::Balance before = host.balance();
     EXPECT_EQ(build(s), PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -90,7 +91,7 @@ TEST_F(SceneAbort, ACellBufferTheHostWillNotGiveFailsWith512) {
 }
 
 TEST_F(SceneAbort, ARefusedHandleSuiteFailsWith512) {
-    EffectSettings s = subFrameSettings(kPoint);
+    EffectSettings s = subFrameSettings(ObjectType::Point);
     host.faults().refusedSuites = {"PF Handle Suite"};
     const vhost::Balance before = host.balance();
     EXPECT_EQ(build(s), PF_Err_INTERNAL_STRUCT_DAMAGED);
@@ -99,7 +100,7 @@ TEST_F(SceneAbort, ARefusedHandleSuiteFailsWith512) {
 }
 
 TEST_F(SceneAbort, ACompletedPassKeepsTheContextAndReturnsWhatItBorrowed) {
-    EffectSettings s = subFrameSettings(kSphere);
+    EffectSettings s = subFrameSettings(ObjectType::Sphere);
     const A_long subFrameTime = host.inData().current_time;
     const vhost::Balance before = host.balance();
     ASSERT_EQ(build(s), PF_Err_NONE);
@@ -116,7 +117,7 @@ TEST_F(SceneAbort, ACompletedPassKeepsTheContextAndReturnsWhatItBorrowed) {
     // Both layers were checked out at the sub-frame's time and went back.
     int atSubFrame = 0;
     for (const vhost::Call& call : host.callsNamed("checkout_param"))
-        if ((call.args[0] == 2 || call.args[0] == kDriverLayerIndex) && call.args[1] == subFrameTime && call.args[2] == 0)
+        if ((call.args[0] == kLayerToUseParam || call.args[0] == kDriverLayerParam) && call.args[1] == subFrameTime && call.args[2] == 0)
             ++atSubFrame;
     EXPECT_EQ(atSubFrame, 2);
     // The progress checkpoints come in order: driver done, sampled, emitted, copies.

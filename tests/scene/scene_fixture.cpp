@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "render/pixel_format.h"
+#include "render/render_frame.h"
+#include "render/render_pass.h"
 #include "shell/commands.h"
+
+using namespace vx;
 
 namespace {
 
@@ -15,7 +19,7 @@ void setBlendingState(const EffectSettings& s) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    if (s.blendingMode == 1 || s.objectType == 2) {
+    if (s.blendingMode == BlendingMode::Normal || s.objectType == ObjectType::Sphere) {
         glDepthFunc(GL_LESS);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
@@ -48,16 +52,7 @@ void SceneTest::SetUp() {
     ASSERT_TRUE(wglMakeCurrent(previousDC, previousContext));
 }
 
-void SceneTest::endRender() {
-    if (!host.inData().global_data) return;
-    GlobalData& g = global();
-    if (g.renderContext) {
-        wglMakeCurrent(previousDC, previousContext);
-        wglDeleteContext(g.renderContext);
-    }
-    delete g.offscreen;
-    g = GlobalData{nullptr, nullptr, nullptr, g.pluginId};
-}
+void SceneTest::endRender() { surface_.reset(); }
 
 void SceneTest::TearDown() {
     endRender();
@@ -81,19 +76,16 @@ void SceneTest::startRender(A_long time, int downsampleX, int downsampleY) {
     width = host.outputWorld().width;
     height = host.outputWorld().height;
 
-    GlobalData& g = global();
-    g.offscreen = new DibSection();
-    g.offscreen->create(width, height, 24);
-    g.offscreenDC = g.offscreen->dc()->hdc();
-    setOffscreenPixelFormat(g.offscreenDC);
-    g.renderContext = wglCreateContext(g.offscreenDC);
-    ASSERT_NE(g.renderContext, nullptr);
-    ASSERT_TRUE(wglMakeCurrent(g.offscreenDC, g.renderContext));
+    surface_.reset();
+    surface_.emplace(global());
+    surface_->create(width, height);
+    ASSERT_NE(global().renderContext, nullptr);
+    surface_->notePrevious();
+    ASSERT_TRUE(surface_->makeCurrent());
 }
 
 EffectSettings SceneTest::settings() {
-    EffectSettings s(&host.inData(), &host.outData(), host.paramArray());
-    s.takeSnapshot();
+    EffectSettings s = takeSnapshot(host.paramArray());
     const float distance = static_cast<float>(height / 2.0 / std::tan(kViewAngle / 2.0 * M_PI / 180.0));
     s.viewAngle = static_cast<float>(kViewAngle);
     s.cameraPositionX = s.pointOfInterestX = width / 2.0f;
@@ -108,10 +100,12 @@ EffectSettings SceneTest::settings() {
 
 PF_Err SceneTest::build(EffectSettings& s) {
     setBlendingState(s);
-    HDC dc = previousDC;
-    HGLRC context = previousContext;
-    return buildScene(&host.inData(), &host.outputWorld(), width, height, s, focalDistance, aperture, dc, context,
-                      frameTime);
+    CameraSetup camera{};
+    const PF_Err err =
+        renderPass(&host.inData(), &host.outputWorld(), OutputSize{width, height}, s, frameTime, *surface_, camera);
+    focalDistance = camera.focalDistance;
+    aperture = camera.aperture;
+    return err;
 }
 
 std::vector<FeedbackItem> SceneTest::buildFeedback(EffectSettings& s) {

@@ -8,14 +8,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "core/global_data.h"
 #include "host/host.h"
 #include "params/effect_settings.h"
 #include "platform/gdi_wgl.h"
 #include "render/dib_section.h"
+#include "render/render_guards.h"
 #include "scene/build_scene.h"
-#include "shell/global_data.h"
+
+using namespace vx;
 
 // A pixel of a source layer in the host's order.
 inline PF_Pixel argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) { return PF_Pixel{a, r, g, b}; }
@@ -59,7 +63,7 @@ protected:
     // the output size one to one: layer pixel (x, y) at window pixel (x, y)
     // counted from the top, anchor point at the layer's origin.
     EffectSettings settings();
-    // One pass with the render's own arguments.
+    // One pass as the render driver runs it, camera and abort teardown included.
     PF_Err build(EffectSettings& s);
     // A pass in feedback mode: what it drew, as tokens and window coordinates.
     std::vector<FeedbackItem> buildFeedback(EffectSettings& s);
@@ -81,6 +85,7 @@ protected:
     float aperture = 0.0f;
 
 private:
+    std::optional<RenderSurface> surface_;
     std::unique_ptr<DibSection> previousSurface_;
     std::vector<std::shared_ptr<vhost::Image>> images_;
 };

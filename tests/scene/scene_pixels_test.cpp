@@ -8,11 +8,11 @@
 #include "scene/driver_field.h"
 #include "scene/random.h"
 #include "scene_fixture.h"
+#include "tests/choice_printers.h"
+
+using namespace vx;
 
 namespace {
-
-enum ObjectType { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
-constexpr A_long kNormal = 1, kAdd = 2;
 
 class ScenePixels : public SceneTest {
 protected:
@@ -21,7 +21,7 @@ protected:
                     int h = kHeight) {
         vhost::Image image(w, h);
         for (auto [x, y] : opaque) image.at(x, y) = color;
-        useLayer(2, image);
+        useLayer(kLayerToUseParam, image);
     }
     // The largest value of one GL channel (0 red .. 3 alpha) over the picture.
     int brightest(int channel) const {
@@ -49,7 +49,7 @@ TEST_F(ScenePixels, AnOpaquePixelLandsWhereCameraAndTransformPutIt) {
         sourceWith({{c.x, c.y}}, argb(255, 255, 0, 0));
         startRender(0, c.downsample, c.downsample);
         EffectSettings s = settings();
-        s.blendingMode = kNormal;
+        s.blendingMode = BlendingMode::Normal;
         s.anchorX = c.anchorX;
         s.anchorY = c.anchorY;
         s.rotationZ = c.rotationZ;
@@ -81,15 +81,15 @@ TEST_F(ScenePixels, NormalOccludesAndAddAdds) {
     // Two copies of one half-transparent pixel on the view axis, the second
     // behind or in front of the first.
     const struct {
-        A_long mode;
+        BlendingMode mode;
         float brightness, secondCopyZ;
         int blue;  // GL blue: the layer's red
     } cases[] = {
-        {kNormal, 50, 20, 128},   // the farther copy is hidden; brightness does not apply
-        {kNormal, 50, -20, 192},  // the nearer one blends over the first
-        {kAdd, 100, 20, 255},     // both add up
-        {kAdd, 50, 20, 128},      // brightness halves each
-        {kAdd, 0, 20, 0},         // and at 0 hides the cell
+        {BlendingMode::Normal, 50, 20, 128},   // the farther copy is hidden; brightness does not apply
+        {BlendingMode::Normal, 50, -20, 192},  // the nearer one blends over the first
+        {BlendingMode::Add, 100, 20, 255},     // both add up
+        {BlendingMode::Add, 50, 20, 128},      // brightness halves each
+        {BlendingMode::Add, 0, 20, 0},         // and at 0 hides the cell
     };
     sourceWith({{36, 24}}, argb(128, 255, 0, 0));
     for (const auto& c : cases) {
@@ -112,10 +112,10 @@ TEST_F(ScenePixels, NormalOccludesAndAddAdds) {
 
 TEST_F(ScenePixels, BrightnessNeverActsOnSpheres) {
     const struct {
-        int objectType;
-        A_long mode;
+        ObjectType objectType;
+        BlendingMode mode;
         bool drawn;
-    } cases[] = {{kPoint, kAdd, false}, {kPoint, kNormal, true}, {kSphere, kAdd, true}, {kSphere, kNormal, true}};
+    } cases[] = {{ObjectType::Point, BlendingMode::Add, false}, {ObjectType::Point, BlendingMode::Normal, true}, {ObjectType::Sphere, BlendingMode::Add, true}, {ObjectType::Sphere, BlendingMode::Normal, true}};
     sourceWith({{30, 20}}, argb(255, 255, 255, 255));
     for (const auto& c : cases) {
         startRender();
@@ -152,23 +152,23 @@ void fillGridSource(vhost::Image& image, int step, const std::vector<std::pair<i
 
 TEST_F(ScenePixels, LinesBreakAtInvisibleCells) {
     const struct {
-        int objectType;
+        ObjectType objectType;
         bool hole;
         int strips, segments;
     } cases[] = {
-        {kGrid, false, 10, 40},  {kGrid, true, 12, 36},
-        {kVerticalLines, false, 5, 20}, {kVerticalLines, true, 6, 18},
-        {kHorizontalLines, false, 5, 20}, {kHorizontalLines, true, 6, 18},
+        {ObjectType::Grid, false, 10, 40},  {ObjectType::Grid, true, 12, 36},
+        {ObjectType::VerticalLines, false, 5, 20}, {ObjectType::VerticalLines, true, 6, 18},
+        {ObjectType::HorizontalLines, false, 5, 20}, {ObjectType::HorizontalLines, true, 6, 18},
     };
     for (const auto& c : cases) {
         host.composition().layers.clear();
         vhost::Image image(30, 30);  // step 5: 5 x 5 sampled cells
         fillGridSource(image, 5, c.hole ? std::vector<std::pair<int, int>>{{2, 2}} : std::vector<std::pair<int, int>>{});
-        useLayer(2, image);
+        useLayer(kLayerToUseParam, image);
         startRender();
         EffectSettings s = settings();
         s.objectType = c.objectType;
-        s.blendingMode = kNormal;
+        s.blendingMode = BlendingMode::Normal;
         s.gridXDownsample = s.gridYDownsample = 5.0f;
         s.positionX = s.positionY = -5.0f;  // the camera moves, the grid keeps off the picture's edges
         const std::vector<FeedbackItem> items = buildFeedback(s);
@@ -197,10 +197,10 @@ TEST_F(ScenePixels, SurfaceTrianglesNeedAllTheirCorners) {
         host.composition().layers.clear();
         vhost::Image image(c.size, c.size);
         fillGridSource(image, 1, c.holes);
-        useLayer(2, image);
+        useLayer(kLayerToUseParam, image);
         startRender();
         EffectSettings s = settings();
-        s.objectType = kSurface;
+        s.objectType = ObjectType::Surface;
         s.surfaceXDownsample = s.surfaceYDownsample = 1.0f;
         s.positionX = s.positionY = -5.0f;
         const std::vector<FeedbackItem> items = buildFeedback(s);
@@ -215,7 +215,7 @@ protected:
     EffectSettings farCamera() {
         EffectSettings s = settings();
         s.cameraPositionZ = -1000.0f;
-        s.blendingMode = kNormal;
+        s.blendingMode = BlendingMode::Normal;
         s.enableDuplicate = 1;
         return s;
     }
@@ -288,13 +288,13 @@ protected:
     void SetUp() override {
         ScenePixels::SetUp();
         sourceWith({{30, 20}}, argb(255, 255, 255, 255));
-        useLayer(kDriverLayerIndex, vhost::Image(8, 8, argb(255, 255, 255, 255)));  // driver value 1
+        useLayer(kDriverLayerParam, vhost::Image(8, 8, argb(255, 255, 255, 255)));  // driver value 1
     }
     EffectSettings driven() {
         EffectSettings s = settings();
         s.enableLayerDriver = 1;
         s.applyDriverToZ = 0.0f;
-        s.blendingMode = kNormal;
+        s.blendingMode = BlendingMode::Normal;
         return s;
     }
 };
@@ -332,7 +332,7 @@ TEST_F(SceneDriven, SpheresHaveDetailPlusThreeSlicesAndADrivenRadius) {
     for (const auto& c : cases) {
         startRender();
         EffectSettings s = driven();
-        s.objectType = kSphere;
+        s.objectType = ObjectType::Sphere;
         s.sphereXDownsample = s.sphereYDownsample = 1.0f;
         s.sphereDetail = c.detail;
         s.sphereSize = c.size;
@@ -361,15 +361,15 @@ TEST_F(SceneDriven, SpheresHaveDetailPlusThreeSlicesAndADrivenRadius) {
 TEST_F(ScenePixels, EveryObjectTypeDrawsWithoutAGlError) {
     vhost::Image image(30, 30);
     fillGridSource(image, 1, {{3, 3}, {4, 7}});
-    useLayer(2, image);
-    useLayer(kDriverLayerIndex, vhost::Image(8, 8, argb(255, 90, 180, 40)));
+    useLayer(kLayerToUseParam, image);
+    useLayer(kDriverLayerParam, vhost::Image(8, 8, argb(255, 90, 180, 40)));
     const struct {
-        int objectType;
+        ObjectType objectType;
         float driverToPointSize;
         bool fog, copies;
-    } cases[] = {{kPoint, 0, false, false}, {kPoint, 5, true, true}, {kSphere, 0, true, false},
-                 {kSphere, 20, false, true}, {kSurface, 0, true, true}, {kGrid, 0, false, false},
-                 {kVerticalLines, 0, true, false}, {kHorizontalLines, 0, false, true}};
+    } cases[] = {{ObjectType::Point, 0, false, false}, {ObjectType::Point, 5, true, true}, {ObjectType::Sphere, 0, true, false},
+                 {ObjectType::Sphere, 20, false, true}, {ObjectType::Surface, 0, true, true}, {ObjectType::Grid, 0, false, false},
+                 {ObjectType::VerticalLines, 0, true, false}, {ObjectType::HorizontalLines, 0, false, true}};
     for (const auto& c : cases) {
         startRender();
         EffectSettings s = settings();
@@ -430,7 +430,7 @@ TEST_F(ScenePixels, WithoutALayerTheOutputWorldIsSampled) {
     auto* pixel = reinterpret_cast<PF_Pixel*>(reinterpret_cast<uint8_t*>(output.data) + 10 * output.rowbytes) + 20;
     *pixel = argb(255, 0, 255, 0);
     EffectSettings s = settings();
-    s.blendingMode = kNormal;
+    s.blendingMode = BlendingMode::Normal;
     const std::vector<FeedbackItem> items = buildFeedback(s);
     ASSERT_EQ(items.size(), 1u);
     double wx, wy, wz;
@@ -440,7 +440,7 @@ TEST_F(ScenePixels, WithoutALayerTheOutputWorldIsSampled) {
 }
 
 TEST_F(ScenePixels, ASourceNoWiderThanTheStepDrawsNothing) {
-    useLayer(2, vhost::Image(10, 30, argb(255, 255, 255, 255)));
+    useLayer(kLayerToUseParam, vhost::Image(10, 30, argb(255, 255, 255, 255)));
     startRender();
     EffectSettings s = settings();
     s.pointXDownsample = 10.0f;

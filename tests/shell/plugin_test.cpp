@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "host/host.h"
+#include "params/choices.h"
 #include "shell/pipl.h"
+
+using namespace vx;
 
 namespace {
 
@@ -84,7 +87,7 @@ TEST(Plugin, RenderAppliesTheStoredObjectTypesVisibility) {
     host.composition().height = 24;
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.setPopup(1, 4);  // Grid, with no change reported
+    host.setPopup(kObjectTypeParam, choiceNumber(ObjectType::Grid));  // with no change reported
     vhost::Image out;
     std::string message;
     host.render(0, 1, 1, out, message);

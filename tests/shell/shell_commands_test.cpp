@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/global_data.h"
 #include "host/host.h"
 #include "shell/dispatch.h"
-#include "shell/global_data.h"
+
+using namespace vx;
 
 namespace {
 

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
 #include "view_fixture.h"
+
+using namespace vx;
 
 namespace {
 

@@ -2,8 +2,11 @@
 
 #include <vector>
 
-#include "shell/suite_handler.h"
+#include "core/suite_handler.h"
+#include "tests/choice_printers.h"
 #include "view_fixture.h"
+
+using namespace vx;
 
 namespace {
 
@@ -33,7 +36,7 @@ vhost::Layer pointLightAt(float x) { return light(AEGP_LightType_POINT, {x, 0, 0
 // Lit, no Transform shift, all four lights allowed.
 EffectSettings litSphere() {
     EffectSettings s = controlDefaults();
-    s.objectType = kSphere;
+    s.objectType = ObjectType::Sphere;
     s.anchorX = s.anchorY = s.anchorZ = 0;
     return s;
 }
@@ -55,7 +58,7 @@ protected:
 
 TEST_F(Lighting, UnlitObjectTypesSwitchLightingOffAndSetTheLineWidth) {
     addLayer(pointLightAt(0));
-    for (A_long type : {kPoint, kGrid, kVerticalLines, kHorizontalLines}) {
+    for (ObjectType type : {ObjectType::Point, ObjectType::Grid, ObjectType::VerticalLines, ObjectType::HorizontalLines}) {
         glEnable(GL_LIGHTING);
         for (GLenum l : kLights) glEnable(l);
         EffectSettings s = litSphere();
@@ -260,7 +263,7 @@ TEST_F(Lighting, NumberOfLightsCapsTheLightsSwitchedOn) {
         for (int i = 0; i < c.compositionLights; ++i) addLayer(pointLightAt(float(i)));
         for (GLenum l : kLights) glEnable(l);
         EffectSettings s = litSphere();
-        s.objectType = kSurface;
+        s.objectType = ObjectType::Surface;
         s.numberOfLights = c.numberOfLights;
 
         setUpLighting(s, renderInData());

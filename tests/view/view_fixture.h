@@ -15,17 +15,18 @@
 #include "render/dib_section.h"
 #include "render/pixel_format.h"
 
+using namespace vx;
+
 namespace viewtest {
 
 constexpr int kLayerWidth = 320;
 constexpr int kLayerHeight = 240;
 
-enum : A_long { kPoint = 1, kSphere = 2, kSurface = 3, kGrid = 4, kVerticalLines = 5, kHorizontalLines = 6 };
 
 // The defaults of the controls the camera, lighting and view set-up read.
 inline EffectSettings controlDefaults() {
     EffectSettings s;
-    s.objectType = kPoint;
+    s.objectType = ObjectType::Point;
     s.gridSize = 2;
     s.anchorX = 310, s.anchorY = 240, s.anchorZ = 0;
     s.positionX = 0, s.positionY = 0, s.positionZ = 0;

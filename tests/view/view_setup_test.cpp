@@ -4,6 +4,8 @@
 
 #include "view_fixture.h"
 
+using namespace vx;
+
 namespace {
 
 using namespace viewtest;
@@ -85,7 +87,7 @@ TEST_F(ViewSetup, TransformShiftsEyeAndTarget) {
 TEST_F(ViewSetup, CompositionLightsStayInCompositionSpace) {
     addLayer(vhost::lightLayer("light", AEGP_LightType_POINT, 400, 100, -200, 0, 0, 0, 1, 1, 1, 100, 90));
     EffectSettings s = controlDefaults();
-    s.objectType = kSphere;
+    s.objectType = ObjectType::Sphere;
     s.anchorX = 10, s.anchorY = 20, s.anchorZ = 0;
 
     setUpView(s, renderInData(), {360, 240, -600}, {360, 240, 0}, {10, 20, 30});

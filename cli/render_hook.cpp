@@ -1,0 +1,31 @@
+#include "cli/render_hook.h"
+
+#include "cli/cli_error.h"
+#include "shot/shot_command.h"
+#include "shot/text_match.h"
+
+namespace vcli {
+
+bool isCompositionFile(const std::string& path) {
+    return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
+}
+
+int renderComposition(const std::string& pluginPath, const RenderOptions& options) {
+    if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
+        throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
+                        "file gives the effect's values and layers itself");
+    vshot::ShotOptions shot;
+    shot.composition = options.input;
+    shot.output = options.output;
+    shot.frames = options.frames;
+    shot.downsample = options.downsample;
+    shot.jobs = options.jobs;
+    shot.skipExisting = options.skipExisting;
+    shot.progress = options.progress;
+    shot.premultiplied = options.premultiplied;
+    shot.background = options.background;
+    shot.pluginPath = pluginPath;
+    return vshot::renderShot(shot);
+}
+
+}  // namespace vcli

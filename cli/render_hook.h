@@ -1,0 +1,16 @@
+// Where `voxtera render` hands a composition file (.json) to the shot renderer.
+#pragma once
+
+#include <string>
+
+#include "cli/render_command.h"
+
+namespace vcli {
+
+bool isCompositionFile(const std::string& path);
+
+// Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
+// composition, and lets the shot library's errors through for main() to map.
+int renderComposition(const std::string& pluginPath, const RenderOptions& options);
+
+}  // namespace vcli

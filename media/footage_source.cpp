@@ -1,0 +1,67 @@
+#include "media/footage_source.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <stb/stb_image.h>
+
+#include "media/image_io.h"
+#include "media/media_error.h"
+
+namespace vmedia {
+
+namespace {
+
+vhost::ImagePtr decoded(const std::string& path) {
+    return std::make_shared<const vhost::Image>(premultiply(loadImage(path)));
+}
+
+PictureSize probeFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) throw ReadError("cannot read image " + path + ": " + std::strerror(errno));
+    PictureSize size;
+    int channels = 0;
+    const int ok = stbi_info_from_file(file, &size.width, &size.height, &channels);
+    std::fclose(file);
+    if (!ok) {
+        const char* reason = stbi_failure_reason();
+        throw ReadError("cannot decode image " + path + ": " + (reason ? reason : "unknown format"));
+    }
+    return size;
+}
+
+class StillSource : public FootageSource {
+public:
+    explicit StillSource(const std::string& path) : path_(path), picture_(decoded(path)) {}
+    bool changesOverTime() const override { return false; }
+    std::string nameOf(long long) const override { return path_; }
+    PictureSize probe(long long) const override { return {picture_->width, picture_->height}; }
+    vhost::ImagePtr frameAt(long long) const override { return picture_; }
+
+private:
+    std::string path_;
+    vhost::ImagePtr picture_;
+};
+
+class ImageSequenceSource : public FootageSource {
+public:
+    explicit ImageSequenceSource(const SequencePattern& files) : files_(files) {}
+    bool changesOverTime() const override { return true; }
+    std::string nameOf(long long number) const override { return sequenceFileName(files_, number); }
+    PictureSize probe(long long number) const override { return probeFile(nameOf(number)); }
+    vhost::ImagePtr frameAt(long long number) const override { return decoded(nameOf(number)); }
+
+private:
+    SequencePattern files_;
+};
+
+}  // namespace
+
+FootageSourcePtr openStill(const std::string& path) { return std::make_shared<StillSource>(path); }
+
+FootageSourcePtr openImageSequence(const SequencePattern& files) {
+    return std::make_shared<ImageSequenceSource>(files);
+}
+
+}  // namespace vmedia

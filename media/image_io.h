@@ -1,0 +1,35 @@
+// Pictures between files and the host. Files hold straight (unassociated) alpha;
+// the host keeps colour premultiplied by alpha, as a compositing host does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "media/rgb.h"
+
+namespace vmedia {
+
+// 8-bit red, green, blue, alpha, top row first.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Decodes any picture stb_image reads; ReadError naming the file and the decoder's reason.
+RgbaImage loadImage(const std::string& path);
+
+// round(c * a / 255) per colour channel.
+vhost::Image premultiply(const RgbaImage& straight);
+// round(c * 255 / a), clamped to 255; fully transparent pixels become 0,0,0,0.
+RgbaImage unpremultiply(const vhost::Image& premultiplied);
+// The host's bytes unchanged, only reordered to RGBA.
+RgbaImage premultipliedBytes(const vhost::Image& premultiplied);
+// Premultiplied colour over an opaque background: c + round(bg * (255 - a) / 255), clamped.
+RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb background);
+
+std::vector<uint8_t> encodePng(const RgbaImage& image);
+
+}  // namespace vmedia

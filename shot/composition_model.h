@@ -1,0 +1,67 @@
+// A composition file as read and checked: plain records, times in frames.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "media/footage_source.h"
+#include "media/sequence_pattern.h"
+#include "shot/json_locations.h"
+#include "shot/keyframes.h"
+#include "shot/param_catalog.h"
+
+namespace vshot {
+
+enum class LayerType { Footage, Camera, Light };
+
+struct FootageClip {
+    std::string source;             // as written in the file
+    vmedia::SequencePattern files;  // the source resolved against the file's folder
+    long long firstFrame = 1;       // sequence number shown at composition frame 0
+    vmedia::FootageSourcePtr pictures;  // stills are decoded while the file is read
+};
+
+struct CameraValues {
+    Track position, pointOfInterest, zoom, rotation, orientation, focusDistance, aperture;
+};
+
+struct LightValues {
+    AEGP_LightType type = AEGP_LightType_POINT;
+    Track position, pointOfInterest, rotation, orientation, color, intensity, coneAngle;
+};
+
+struct LayerEntry {
+    std::string name;
+    LayerType type = LayerType::Footage;
+    std::string path;  // JSON path, for messages
+    FootageClip footage;
+    CameraValues camera;
+    LightValues light;
+};
+
+// One effect parameter the file sets. Values: numbers as they are, popups as the
+// choice number, checkboxes 0/1, the colour as bytes 0-255, layers as the index
+// of the composition layer (-1 for none).
+struct EffectParam {
+    ParamInfo info;
+    Track track;
+    std::string path;
+};
+
+struct CompositionFile {
+    std::string file;     // as named by the user, for messages
+    std::string baseDir;  // paths in the file are relative to it
+    int width = 0, height = 0;
+    double frameRate = 0;
+    double durationFrames = 0;
+    double pixelAspect = 1;
+    bool motionBlur = false;
+    double shutterAngle = 180;
+    std::vector<LayerEntry> layers;  // top to bottom
+    int effectLayer = -1;
+    std::vector<EffectParam> params;
+    JsonLocations locations;
+};
+
+}  // namespace vshot

@@ -1,0 +1,52 @@
+#include "shot/footage.h"
+
+#include <deque>
+#include <utility>
+
+#include "media/media_error.h"
+#include "shot/frame_time.h"
+
+namespace vshot {
+
+namespace {
+
+// Sub-frames of one frame ask for the same picture, and at a full shutter for the
+// next one too; a few decoded frames cover that.
+constexpr size_t kCachedFrames = 3;
+
+struct SequenceCache {
+    std::deque<std::pair<long long, vhost::ImagePtr>> frames;  // most recent first
+};
+
+}  // namespace
+
+vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log) {
+    if (!footage.pictures->changesOverTime()) {
+        vhost::ImagePtr still = footage.pictures->frameAt(0);
+        return [still](double) { return still; };
+    }
+    auto cache = std::make_shared<SequenceCache>();
+    const vmedia::FootageSourcePtr pictures = footage.pictures;
+    const long long firstFrame = footage.firstFrame;
+    return [cache, pictures, firstFrame, frameRate, log](double seconds) -> vhost::ImagePtr {
+        const long long number = sequenceFrameAt(seconds, frameRate, firstFrame);
+        for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
+            if (it->first != number) continue;
+            auto hit = *it;
+            cache->frames.erase(it);
+            cache->frames.push_front(hit);
+            return hit.second;
+        }
+        try {
+            vhost::ImagePtr image = pictures->frameAt(number);
+            cache->frames.emplace_front(number, image);
+            if (cache->frames.size() > kCachedFrames) cache->frames.pop_back();
+            return image;
+        } catch (const vmedia::ReadError& e) {
+            if (log) log->problems.push_back(e.what());
+            return nullptr;
+        }
+    };
+}
+
+}  // namespace vshot

@@ -1,0 +1,24 @@
+// Footage layers' pictures by composition time: the sequence frame a time shows,
+// decoded through the layer's footage source.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "shot/composition_model.h"
+
+namespace vshot {
+
+// Failures of footage read while rendering; the host cannot be told, so the
+// renderer reads them after each frame.
+struct FootageLog {
+    std::vector<std::string> problems;
+};
+
+// The picture of the layer at a composition time; sequence frames decoded once
+// and kept while they are in use.
+vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log);
+
+}  // namespace vshot

@@ -1,0 +1,70 @@
+// The sequence frames a render will read, checked before it starts.
+#include <set>
+
+#include "media/media_error.h"
+#include "shot/composition_error.h"
+#include "shot/composition_loader.h"
+#include "shot/footage.h"
+#include "shot/value_reader.h"
+
+namespace vshot {
+
+namespace {
+
+// Footage layers the effect reads: its own layer and every layer a layer parameter names.
+std::set<int> layersRead(const CompositionFile& c) {
+    std::set<int> used{c.effectLayer};
+    for (const EffectParam& p : c.params)
+        if (p.info.kind == ParamKind::Layer)
+            for (const Key& k : p.track.keys)
+                if (k.value[0] >= 0) used.insert(int(k.value[0]));
+    return used;
+}
+
+// With a full shutter the last motion-blur sub-frame lands on the next frame.
+bool shutterReachesNextFrame(const CompositionFile& c) {
+    if (c.motionBlur && c.shutterAngle >= 360) return true;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "customShutterAngle")
+            for (const Key& k : p.track.keys)
+                if (k.value[0] >= 360) return true;
+    return false;
+}
+
+}  // namespace
+
+void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+    const Reader reader{c.file, &c.locations, c.frameRate};
+    const bool nextToo = shutterReachesNextFrame(c);
+    for (int index : layersRead(c)) {
+        const LayerEntry& layer = c.layers[size_t(index)];
+        const FootageClip& f = layer.footage;
+        if (!f.pictures->changesOverTime()) continue;
+        std::set<long long> checked;
+        for (int frame : frames) {
+            for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
+                const long long number = f.firstFrame + shown;
+                if (!checked.insert(number).second) continue;
+                const std::string name = f.pictures->nameOf(number);
+                int width = 0, height = 0;
+                try {
+                    const vmedia::PictureSize size = f.pictures->probe(number);
+                    width = size.width;
+                    height = size.height;
+                } catch (const vmedia::ReadError& e) {
+                    fail(reader, memberPath(layer.path, "source"),
+                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
+                             " shows sequence frame " + std::to_string(number) + " (firstFrame " +
+                             std::to_string(f.firstFrame) + ")");
+                }
+                if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
+                    fail(reader, memberPath(layer.path, "source"),
+                         "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
+                             " pixels a side");
+            }
+        }
+    }
+}
+
+}  // namespace vshot

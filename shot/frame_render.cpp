@@ -1,0 +1,68 @@
+#include "shot/frame_render.h"
+
+#include <cstdio>
+
+#include "shot/plugin_session.h"
+#include "shot/shot_error.h"
+
+namespace vshot {
+
+void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
+    vhost::Composition& comp = host.composition();
+    comp.width = layers.input->width;
+    comp.height = layers.input->height;
+    comp.durationFrames = 1;
+    comp.layers.clear();
+    comp.layers.push_back(vhost::footageLayer("input", layers.input));
+    comp.effectLayer = 0;
+    if (layers.source) {
+        comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
+        host.setLayer(vx::kLayerToUseParam, int(comp.layers.size()) - 1);
+    }
+    if (layers.driver) {
+        comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));
+        host.setLayer(vx::kDriverLayerParam, int(comp.layers.size()) - 1);
+    }
+}
+
+vhost::Image renderOneFrame(vhost::Host& host, A_long time, int downsample) {
+    vhost::Image frame;
+    std::string message;
+    PF_Err err = PF_Err_NONE;
+    try {
+        err = host.render(time, downsample, downsample, frame, message);
+    } catch (const vhost::HostError& e) {
+        throw ShotError(std::string("render failed: ") + e.what());
+    }
+    const bool flagged = (host.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
+    if (err != PF_Err_NONE || flagged || !message.empty()) {
+        std::string what = "render failed";
+        if (err != PF_Err_NONE) what += ": " + errorName(err);
+        if (!message.empty()) what += (err != PF_Err_NONE ? "; the plug-in says: \"" : ": the plug-in says: \"") +
+                                      message + "\"";
+        throw ShotError(what);
+    }
+    return frame;
+}
+
+ProgressDisplay::ProgressDisplay(vhost::Host& host) : host_(host) {
+    host_.onProgress = [this](A_long current, A_long total) -> PF_Err {
+        const long shown = total > 0 ? long(double(current) * 100.0 / double(total) + 0.5) : long(current);
+        if (shown == last_) return PF_Err_NONE;
+        last_ = shown;
+        if (total > 0)
+            std::fprintf(stderr, "\rrendering %3ld%%", shown);
+        else
+            std::fprintf(stderr, "\rrendering step %ld", shown);
+        std::fflush(stderr);
+        shown_ = true;
+        return PF_Err_NONE;
+    };
+}
+
+ProgressDisplay::~ProgressDisplay() {
+    host_.onProgress = nullptr;
+    if (shown_) std::fputs("\n", stderr);
+}
+
+}  // namespace vshot

@@ -1,0 +1,23 @@
+#include "shot/frame_time.h"
+
+#include <cmath>
+
+namespace vshot {
+
+namespace {
+// Seconds of a frame boundary seldom come back as exact products; this absorbs the
+// rounding of n / rate * rate without moving any real sub-frame time.
+constexpr double kBoundaryTolerance = 1e-9;
+}  // namespace
+
+double framesAt(double seconds, double frameRate) { return seconds * frameRate; }
+
+double secondsAt(double frames, double frameRate) { return frames / frameRate; }
+
+A_long hostTimeOfFrame(int frame) { return A_long(frame) * kUnitsPerFrame; }
+
+long long sequenceFrameAt(double seconds, double frameRate, long long firstFrame) {
+    return static_cast<long long>(std::floor(seconds * frameRate + kBoundaryTolerance)) + firstFrame;
+}
+
+}  // namespace vshot

@@ -1,0 +1,20 @@
+// Time in a composition: frames counted from 0 at the composition's start, seconds,
+// and the host's time units (frame rate x 100 a second, 100 a frame).
+#pragma once
+
+#include "hostapi/effect_api.h"
+
+namespace vshot {
+
+// Host time units per frame; fine enough for motion-blur sub-frames up to quality 20.
+constexpr A_long kUnitsPerFrame = 100;
+
+double framesAt(double seconds, double frameRate);
+double secondsAt(double frames, double frameRate);
+A_long hostTimeOfFrame(int frame);
+// The image-sequence frame shown at `seconds`: the composition frame whose span
+// holds the time (a time a hair before a frame boundary counts as the boundary),
+// offset by the sequence's first frame number.
+long long sequenceFrameAt(double seconds, double frameRate, long long firstFrame);
+
+}  // namespace vshot

@@ -1,0 +1,119 @@
+#include "shot/frame_worker.h"
+
+#include <chrono>
+#include <memory>
+
+#include "media/atomic_file.h"
+#include "media/image_io.h"
+#include "shot/footage.h"
+#include "shot/frame_claim.h"
+#include "shot/frame_render.h"
+#include "shot/frame_time.h"
+#include "shot/host_setup.h"
+#include "shot/interrupt.h"
+#include "shot/plugin_session.h"
+#include "shot/shot_error.h"
+
+namespace vshot {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+vmedia::RgbaImage filePixels(const vhost::Image& frame, const ShotPlan& plan) {
+    switch (plan.pixels) {
+        case PixelForm::Premultiplied: return vmedia::premultipliedBytes(frame);
+        case PixelForm::OverBackground: return vmedia::flattenOver(frame, plan.background);
+        case PixelForm::Straight: break;
+    }
+    return vmedia::unpremultiply(frame);
+}
+
+}  // namespace
+
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events) {
+    std::unique_ptr<PluginSession> session;
+    auto log = std::make_shared<FootageLog>();
+    try {
+        session = std::make_unique<PluginSession>(plan.pluginPath);
+        session->setUpParameters();
+        vhost::Host& host = session->host();
+        host.composition() = hostComposition(plan.file, log);
+        applyEffectParams(host, plan.file);
+    } catch (const std::exception& e) {
+        events.unusable(e.what());
+        return;
+    }
+    vhost::Host& host = session->host();
+
+    int frame = 0;
+    Clock::time_point lastReport{};
+    host.onProgress = [&](A_long current, A_long total) -> PF_Err {
+        const Clock::time_point now = Clock::now();
+        if (now - lastReport >= kProgressInterval) {
+            lastReport = now;
+            events.progress(frame, long(current), long(total));
+        }
+        return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+    };
+
+    auto renderClaimed = [&](int f) {
+        frame = f;
+        events.started(frame);
+        log->problems.clear();
+        vhost::Image image;
+        try {
+            image = renderOneFrame(host, hostTimeOfFrame(frame), plan.downsample);
+        } catch (const std::exception& e) {
+            if (interruptSignal()) events.interrupted(frame);
+            else events.failed(frame, e.what());
+            return;
+        }
+        if (!log->problems.empty()) {
+            events.failed(frame, log->problems.front());
+            return;
+        }
+        const std::string path = outputName(plan.output, frame);
+        try {
+            vmedia::writeFileAtomically(path, vmedia::encodePng(filePixels(image, plan)));
+        } catch (const std::exception& e) {
+            events.failed(frame, e.what());
+            return;
+        }
+        events.written(frame, path);
+    };
+
+    // Frames another process holds wait until the rest are done: by then it has
+    // written them, or died and left them to be taken over.
+    std::vector<int> heldElsewhere;
+    auto claimAndRender = [&](int f, bool wait) {
+        FrameClaim claim;
+        FrameClaim::Outcome outcome = FrameClaim::Claimed;
+        try {
+            outcome = FrameClaim::claim(outputName(plan.output, f), wait, claim);
+        } catch (const std::exception& e) {
+            events.failed(f, e.what());
+            return;
+        }
+        switch (outcome) {
+            case FrameClaim::Claimed: renderClaimed(f); break;
+            case FrameClaim::HeldElsewhere: heldElsewhere.push_back(f); break;
+            case FrameClaim::AlreadyWritten: events.renderedElsewhere(f); break;
+            case FrameClaim::Interrupted: break;
+        }
+    };
+
+    int nextFrame = 0;
+    while (!interruptSignal() && next(nextFrame)) {
+        if (plan.claimFrames) claimAndRender(nextFrame, false);
+        else renderClaimed(nextFrame);
+    }
+    for (int f : std::vector<int>(heldElsewhere)) {
+        if (interruptSignal()) break;
+        claimAndRender(f, true);
+    }
+    host.onProgress = nullptr;
+}
+
+}  // namespace vshot

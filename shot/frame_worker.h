@@ -1,0 +1,14 @@
+// Renders frames one after another in this process through one loaded plug-in
+// (the plug-in's global record allows one render per process at a time).
+#pragma once
+
+#include <functional>
+
+#include "shot/shot_plan.h"
+
+namespace vshot {
+
+// `next` hands out the frames (false: none left). Stops at the first interrupt.
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events);
+
+}  // namespace vshot

@@ -1,0 +1,27 @@
+// The effect parameters a composition file may set, by settings field name, with
+// what each accepts. Built from the effect's control table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vshot {
+
+enum class ParamKind { Number, Popup, Checkbox, Color, Layer };
+
+struct ParamInfo {
+    std::string field;  // settings field name ("fogColor" for the colour)
+    int index = 0;      // in the host's parameter list
+    ParamKind kind = ParamKind::Number;
+    double validMin = 0, validMax = 0;  // numbers
+    std::vector<std::string> choices;   // popups, in choice-number order from 1
+};
+
+using ParamCatalog = std::vector<ParamInfo>;
+
+ParamCatalog catalogFromControls();
+const ParamInfo* findParam(const ParamCatalog& catalog, const std::string& field);
+// The field name closest to a misspelt one, or "" when none is close.
+std::string closestParam(const ParamCatalog& catalog, const std::string& field);
+
+}  // namespace vshot

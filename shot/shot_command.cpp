@@ -1,0 +1,139 @@
+#include "shot/shot_command.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "shot/composition_error.h"
+#include "shot/composition_loader.h"
+#include "shot/frame_range.h"
+#include "shot/frame_worker.h"
+#include "shot/interrupt.h"
+#include "shot/shot_error.h"
+#include "shot/shot_report.h"
+#include "shot/worker_pool.h"
+
+namespace vshot {
+
+namespace {
+
+constexpr int kMaxJobs = 64;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+ShotPlan planShot(const ShotOptions& o) {
+    if (o.downsample < 1)
+        throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
+    if (o.jobs < 1 || o.jobs > kMaxJobs)
+        throw ShotInputError("--jobs " + std::to_string(o.jobs) + ": use 1 to " + std::to_string(kMaxJobs) + " processes");
+    if (const std::string refusal = jobsRefusal(o.jobs); !refusal.empty()) throw ShotInputError(refusal);
+    ShotPlan plan;
+    plan.pluginPath = o.pluginPath;
+    plan.downsample = o.downsample;
+    if (o.background) {
+        const std::optional<vmedia::Rgb> bg = parseColor(*o.background);
+        if (!bg) throw ShotInputError("--background " + *o.background + ": expected " + colorForms());
+        plan.pixels = PixelForm::OverBackground;
+        plan.background = *bg;
+    } else if (o.premultiplied) {
+        plan.pixels = PixelForm::Premultiplied;
+    }
+
+    if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png)");
+    std::string error;
+    if (!parseOutputPattern(o.output, plan.output, error)) throw ShotInputError(error);
+    if (o.output.back() == '/') throw ShotInputError("output " + o.output + " is a folder, not a file name");
+
+    try {
+        plan.file = loadCompositionFile(o.composition, catalogFromControls());
+    } catch (const CompositionError& e) {
+        throw ShotInputError(e.what());
+    }
+    const int count = frameCount(plan.file.durationFrames);
+    if (o.frames.empty()) {
+        plan.frames = allFrames(count);
+    } else {
+        FrameRangeResult range = parseFrameRange(o.frames, count);
+        if (!range.error.empty()) throw ShotInputError(range.error);
+        plan.frames = range.frames;
+    }
+    if (plan.output.digits == 0 && plan.frames.size() > 1)
+        throw ShotInputError("output " + o.output + " has no #### for the frame number, and " +
+                             std::to_string(plan.frames.size()) + " frames are to be rendered");
+    try {
+        checkFootageFrames(plan.file, plan.frames);
+    } catch (const CompositionError& e) {
+        throw ShotInputError(e.what());
+    }
+    if (!exists(o.pluginPath))
+        throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
+    return plan;
+}
+
+namespace {
+
+void makeOutputFolders(const ShotPlan& plan) {
+    std::set<std::filesystem::path> folders;
+    for (int frame : plan.frames)
+        folders.insert(std::filesystem::path(outputName(plan.output, frame)).parent_path());
+    for (const std::filesystem::path& folder : folders) {
+        if (folder.empty()) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw ShotInputError("cannot make the output folder " + folder.string() + ": " + ec.message());
+    }
+}
+
+}  // namespace
+
+int renderShot(const ShotOptions& options) {
+    ShotPlan plan = planShot(options);
+    makeOutputFolders(plan);
+
+    if (options.skipExisting) {
+        std::vector<int> todo;
+        for (int frame : plan.frames)
+            if (!exists(outputName(plan.output, frame))) todo.push_back(frame);
+        const size_t skipped = plan.frames.size() - todo.size();
+        if (skipped > 0) std::fprintf(stderr, "voxtera: %zu frames exist already and are skipped\n", skipped);
+        plan.frames = todo;
+        plan.claimFrames = true;
+    }
+    if (plan.frames.empty()) return kShotDone;
+
+    InterruptGuard guard;
+    ShotReport report(int(plan.frames.size()), options.progress || ::isatty(STDERR_FILENO) != 0,
+                      ::isatty(STDERR_FILENO) != 0);
+    const int jobs = std::min<int>(options.jobs, int(plan.frames.size()));
+    if (jobs <= 1) {
+        size_t next = 0;
+        renderFrames(plan,
+                     [&](int& frame) {
+                         if (next >= plan.frames.size()) return false;
+                         frame = plan.frames[next++];
+                         return true;
+                     },
+                     report);
+    } else {
+        renderInWorkers(plan, jobs, report);
+    }
+
+    const bool interrupted = interruptSignal() != 0;
+    if (!interrupted)
+        for (int frame : plan.frames)
+            if (!report.finished(frame)) report.missed(frame);
+    report.finish(interrupted);
+    if (interrupted) return kShotInterrupted;
+    return report.failures().empty() ? kShotDone : kShotFrameFailed;
+}
+
+}  // namespace vshot

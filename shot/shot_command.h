@@ -1,0 +1,35 @@
+// A composition file rendered frame by frame through the plug-in into numbered
+// files (`voxtera render COMP.json -o out/frame_####.png` is one front end).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vshot {
+
+struct ShotOptions {
+    std::string composition;  // the .json file
+    std::string output;       // "####" stands for the frame number
+    std::string frames;       // "A", "A-B" or "A-BxSTEP"; empty: every frame
+    int downsample = 1;
+    int jobs = 1;
+    bool skipExisting = false;
+    bool progress = false;  // also shown when stderr is a terminal
+    bool premultiplied = false;
+    std::optional<std::string> background;
+    std::string pluginPath;
+};
+
+// Exit status of a shot after rendering.
+enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
+
+struct ShotPlan;
+// The checks `renderShot` makes before anything renders (options, the file, its
+// footage, the plug-in's presence); ShotInputError names what is wrong.
+ShotPlan planShot(const ShotOptions& options);
+
+// Throws ShotInputError for bad options or a bad composition file, before
+// anything renders; otherwise renders and returns a ShotStatus.
+int renderShot(const ShotOptions& options);
+
+}  // namespace vshot

@@ -1,0 +1,62 @@
+// What the user sees of a shot: a status line on stderr (frames done of all,
+// each frame's own progress, frames a second, time left), the files written on
+// stdout, failures on stderr; and the tally that decides the exit status.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shot/shot_plan.h"
+
+namespace vshot {
+
+class ShotReport : public FrameEvents {
+public:
+    // `showProgress`: draw the status line; `terminal`: redraw it in place.
+    ShotReport(int total, bool showProgress, bool terminal, std::FILE* out = stdout, std::FILE* err = stderr);
+
+    void started(int frame) override;
+    void progress(int frame, long current, long total) override;
+    void written(int frame, const std::string& path) override;
+    void failed(int frame, const std::string& message) override;
+    void interrupted(int frame) override;
+    void renderedElsewhere(int frame) override;
+    void unusable(const std::string& message) override;
+    // A frame no renderer took up (all of them failed to start or ended early).
+    void missed(int frame);
+
+    // Redraws the status line if it is due (time left changes without events).
+    void tick();
+    // Clears the status line and prints the failures' summary.
+    void finish(bool wasInterrupted);
+
+    bool finished(int frame) const { return done_.count(frame) != 0; }
+    int writtenCount() const { return written_; }
+    const std::vector<std::pair<int, std::string>>& failures() const { return failures_; }
+    bool anyUnusable() const { return !unusable_.empty(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void draw(bool force);
+    void clearLine();
+
+    int total_;
+    bool show_, terminal_;
+    std::FILE* out_;
+    std::FILE* err_;
+    Clock::time_point start_ = Clock::now(), lastDraw_{};
+    int written_ = 0;
+    int elsewhere_ = 0;
+    std::set<int> done_;
+    std::map<int, double> running_;  // frame -> fraction done
+    std::vector<std::pair<int, std::string>> failures_;
+    std::set<std::string> unusable_;
+    bool lineShown_ = false;
+};
+
+}  // namespace vshot
