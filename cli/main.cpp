@@ -51,16 +51,30 @@ int main(int argc, char** argv) {
     CLI::App* paramsCmd = app.add_subcommand(
         "params",
         "Send parameter set-up, apply the --set values, tell the plug-in of the change (the visibility update), "
-        "and list the 166 controls as the host received them: index, name, kind, group path, valid and slider "
-        "ranges, default, current value, decimals, disk ID, flags, settings field and whether it is hidden.");
+        "and list the controls as the host received them: index, settings field, current value, default, valid "
+        "range and whether the host hides it (itself or through its group; a hidden control has no effect), "
+        "group starts as [Group / Path] rows. TEXT lists only the controls whose field, name or group path "
+        "holds it (any case). --wide lists all 166 with every column.");
+    paramsCmd->add_option("TEXT", params.filter, "List only the controls whose field, name or group holds TEXT");
+    paramsCmd->add_option("--describe", params.describe,
+                          "Describe one control (a settings field such as sphereSize, a group path such as "
+                          "\"Transform / Scale\", or an index): what it does, its unit, ranges, default and "
+                          "current value, and the object types and blending modes it matters for")
+        ->type_name("FIELD");
+    paramsCmd->add_flag("--wide", params.wide,
+                        "Every column, one row for each of the 166 controls: index, name, kind, group path, valid "
+                        "and slider ranges, default, current value, decimals, disk ID, flags, settings field and "
+                        "the host's hidden flag");
     paramsCmd->add_option("--set", params.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
     paramsCmd->add_flag("--json", params.json,
                         "Print a JSON array, one object per control with the keys index, name, kind (popup, "
                         "layer, slider, checkbox, color, groupStart, groupEnd), group (array of enclosing group "
                         "names), field (or null), validMin, validMax, sliderMin, sliderMax, default, value, "
-                        "decimals, choices (popups), diskId, flags, hidden. Slider numbers are in the control's "
-                        "own units; popups give the 1-based choice number, checkboxes true/false, the colour an "
-                        "object of red, green, blue, alpha; values a kind lacks are null.");
+                        "decimals, choices (popups), diskId, flags, hidden, description, mattersFor (an array of "
+                        "{objectType, blendingModes} under which the control is shown). Slider numbers are in the "
+                        "control's own units; popups give the 1-based choice number, checkboxes true/false, the "
+                        "colour an object of red, green, blue, alpha; values a kind lacks are null. With "
+                        "--describe, the one control's object.");
 
     vcli::RenderOptions render;
     std::string background;
@@ -69,7 +83,7 @@ int main(int argc, char** argv) {
         "Apply the effect to INPUT (the layer it sits on; composition size = image size, time 0), render one "
         "frame through the plug-in and write it as an 8-bit RGBA PNG of the output size. The file is written "
         "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
-        "(see examples/README.md): each frame is rendered to OUT, where #### stands for the frame number; "
+        "(see examples/README.md): each frame is rendered to OUT, where #### or %04d stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
         "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
     renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
@@ -90,11 +104,16 @@ int main(int argc, char** argv) {
         "Flatten the frame over an opaque colour (black, white, grey, ..., #rrggbb, or r,g,b); shows the "
         "additive \"Add\" look, whose colour can exceed its alpha, as it looks over that colour");
     bg->excludes(premultiplied);
+    renderCmd->add_flag("--strict", render.strict,
+                        "Refuse settings that would have no effect (a --set or a composition's effect value for a "
+                        "control hidden under the chosen Object Type and Blending Mode, the layer driver on without "
+                        "a driver layer, a driver layer with the driver off) with exit status 2 before anything "
+                        "renders; without it each is one warning line on stderr");
     renderCmd->add_flag("--progress", render.progress,
                         "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
     renderCmd->add_option("--frames", render.frames,
                           "Composition files: the frames to render, A, A-B or A-BxSTEP (every STEP-th), counted "
-                          "from 0; default: all");
+                          "from 0; A and B may be times in seconds (2s-4.5s: the frames holding them); default: all");
     renderCmd->add_option("--jobs", render.jobs,
                           "Composition files: render in N worker processes, each loading the plug-in (it renders "
                           "one frame per process at a time)")

@@ -4,6 +4,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/control_fields.h"
+#include "cli/param_describe.h"
 #include "cli/param_listing.h"
 
 namespace vcli {
@@ -46,8 +47,20 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
         hidden[i] = session.host().hidden(int(i));
     }
     std::vector<ListedControl> listed = listControls(controls, values, hidden, controlFieldNames());
+    if (!options.describe.empty()) {
+        const ListedControl& c = describedControl(listed, options.describe);
+        if (options.json) out << controlJson(c).dump(2) << "\n";
+        else out << describeText(c);
+        return kExitOk;
+    }
+    if (!options.filter.empty()) {
+        listed = controlsMatching(listed, options.filter);
+        if (listed.empty())
+            throw BadInput("no control's field, name or group holds \"" + options.filter +
+                           "\" (`voxtera params` lists them all)");
+    }
     if (options.json) out << controlsJson(listed).dump(2) << "\n";
-    else out << controlsTable(listed);
+    else out << (options.wide ? controlsWideTable(listed) : controlsTable(listed));
     return kExitOk;
 }
 

@@ -14,6 +14,9 @@ namespace vcli {
 struct ParamsOptions {
     std::vector<std::string> sets;
     bool json = false;
+    bool wide = false;     // every column
+    std::string filter;    // a fragment of a field, name or group path; "" lists all
+    std::string describe;  // one control to describe; "" for the listing
 };
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out);

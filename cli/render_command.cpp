@@ -10,6 +10,7 @@
 #include "cli/cli_error.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
+#include "cli/setting_warnings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "shot/color_parse.h"
@@ -74,6 +75,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
     applySetsAndNotify(session, args);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
+                              options.strict, std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

@@ -18,6 +18,7 @@ struct RenderOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     bool progress = false;  // also shown when stderr is a terminal
+    bool strict = false;    // settings without effect are refused (exit 2) instead of warned of
     // Composition files (.json) only:
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; "" for every frame
     int jobs = 1;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/compositing.h"
 #include "host/host_state.h"
 
 namespace vhost {
@@ -130,6 +131,53 @@ void effectLayerSize(const Host::State& s, double seconds, int& width, int& heig
         width = s.composition.width;
         height = s.composition.height;
     }
+}
+
+namespace {
+
+// An untransformed layer sits with its centre on the composition's centre; at a
+// downsampled render the full-resolution offset is scaled down with it.
+int centredOffset(int frameSide, int layerSide, int downsample) {
+    const int full = frameSide - layerSide;
+    const int offset = full >= 0 ? full / 2 : -((-full + 1) / 2);
+    return offset >= 0 ? offset / downsample : -((-offset + downsample - 1) / downsample);
+}
+
+bool showsAt(const Layer& layer, double seconds) {
+    return layer.objectType == AEGP_ObjectType_AV && layer.visible && seconds >= layer.inPoint &&
+           seconds < layer.outPoint;
+}
+
+}  // namespace
+
+PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& message) {
+    const Composition& comp = state_->composition;
+    const double seconds = timeScale() ? double(time) / double(timeScale()) : 0.0;
+    const int ds = downsample < 1 ? 1 : downsample;
+    out = Image((comp.width + ds - 1) / ds, (comp.height + ds - 1) / ds);
+    message.clear();
+    for (size_t i = comp.layers.size(); i-- > 0;) {
+        const Layer& layer = comp.layers[i];
+        if (!showsAt(layer, seconds)) continue;
+        const double opacity = layer.opacity ? layer.opacity(seconds).one_d : 100.0;
+        if (!(opacity > 0)) continue;
+        Image pixels;
+        int width = 0, height = 0;
+        if (int(i) == comp.effectLayer) {
+            const PF_Err err = render(time, ds, ds, pixels, message);
+            if (err != PF_Err_NONE || !message.empty()) return err;
+            effectLayerSize(*state_, seconds, width, height);
+        } else {
+            ImagePtr picture = layer.footage ? layer.footage(seconds) : nullptr;
+            if (!picture || picture->width <= 0 || picture->height <= 0) continue;
+            pixels = downsampled(*picture, ds);
+            width = picture->width;
+            height = picture->height;
+        }
+        blendLayer(out, pixels, centredOffset(comp.width, width, ds), centredOffset(comp.height, height, ds),
+                   layer.blending, opacity);
+    }
+    return PF_Err_NONE;
 }
 
 Composition& Host::composition() {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -54,6 +55,8 @@ StreamFn constantStream(double value);
 StreamFn constantStream(double x, double y, double z);
 StreamFn constantColorStream(double red, double green, double blue);
 
+enum class BlendingMode { Normal, Add, Screen, Multiply };
+
 struct Layer {
     std::string name;
     AEGP_ObjectType objectType = AEGP_ObjectType_AV;
@@ -61,6 +64,14 @@ struct Layer {
     // Streams a camera or light delivers; a stream not listed fails its query.
     std::map<AEGP_LayerStream, StreamFn> streams;
     FootageFn footage;  // AV layers
+    // How an AV layer reaches the composition's frame (Host::renderFrame). The
+    // effect reads a layer whatever these say.
+    bool visible = true;
+    BlendingMode blending = BlendingMode::Normal;
+    StreamFn opacity;  // percent, 0 to 100; none: 100
+    // The layer shows from inPoint up to, not including, outPoint (seconds).
+    double inPoint = -std::numeric_limits<double>::infinity();
+    double outPoint = std::numeric_limits<double>::infinity();
 };
 
 // Builders for tests and the command line.
@@ -153,6 +164,11 @@ public:
     // Renders the effect layer at `time` (in the host's time units) into `out`
     // (host order, premultiplied). `message` receives out_data->return_msg.
     PF_Err render(A_long time, int downsampleX, int downsampleY, Image& out, std::string& message);
+    // The composition's frame at `time`: every visible AV layer that shows then,
+    // the effect layer as the effect renders it, blended from the bottom layer up,
+    // each untransformed layer centred in the frame, over transparent black.
+    // The effect renders only when its layer shows; its error ends the frame.
+    PF_Err renderFrame(A_long time, int downsample, Image& out, std::string& message);
 
     // ---- the PiPL read from the loaded library's file ----
     std::vector<uint8_t> piplBytes() const;

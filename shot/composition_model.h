@@ -1,6 +1,7 @@
 // A composition file as read and checked: plain records, times in frames.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,22 @@ enum class LayerType { Footage, Camera, Light };
 struct FootageClip {
     std::string source;             // as written in the file
     vmedia::SequencePattern files;  // the source resolved against the file's folder
-    long long firstFrame = 1;       // sequence number shown at composition frame 0
+    long long firstFrame = 1;       // sequence number shown at startTime
     vmedia::FootageSourcePtr pictures;  // stills are decoded while the file is read
+    double startTime = 0;  // the composition frame at which firstFrame shows
+    // Sequences: a time outside the files on disk is read as it falls (and fails
+    // when the file is missing), loops the sequence, or holds its end frame.
+    enum class Outside { Read, Loop, Hold } outside = Outside::Read;
+    long long length = 0;  // files from firstFrame on without a gap; counted for loop and hold
+};
+
+// How a footage layer reaches the output.
+struct LayerLook {
+    bool visible = true;
+    vhost::BlendingMode blending = vhost::BlendingMode::Normal;
+    Track opacity = constantTrack(100);
+    double inPoint = -std::numeric_limits<double>::infinity();  // frames; shows from here
+    double outPoint = std::numeric_limits<double>::infinity();  // up to, not including, here
 };
 
 struct CameraValues {
@@ -36,6 +51,7 @@ struct LayerEntry {
     LayerType type = LayerType::Footage;
     std::string path;  // JSON path, for messages
     FootageClip footage;
+    LayerLook look;
     CameraValues camera;
     LightValues light;
 };

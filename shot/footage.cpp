@@ -20,6 +20,15 @@ struct SequenceCache {
 
 }  // namespace
 
+long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate) {
+    long long index = footageFrameAt(seconds, frameRate, footage.startTime);
+    const long long length = footage.length;
+    if (footage.outside == FootageClip::Outside::Loop && length > 0) index = ((index % length) + length) % length;
+    if (footage.outside == FootageClip::Outside::Hold && length > 0)
+        index = index < 0 ? 0 : index >= length ? length - 1 : index;
+    return footage.firstFrame + index;
+}
+
 vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log) {
     if (!footage.pictures->changesOverTime()) {
         vhost::ImagePtr still = footage.pictures->frameAt(0);
@@ -27,9 +36,9 @@ vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, s
     }
     auto cache = std::make_shared<SequenceCache>();
     const vmedia::FootageSourcePtr pictures = footage.pictures;
-    const long long firstFrame = footage.firstFrame;
-    return [cache, pictures, firstFrame, frameRate, log](double seconds) -> vhost::ImagePtr {
-        const long long number = sequenceFrameAt(seconds, frameRate, firstFrame);
+    const FootageClip clip = footage;
+    return [cache, pictures, clip, frameRate, log](double seconds) -> vhost::ImagePtr {
+        const long long number = sequenceNumberAt(clip, seconds, frameRate);
         for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
             if (it->first != number) continue;
             auto hit = *it;

@@ -17,6 +17,9 @@ struct FootageLog {
     std::vector<std::string> problems;
 };
 
+// The sequence file number the clip shows at a composition time.
+long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate);
+
 // The picture of the layer at a composition time; sequence frames decoded once
 // and kept while they are in use.
 vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log);

@@ -5,6 +5,7 @@
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
+#include "shot/frame_time.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -36,14 +37,22 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
-    for (int index : layersRead(c)) {
-        const LayerEntry& layer = c.layers[size_t(index)];
+    const std::set<int> read = layersRead(c);
+    for (size_t index = 0; index < c.layers.size(); ++index) {
+        const LayerEntry& layer = c.layers[index];
         const FootageClip& f = layer.footage;
-        if (!f.pictures->changesOverTime()) continue;
+        if (layer.type != LayerType::Footage || !f.pictures->changesOverTime()) continue;
+        const bool readByEffect = read.count(int(index)) > 0;
+        if (!readByEffect && !layer.look.visible) continue;
         std::set<long long> checked;
         for (int frame : frames) {
-            for (int shown = frame; shown <= frame + (nextToo ? 1 : 0); ++shown) {
-                const long long number = f.firstFrame + shown;
+            // The effect reads its layers at every frame (and its sub-frames); the
+            // output shows a layer only between its in and out points.
+            const bool shown = layer.look.visible && frame >= layer.look.inPoint && frame < layer.look.outPoint;
+            if (!readByEffect && !shown) continue;
+            const int last = frame + (readByEffect && nextToo ? 1 : 0);
+            for (int at = frame; at <= last; ++at) {
+                const long long number = sequenceNumberAt(f, secondsAt(at, c.frameRate), c.frameRate);
                 if (!checked.insert(number).second) continue;
                 const std::string name = f.pictures->nameOf(number);
                 int width = 0, height = 0;
@@ -53,9 +62,11 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(shown) +
+                         std::string(e.what()) + "; composition frame " + std::to_string(at) +
                              " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) + ")");
+                             std::to_string(f.firstFrame) +
+                             (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
+                             "); \"loop\": true or \"hold\": true fill the time outside the files");
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),

@@ -1,5 +1,6 @@
 // The frames a render covers: "A", "A-B" or "A-BxSTEP", inclusive, inside the
-// composition's frames 0 .. frameCount - 1.
+// composition's frames 0 .. frameCount - 1. A and B are frame numbers ("12" or
+// "12f") or times in seconds ("2s", "4.5s": the frame whose span holds the time).
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ struct FrameRangeResult {
 
 // Frames whose start lies before `durationFrames`.
 int frameCount(double durationFrames);
-FrameRangeResult parseFrameRange(const std::string& text, int frameCount);
+// `frameRate` 0: times in seconds are refused.
+FrameRangeResult parseFrameRange(const std::string& text, int frameCount, double frameRate = 0);
 std::vector<int> allFrames(int frameCount);
 
 }  // namespace vshot

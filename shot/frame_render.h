@@ -25,6 +25,9 @@ void setUpComposition(vhost::Host& host, const FrameLayers& layers);
 // plug-in's error code or message; a frame the plug-in flagged as failed is
 // never returned.
 vhost::Image renderOneFrame(vhost::Host& host, A_long time, int downsample);
+// The composition's frame at `time`: its visible layers stacked, the effect layer
+// among them; ShotError as for renderOneFrame.
+vhost::Image renderCompositionFrame(vhost::Host& host, A_long time, int downsample);
 
 // Shows the plug-in's progress calls on stderr while it lives.
 class ProgressDisplay {

@@ -17,7 +17,11 @@ double secondsAt(double frames, double frameRate) { return frames / frameRate; }
 A_long hostTimeOfFrame(int frame) { return A_long(frame) * kUnitsPerFrame; }
 
 long long sequenceFrameAt(double seconds, double frameRate, long long firstFrame) {
-    return static_cast<long long>(std::floor(seconds * frameRate + kBoundaryTolerance)) + firstFrame;
+    return footageFrameAt(seconds, frameRate, 0) + firstFrame;
+}
+
+long long footageFrameAt(double seconds, double frameRate, double startFrame) {
+    return static_cast<long long>(std::floor(seconds * frameRate - startFrame + kBoundaryTolerance));
 }
 
 }  // namespace vshot

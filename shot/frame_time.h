@@ -16,5 +16,8 @@ A_long hostTimeOfFrame(int frame);
 // holds the time (a time a hair before a frame boundary counts as the boundary),
 // offset by the sequence's first frame number.
 long long sequenceFrameAt(double seconds, double frameRate, long long firstFrame);
+// The same count for footage whose first frame sits at composition frame
+// `startFrame`: 0 at the start, negative before it.
+long long footageFrameAt(double seconds, double frameRate, double startFrame);
 
 }  // namespace vshot

@@ -64,7 +64,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         log->problems.clear();
         vhost::Image image;
         try {
-            image = renderOneFrame(host, hostTimeOfFrame(frame), plan.downsample);
+            image = renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
         } catch (const std::exception& e) {
             if (interruptSignal()) events.interrupted(frame);
             else events.failed(frame, e.what());

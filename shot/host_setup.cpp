@@ -127,6 +127,13 @@ vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<
             layer.name = entry.name;
             layer.objectType = AEGP_ObjectType_AV;
             layer.footage = footageFunction(entry.footage, file.frameRate, log);
+            const LayerLook& look = entry.look;
+            layer.visible = look.visible;
+            layer.blending = look.blending;
+            if (!isConstant(look.opacity) || numberAt(look.opacity, 0) != 100)
+                layer.opacity = numberStream(look.opacity, file.frameRate);
+            layer.inPoint = secondsAt(look.inPoint, file.frameRate);
+            layer.outPoint = secondsAt(look.outPoint, file.frameRate);
             c.layers.push_back(layer);
         }
     }
@@ -180,6 +187,7 @@ void applyEffectParams(vhost::Host& host, const CompositionFile& file) {
         vhost::Layer chooser;
         chooser.name = p.info.field + " (chosen layer)";
         chooser.objectType = AEGP_ObjectType_AV;
+        chooser.visible = false;  // only the effect reads it
         chooser.footage = [sources, track, rate](double seconds) -> vhost::ImagePtr {
             const long chosen = std::lround(numberAt(track, framesAt(seconds, rate)));
             if (chosen < 0 || size_t(chosen) >= sources.size() || !sources[size_t(chosen)]) return nullptr;

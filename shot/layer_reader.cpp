@@ -1,6 +1,7 @@
 #include "shot/layer_reader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "media/footage_source.h"
@@ -45,6 +46,53 @@ Track member(const Reader& reader, const Json& layer, const std::string& path, c
     return readTrack(reader, layer[key], memberPath(path, key), readOne, false);
 }
 
+constexpr long long kMaxSequenceLength = 1000000;
+
+void readLook(const Reader& reader, const Json& layer, LayerEntry& entry) {
+    LayerLook& look = entry.look;
+    const std::string& p = entry.path;
+    if (layer.contains("visible")) look.visible = readBool(reader, layer["visible"], memberPath(p, "visible"));
+    if (layer.contains("blendingMode")) {
+        const std::string where = memberPath(p, "blendingMode");
+        const std::string mode = readString(reader, layer["blendingMode"], where);
+        if (mode == "normal") look.blending = vhost::BlendingMode::Normal;
+        else if (mode == "add") look.blending = vhost::BlendingMode::Add;
+        else if (mode == "screen") look.blending = vhost::BlendingMode::Screen;
+        else if (mode == "multiply") look.blending = vhost::BlendingMode::Multiply;
+        else fail(reader, where, "\"" + mode + "\" is not a blending mode; use normal, add, screen or multiply");
+    }
+    look.opacity = member(reader, layer, p, "opacity", number(reader, 0, 100, "opacity is 0 to 100 (percent)"),
+                          {100, 0, 0});
+    if (layer.contains("inPoint")) look.inPoint = readTime(reader, layer["inPoint"], memberPath(p, "inPoint"));
+    if (layer.contains("outPoint")) {
+        const std::string where = memberPath(p, "outPoint");
+        look.outPoint = readTime(reader, layer["outPoint"], where);
+        if (!(look.outPoint > look.inPoint))
+            fail(reader, where,
+                 "outPoint " + numberText(look.outPoint) + " is not after inPoint " + numberText(look.inPoint) +
+                     " (frames); the layer shows from inPoint up to, not including, outPoint");
+    }
+}
+
+// Where the sequence sits in the composition, and what shows outside its files.
+void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
+    FootageClip& f = entry.footage;
+    const std::string& p = entry.path;
+    if (layer.contains("startTime")) f.startTime = readTime(reader, layer["startTime"], memberPath(p, "startTime"));
+    const bool loop = layer.contains("loop") && readBool(reader, layer["loop"], memberPath(p, "loop"));
+    const bool hold = layer.contains("hold") && readBool(reader, layer["hold"], memberPath(p, "hold"));
+    if (loop && hold)
+        failAtKey(reader, memberPath(p, "hold"), "loop and hold exclude each other; a sequence loops or holds its ends");
+    if (!loop && !hold) return;
+    f.outside = loop ? FootageClip::Outside::Loop : FootageClip::Outside::Hold;
+    while (f.length < kMaxSequenceLength && std::filesystem::exists(f.pictures->nameOf(f.firstFrame + f.length)))
+        ++f.length;
+    if (f.length == 0)
+        fail(reader, memberPath(p, "source"),
+             "the sequence has no file " + f.pictures->nameOf(f.firstFrame) + " (firstFrame " +
+                 std::to_string(f.firstFrame) + "); a sequence that loops or holds starts there");
+}
+
 }  // namespace
 
 std::string resolvePath(const std::string& baseDir, const std::string& source) {
@@ -53,7 +101,10 @@ std::string resolvePath(const std::string& baseDir, const std::string& source) {
 }
 
 void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerEntry& entry) {
-    expectObject(reader, layer, entry.path, {"name", "type", "source", "firstFrame", "effect"});
+    expectObject(reader, layer, entry.path,
+                 {"name", "type", "source", "firstFrame", "startTime", "loop", "hold", "visible", "blendingMode",
+                  "opacity", "inPoint", "outPoint", "effect"});
+    readLook(reader, layer, entry);
     require(reader, layer, entry.path, "source");
     const std::string sourcePath = memberPath(entry.path, "source");
     FootageClip& f = entry.footage;
@@ -68,8 +119,14 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
             fail(reader, path, "firstFrame belongs to image sequences, whose source has %04d or #### for the number");
         f.firstFrame = readWholeNumber(reader, layer["firstFrame"], path, 0, 999999999);
     }
+    for (const char* key : {"startTime", "loop", "hold"})
+        if (layer.contains(key) && !f.files.sequence)
+            fail(reader, memberPath(entry.path, key),
+                 std::string(key) + " belongs to image sequences, whose source has %04d or #### for the number; "
+                                    "inPoint and outPoint say when a still shows");
     if (f.files.sequence) {
         f.pictures = vmedia::openImageSequence(f.files);
+        readTiming(reader, layer, entry);
         return;  // frames are checked once the frames to render are known
     }
 

@@ -1,20 +1,18 @@
 #include "shot/output_pattern.h"
 
+#include "media/sequence_pattern.h"
+
 namespace vshot {
 
 bool parseOutputPattern(const std::string& text, OutputPattern& pattern, std::string& error) {
-    const size_t start = text.find('#');
-    if (start == std::string::npos) {
-        pattern = OutputPattern{text, "", 0};
-        return true;
-    }
-    const size_t end = text.find_first_not_of('#', start);
-    const size_t stop = end == std::string::npos ? text.size() : end;
-    if (text.find('#', stop) != std::string::npos) {
-        error = "output \"" + text + "\": only one run of # may stand for the frame number";
+    vmedia::SequencePattern parsed;
+    if (!vmedia::parseSequencePattern(text, parsed, error)) {
+        error = "output \"" + text + "\": only one run of # may stand for the frame number, or one %04d";
         return false;
     }
-    pattern = OutputPattern{text.substr(0, start), text.substr(stop), int(stop - start)};
+    // "%d" pads to no width, which is one digit.
+    pattern = parsed.sequence ? OutputPattern{parsed.before, parsed.after, parsed.digits > 0 ? parsed.digits : 1}
+                              : OutputPattern{text, "", 0};
     return true;
 }
 

@@ -2,6 +2,7 @@
 // files (`voxtera render COMP.json -o out/frame_####.png` is one front end).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ struct ShotOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     std::string pluginPath;
+    // Effect values that would do nothing are told here, one line each; with
+    // `strict` they refuse the shot (ShotInputError) before anything renders.
+    std::function<void(const std::string&)> warn;
+    bool strict = false;
 };
 
 // Exit status of a shot after rendering.

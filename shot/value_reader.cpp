@@ -107,24 +107,68 @@ double readTime(const Reader& reader, const Json& value, const std::string& path
     fail(reader, path, allowed);
 }
 
+namespace {
+
+const char* const kKeyForms = "\"linear\", \"hold\", \"ease\", \"easeIn\", \"easeOut\" or {\"in\": {\"influence\": "
+                              "percent, \"speed\": units per second}, \"out\": {...}}";
+
+KeySide readSide(const Reader& reader, const Json& value, const std::string& path) {
+    expectObject(reader, value, path, {"influence", "speed"});
+    KeySide side = easedSide();
+    if (value.contains("influence"))
+        side.influence = readNumberIn(reader, value["influence"], memberPath(path, "influence"), 0.1, 100,
+                                      "influence is 0.1 to 100 (percent of the time to the next or previous key)") /
+                         100.0;
+    if (value.contains("speed")) {
+        const double speed = readNumber(reader, value["speed"], memberPath(path, "speed"));
+        side.speed = speed / reader.frameRate;  // the file gives units per second
+    }
+    return side;
+}
+
+// How the value moves at a key: a word, or explicit sides.
+void readKeyForm(const Reader& reader, const Json& value, const std::string& path, Key& key) {
+    if (value.is_object()) {
+        expectObject(reader, value, path, {"in", "out"});
+        if (value.empty()) fail(reader, path, "give \"in\", \"out\" or both: {\"out\": {\"influence\": 50, \"speed\": 0}}");
+        key.hold = false;  // explicit sides move the value
+        if (value.contains("in")) key.in = readSide(reader, value["in"], memberPath(path, "in"));
+        if (value.contains("out")) key.out = readSide(reader, value["out"], memberPath(path, "out"));
+        return;
+    }
+    if (!value.is_string()) fail(reader, path, std::string("a key's movement is ") + kKeyForms);
+    const std::string form = value.get<std::string>();
+    key.in = KeySide{};
+    key.out = KeySide{};
+    key.hold = false;
+    if (form == "hold") key.hold = true;
+    else if (form == "ease") key.in = key.out = easedSide();
+    else if (form == "easeIn") key.in = easedSide();
+    else if (form == "easeOut") key.out = easedSide();
+    else if (form != "linear") fail(reader, path, "\"" + form + "\" is not a key's movement; use " + kKeyForms);
+}
+
+}  // namespace
+
 Track readTrack(const Reader& reader, const Json& value, const std::string& path, const ValueReaderFn& readOne,
                 bool hold) {
     if (!value.is_object()) return Track{{Key{0.0, readOne(value, path)}}, hold};
 
+    const std::string onlyHolds = "this value only holds from key to key; use \"hold\" or leave it out";
     expectObject(reader, value, path, {"keys", "interpolation"});
     require(reader, value, path, "keys");
     Track track;
     track.hold = hold;
+    Key usual{0.0, Value{}};  // the movement of keys that name none
     if (value.contains("interpolation")) {
         const std::string where = memberPath(path, "interpolation");
         const std::string mode = readString(reader, value["interpolation"], where);
-        if (mode == "hold") {
-            track.hold = true;
-        } else if (mode != "linear") {
-            fail(reader, where, "\"" + mode + "\" is not an interpolation; use \"linear\" or \"hold\"");
-        } else if (hold) {
-            fail(reader, where, "this value only holds from key to key; use \"hold\" or leave it out");
-        }
+        if (mode != "linear" && mode != "hold" && mode != "ease" && mode != "easeIn" && mode != "easeOut")
+            fail(reader, where,
+                 "\"" + mode + "\" is not an interpolation; use \"linear\", \"hold\", \"ease\", \"easeIn\" or \"easeOut\"");
+        readKeyForm(reader, value["interpolation"], where, usual);
+        if (hold && !usual.hold) fail(reader, where, onlyHolds);
+        track.hold = track.hold || usual.hold;
     }
     const std::string keysPath = memberPath(path, "keys");
     const Json& keys = value["keys"];
@@ -133,13 +177,23 @@ Track readTrack(const Reader& reader, const Json& value, const std::string& path
     for (size_t i = 0; i < keys.size(); ++i) {
         const std::string keyPath = elementPath(keysPath, i);
         const Json& key = keys[i];
-        if (!key.is_array() || key.size() != 2) fail(reader, keyPath, "a key is a list [time, value]");
+        if (!key.is_array() || (key.size() != 2 && key.size() != 3))
+            fail(reader, keyPath, std::string("a key is a list [time, value] or [time, value, movement]; movement: ") +
+                                      kKeyForms);
         const double frame = readTime(reader, key[0], elementPath(keyPath, 0));
         if (!track.keys.empty() && !(frame > track.keys.back().frame))
             fail(reader, keyPath,
                  "key time " + numberText(frame) + " is not after the previous key's time " +
                      numberText(track.keys.back().frame) + " (frames); key times must increase");
-        track.keys.push_back(Key{frame, readOne(key[1], elementPath(keyPath, 1))});
+        Key read = usual;
+        read.frame = frame;
+        read.value = readOne(key[1], elementPath(keyPath, 1));
+        if (key.size() == 3) {
+            const std::string formPath = elementPath(keyPath, 2);
+            readKeyForm(reader, key[2], formPath, read);
+            if (hold && !read.hold) fail(reader, formPath, onlyHolds);
+        }
+        track.keys.push_back(read);
     }
     return track;
 }

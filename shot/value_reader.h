@@ -42,8 +42,10 @@ Value readTriple(const Reader& reader, const Json& value, const std::string& pat
 double readTime(const Reader& reader, const Json& value, const std::string& path);
 
 using ValueReaderFn = std::function<Value(const Json& value, const std::string& path)>;
-// A constant, or {"keys": [[time, value], ...], "interpolation": "linear" | "hold"};
-// `hold` forces held keys (choices, checkboxes, layers).
+// A constant, or {"keys": [[time, value], ...], "interpolation": ...}: a key may add
+// its movement ("linear", "hold", "ease", "easeIn", "easeOut" or {"in": ..., "out":
+// ...}); "interpolation" gives the movement of keys that name none. `hold` forces
+// held keys (choices, checkboxes, layers).
 Track readTrack(const Reader& reader, const Json& value, const std::string& path, const ValueReaderFn& readOne,
                 bool hold);
 

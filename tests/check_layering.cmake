@@ -16,9 +16,10 @@ set(rules
   # The stand-in host knows of the effect only its parameter count.
   "host|hostapi params/choices.h"
   "media|host hostapi"
-  "shot|media host hostapi params"
-  "farm|shot media host hostapi params"
-  "cli|farm shot media host hostapi params shell"
+  "reference|params hostapi"
+  "shot|reference media host hostapi params"
+  "farm|shot reference media host hostapi params"
+  "cli|farm reference shot media host hostapi params shell"
 )
 
 set(violations "")

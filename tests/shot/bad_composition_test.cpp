@@ -64,6 +64,38 @@ std::vector<BadFile> badFiles() {
         {"first frame on a still",
          withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"firstFrame\": 1}"),
          {"layers[0].firstFrame: firstFrame belongs to image sequences"}},
+        {"unknown blending mode",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"blendingMode\": "
+                    "\"overlay\"" + effectOn + "}"),
+         {"comp.json:3:79: layers[0].blendingMode: \"overlay\" is not a blending mode; use normal, add, screen or "
+          "multiply"}},
+        {"opacity over 100",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"opacity\": "
+                    "{\"keys\": [[0, 100], [3, 150]]}" + effectOn + "}"),
+         {"layers[0].opacity.keys[1][1]: 150 is outside the allowed range: opacity is 0 to 100 (percent)"}},
+        {"out point before the in point",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"inPoint\": "
+                    "\"1s\", \"outPoint\": 10" + effectOn + "}"),
+         {"layers[0].outPoint: outPoint 10 is not after inPoint 24 (frames); the layer shows from inPoint up to, not "
+          "including, outPoint"}},
+        {"loop on a still",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"loop\": true" +
+                    effectOn + "}"),
+         {"layers[0].loop: loop belongs to image sequences, whose source has %04d or #### for the number; inPoint "
+          "and outPoint say when a still shows"}},
+        {"loop and hold at once",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"loop\": "
+                    "true, \"hold\": true" + effectOn + "}"),
+         {"layers[0].hold: loop and hold exclude each other"}},
+        {"looping sequence without its first file",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"seq_%04d.png\", \"firstFrame\": "
+                    "7, \"loop\": true" + effectOn + "}"),
+         {"layers[0].source: the sequence has no file ", "seq_0007.png (firstFrame 7); a sequence that loops or "
+                                                          "holds starts there"}},
+        {"visible not true or false",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"visible\": 0" +
+                    effectOn + "}"),
+         {"layers[0].visible: expected true or false, found a number"}},
         {"unknown layer type", withLayers("  {\"name\": \"S\", \"type\": \"solid\"}"),
          {"comp.json:3:25: layers[0].type: \"solid\" is not a layer type; use footage, camera or light"}},
         {"two layers of one name",
@@ -97,7 +129,21 @@ std::vector<BadFile> badFiles() {
          {"layers[0].effect.rotationY.keys[0][0]: a time is a number of frames (fractions allowed) or a string such "
           "as \"1.5s\""}},
         {"bad interpolation", withEffect("{\"rotationY\": {\"keys\": [[0, 0]], \"interpolation\": \"smooth\"}}"),
-         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\" or \"hold\""}},
+         {"layers[0].effect.rotationY.interpolation: \"smooth\" is not an interpolation; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\" or \"easeOut\""}},
+        {"unknown key movement", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"smooth\"], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2]: \"smooth\" is not a key's movement; use \"linear\", \"hold\", "
+          "\"ease\", \"easeIn\", \"easeOut\" or {\"in\": {\"influence\": percent, \"speed\": units per second}"}},
+        {"influence out of range",
+         withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"out\": {\"influence\": 0}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].out.influence: 0 is outside the allowed range: influence is 0.1 to "
+          "100"}},
+        {"unknown side of a key", withEffect("{\"rotationY\": {\"keys\": [[0, 0, {\"both\": {}}], [4, 10]]}}"),
+         {"layers[0].effect.rotationY.keys[0][2].both: unknown key \"both\"; allowed here: in, out"}},
+        {"eased popup", withEffect("{\"objectType\": {\"keys\": [[0, 1, \"ease\"], [4, 2]]}}"),
+         {"layers[0].effect.objectType.keys[0][2]: this value only holds from key to key"}},
+        {"key of four elements", withEffect("{\"rotationY\": {\"keys\": [[0, 0, \"ease\", 1]]}}"),
+         {"layers[0].effect.rotationY.keys[0]: a key is a list [time, value] or [time, value, movement]"}},
         {"unknown popup choice", withEffect("{\"objectType\": \"Cube\"}"),
          {"comp.json:4:29: layers[0].effect.objectType: \"Cube\" is not a choice of objectType; choices: Point, Sphere, "
           "Surface, Grid, Vertical Lines, Horizontal Lines (or their numbers 1 to 6)"}},

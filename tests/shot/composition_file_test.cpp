@@ -52,7 +52,7 @@ const char* const kFullFile = R"({
     /* lights keep their order: the top one first */
     {"name": "Key", "type": "light", "lightType": "spot", "color": [1, 0.5, 0], "coneAngle": 45},
     {"name": "Fill", "type": "light"},
-    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1},
+    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1, "visible": false},
     {"name": "Photo", "type": "footage", "source": "photo.png",
      "effect": {"objectType": "Sphere", "blendingMode": 1, "enableFog": true, "fogColor": [255, 128, 0],
                 "layerToUse": "Plate", "driverLayerToUse": null,
@@ -89,6 +89,33 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
     EXPECT_EQ(vshot::numberAt(channel, 4.9), 3);  // "Red"
     EXPECT_EQ(vshot::numberAt(channel, 5), 5);    // "Green", any case
     EXPECT_FALSE(param(c, "rotationY").track.hold);
+}
+
+TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
+    const vshot::CompositionFile c = parse(R"({
+      "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 50},
+      "layers": [{"name": "Cam", "type": "camera",
+                  "position": {"keys": [[0, [0, 0, -100], "ease"], [24, [260, 190, -560], "easeIn"]]}},
+                 {"name": "Photo", "type": "footage", "source": "photo.png",
+                  "effect": {"rotationY": {"interpolation": "easeOut",
+                                           "keys": [[0, 0], [24, 35, {"out": {"influence": 50, "speed": 50}}],
+                                                    ["1.5s", 90, "hold"], [49, 10]]}}}]})");
+    const std::vector<vshot::Key>& position = c.layers[0].camera.position.keys;
+    EXPECT_FALSE(position[0].in.linear);
+    EXPECT_FALSE(position[0].out.linear);
+    EXPECT_FALSE(position[1].in.linear);
+    EXPECT_TRUE(position[1].out.linear);
+    EXPECT_DOUBLE_EQ(position[0].out.influence, vshot::kDefaultInfluence);
+    EXPECT_EQ(position[0].out.speed, 0);
+
+    const std::vector<vshot::Key>& rotation = param(c, "rotationY").track.keys;
+    EXPECT_FALSE(rotation[0].out.linear);  // "interpolation" for keys that name no movement
+    EXPECT_TRUE(rotation[0].in.linear);
+    EXPECT_TRUE(rotation[1].in.linear);  // a key's own sides replace only what they give
+    EXPECT_DOUBLE_EQ(rotation[1].out.influence, 0.5);
+    EXPECT_DOUBLE_EQ(rotation[1].out.speed, 2);  // 50 a second at 25 frames a second
+    EXPECT_TRUE(rotation[2].hold);
+    EXPECT_FALSE(rotation[3].hold);
 }
 
 TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
@@ -201,7 +228,7 @@ TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     writePng(dir / "other.png", 4, 4, [](int, int) { return Rgba{0, 200, 0, 255}; });
     const vshot::CompositionFile c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 10},
-      "layers": [{"name": "A", "type": "footage", "source": "other.png"},
+      "layers": [{"name": "A", "type": "footage", "source": "other.png", "visible": false},
                  {"name": "Photo", "type": "footage", "source": "photo.png",
                   "effect": {"layerToUse": {"keys": [[0, null], [3, "A"], [6, "Photo"]]}}}]})");
     vhost::Host host(VOXTERA_PLUGIN_FILE);
@@ -243,9 +270,9 @@ TEST_F(CompositionFileTest, OnlyTheSequenceFramesARenderReadsMustExist) {
     const vshot::CompositionFile full = parse(file("360"));
     EXPECT_NO_THROW(vshot::checkFootageFrames(full, {0, 1}));
     EXPECT_THROW(vshot::checkFootageFrames(full, {2}), vshot::CompositionError);
-    // A sequence no parameter reads needs no frames at all.
+    // A sequence neither shown nor read by a parameter needs no frames at all.
     const vshot::CompositionFile unused = parse(R"({"composition": {"width": 16, "height": 8, "frameRate": 24,
-        "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png"},
+        "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
     EXPECT_NO_THROW(vshot::checkFootageFrames(unused, {9}));
 }

@@ -16,6 +16,11 @@ TEST(OutputPattern, HashesBecomeTheZeroPaddedFrameNumber) {
         {"f#.png", 3, "f3.png"},
         {"f######.png", 0, "f000000.png"},
         {"shot.png", 5, "shot.png"},
+        {"out/frame_%04d.png", 7, "out/frame_0007.png"},
+        {"out/frame_%04d.png", 12345, "out/frame_12345.png"},
+        {"f%d.png", 42, "f42.png"},
+        {"f_%06d_v2.png", 3, "f_000003_v2.png"},
+        {"100%.png", 1, "100%.png"},  // a % that names no number is part of the name
     };
     for (const Case& c : cases) {
         vshot::OutputPattern p;
@@ -27,6 +32,8 @@ TEST(OutputPattern, HashesBecomeTheZeroPaddedFrameNumber) {
     std::string error;
     EXPECT_FALSE(vshot::parseOutputPattern("out/##/f_####.png", p, error));
     EXPECT_NE(error.find("only one run of #"), std::string::npos);
+    EXPECT_FALSE(vshot::parseOutputPattern("out/%04d/f_####.png", p, error));
+    EXPECT_NE(error.find("only one run of # may stand for the frame number, or one %04d"), std::string::npos) << error;
 }
 
 TEST(SequencePattern, PrintfAndHashPlaceholders) {

@@ -56,6 +56,40 @@ TEST(FrameRange, BadFormsAreRefusedWithTheReason) {
     }
 }
 
+TEST(FrameRange, TimesInSecondsNameTheFrameThatHoldsThem) {
+    struct Case {
+        const char* text;
+        double frameRate;
+        std::vector<int> frames;
+    } cases[] = {
+        {"1s-1.25s", 24, {24, 25, 26, 27, 28, 29, 30}},
+        {"0s-1sx12", 24, {0, 12, 24}},
+        {"1s", 29.97, {29}},       // 1 s falls inside frame 29, which starts at 0.968 s
+        {"0.5s-20", 24, {12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {"20f-1s", 24, {20, 21, 22, 23, 24}},
+        {"2s-4.5s", 10, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
+                         43, 44, 45}},
+    };
+    for (const Case& c : cases) {
+        const vshot::FrameRangeResult r = vshot::parseFrameRange(c.text, 100, c.frameRate);
+        EXPECT_EQ(r.error, "") << c.text;
+        EXPECT_EQ(r.frames, c.frames) << c.text;
+    }
+    const BadRange bad[] = {
+        {"1.s", "use A, A-B or A-BxSTEP"},
+        {"s", "use A, A-B or A-BxSTEP"},
+        {"1..5s", "use A, A-B or A-BxSTEP"},
+        {"0-1sx0.5s", "use A, A-B or A-BxSTEP"},
+        {"5s", "the composition has frames 0 to 99"},
+        {"2s-1s", "the first frame comes after the last"},
+    };
+    for (const BadRange& c : bad) {
+        const vshot::FrameRangeResult r = vshot::parseFrameRange(c.text, 100, 24);
+        EXPECT_TRUE(r.frames.empty()) << c.text;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << c.text << ": " << r.error;
+    }
+}
+
 TEST(FrameRange, DurationGivesTheFrameCount) {
     EXPECT_EQ(vshot::frameCount(30), 30);
     EXPECT_EQ(vshot::frameCount(30.5), 31);  // frame 30 starts inside the duration

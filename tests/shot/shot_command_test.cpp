@@ -23,7 +23,7 @@ const char* const kShot = R"({
     {"name": "Cam", "type": "camera", "position": {"keys": [[0, [48, 32, -150]], [5, [20, 10, -110]]]},
      "pointOfInterest": [48, 32, 0], "zoom": 120},
     {"name": "Light", "type": "light", "position": [0, 0, -100]},
-    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1},
+    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1, "visible": false},
     {"name": "Photo", "type": "footage", "source": "photo.png",
      "effect": {"objectType": "Surface", "layerToUse": "Plate", "anchorX": 48, "anchorY": 32,
                 "rotationY": {"keys": [[0, 0], [5, 60]]}, "useCompositionLighting": true,
@@ -92,6 +92,15 @@ TEST_F(ShotCommandTest, RendersTheFramesOfTheRange) {
     const RunResult half = render(dir / "half", {"--frames", "2", "--downsample", "2"});
     ASSERT_EQ(half.status, 0) << half.err;
     EXPECT_TRUE(isWholePng(dir / "half/f_0002.png", 48, 32));
+}
+
+TEST_F(ShotCommandTest, PrintfPatternsAndTimesInSecondsPickTheFrames) {
+    const std::string out = dir / "printf";
+    // 24 frames a second: 0.125 s is frame 3, 0.2 s lies in frame 4.
+    const RunResult r = runVoxtera({"render", dir / "shot.json", "-o", out + "/f_%04d.png", "--frames", "0.125s-0.2s"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listFolder(out), (std::vector<std::string>{"f_0003.png", "f_0004.png"}));
+    EXPECT_TRUE(isWholePng(out + "/f_0004.png", 96, 64));
 }
 
 TEST_F(ShotCommandTest, SkipExistingLeavesFinishedFramesAlone) {
@@ -165,7 +174,7 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--background", "plaid"}, "--background plaid: expected"},
         {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
         {{"-o", "x/##/f_####.png"}, "only one run of # may stand for the frame number"},
-        {{"-o", "x/shot.png"}, "has no #### for the frame number, and 6 frames are to be rendered"},
+        {{"-o", "x/shot.png"}, "has no #### or %04d for the frame number, and 6 frames are to be rendered"},
         {{"--plugin", "/nonexistent/Voxtera.so"}, "plug-in not found: /nonexistent/Voxtera.so"},
     };
     for (const Case& c : cases) {

@@ -30,7 +30,7 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
       "layers": [
         {"name": "Cam", "type": "camera", "position": {"keys": [[0, [24, 16, -80]], [3, [0, 0, -60]]]}},
         {"name": "Light", "type": "light", "position": {"keys": [[0, [0, 0, -50]], [3, [48, 32, -50]]]}},
-        {"name": "Plate", "type": "footage", "source": "seq_%04d.png"},
+        {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png",
          "effect": {"objectType": "Surface", "layerToUse": "Plate", "useCompositionLighting": true, "motionBlurQuality": 3}}]})",
                                                                   "sub.json", dir.path, vshot::catalogFromControls());
