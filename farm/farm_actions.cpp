@@ -82,10 +82,28 @@ void writeText(const std::string& path, const std::string& text) {
     vmedia::writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw FarmInputError("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+bool isVideoFile(const std::string& path) {
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension) c = char(std::tolower((unsigned char)c));
+    return extension == ".mp4" || extension == ".mov" || extension == ".webm" || extension == ".mkv";
+}
+
+// Video outputs are encoded by `voxtera encode` from the frames the tasks write.
+void requireEncode() {
+    const CommandResult r = runCommand({runningExecutable(), "encode", "--help"});
+    if (r.status != 0)
+        throw FarmInputError("a video output needs `voxtera encode`, which this voxtera lacks; give a frame "
+                             "pattern such as out/f_####.png");
+}
+
+// "24" or "29.97": the rate as `encode --rate` takes it.
+std::string rateText(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", rate);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
 }
 
 std::string chunkList(const std::vector<int>& indices) {
@@ -101,9 +119,13 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
+    const bool video = isVideoFile(o.output);
+    if (video) requireEncode();
+    const std::string farmFolder = (fs::path(absolute(o.output)).parent_path() / ".voxtera-farm").string();
+    const std::string name = shotName(o.composition);
     vshot::ShotOptions shot;
     shot.composition = o.composition;
-    shot.output = o.output;
+    shot.output = video ? farmFolder + "/" + name + "-new/frames/f_####.png" : o.output;
     shot.frames = o.frames;
     shot.downsample = o.downsample;
     shot.jobs = o.cpusPerTask;
@@ -112,10 +134,17 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     shot.pluginPath = pluginPath;
     const vshot::ShotPlan plan = vshot::planShot(shot);  // nothing is submitted for a bad shot
 
+    if (video && plan.frames.size() > 1 && plan.frames[1] - plan.frames[0] != 1)
+        throw FarmInputError("--frames " + o.frames + ": a video output takes every frame of its range (A-B)");
+
     JobRecord r;
-    r.name = shotName(o.composition);
+    r.name = name;
     r.composition = absolute(o.composition);
     r.output = absolute(o.output);
+    if (video) {
+        r.video = r.output;
+        r.rate = plan.file.frameRate;
+    }
     r.voxtera = runningExecutable();
     r.plugin = absolute(pluginPath);
     r.pluginVersion = pluginVersion;
@@ -128,8 +157,6 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     r.sbatchArgs = o.sbatchArgs;
     r.chunks = splitIntoChunks(plan.frames, o.chunk);
 
-    const fs::path outputFolder = fs::path(r.output).parent_path();
-    const std::string farmFolder = (outputFolder / ".voxtera-farm").string();
     std::error_code ec;
     fs::create_directories(farmFolder, ec);
     if (ec) throw FarmInputError("cannot make the job folder's parent " + farmFolder + ": " + ec.message());
@@ -150,6 +177,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     const std::string script = chunkScript(r);
     r.id = submitBatch(arrayOptions, script);
     r.folder += r.id;
+    if (video) r.output = r.folder + "/frames/f_####.png";
     try {
         fs::create_directories(r.folder + "/logs");
         writeText(r.folder + "/chunk.sh", script);
@@ -211,7 +239,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     const std::vector<std::string> more = schedulingOptions(r, false);
     options.insert(options.end(), more.begin(), more.end());
     Submission s;
-    s.arrayJob = submitBatch(options, readText(r.folder + "/chunk.sh"));
+    s.arrayJob = submitBatchFile(options, r.folder + "/chunk.sh", {r.folder});
     s.chunks = again;
     s.at = now();
     std::vector<std::string> after{s.arrayJob};
@@ -293,7 +321,23 @@ int finishJob(const std::string& folder, std::ostream& out) {
     report["missing"] = missing;
     report["undecodable"] = undecodable;
     report["finishedAt"] = now();
+    std::string videoText;
     report["video"] = nullptr;
+    if (!r.video.empty()) {
+        nlohmann::json v = {{"path", r.video}, {"written", false}, {"message", nullptr}};
+        if (complete) {
+            const CommandResult e =
+                runCommand({r.voxtera, "encode", r.output, "-o", r.video, "--rate", rateText(r.rate)});
+            v["written"] = e.status == 0;
+            if (e.status != 0) v["message"] = e.err.empty() ? e.out : e.err;
+            videoText = e.status == 0 ? "video written: " + r.video + "\n"
+                                      : "video not written: " + r.video + ": " + (e.err.empty() ? e.out : e.err);
+        } else {
+            v["message"] = "frames are missing";
+            videoText = "video not encoded: frames are missing\n";
+        }
+        report["video"] = v;
+    }
     writeText(r.folder + "/report.json", report.dump(2) + "\n");
 
     std::string text = complete ? "shot " + r.name + " (job " + r.id + ") complete: all " +
@@ -308,9 +352,11 @@ int finishJob(const std::string& folder, std::ostream& out) {
         if (c.state == ChunkState::Failed)
             for (const std::string& m : c.messages) text += "  chunk " + std::to_string(c.index) + ": " + m + "\n";
     }
+    text += videoText;
     writeText(r.folder + "/report.txt", text);
     out << text;
-    return complete ? 0 : 1;
+    const bool videoOk = r.video.empty() || report["video"]["written"] == true;
+    return complete && videoOk ? 0 : 1;
 }
 
 }  // namespace vfarm

@@ -48,6 +48,8 @@ void saveRecord(const JobRecord& r) {
                     {"id", r.id},
                     {"composition", r.composition},
                     {"output", r.output},
+                    {"video", r.video},
+                    {"rate", r.rate},
                     {"voxtera", r.voxtera},
                     {"plugin", r.plugin},
                     {"pluginVersion", r.pluginVersion},
@@ -77,6 +79,8 @@ JobRecord loadRecord(const std::string& folder) {
         r.id = j.at("id").get<std::string>();
         r.composition = j.at("composition").get<std::string>();
         r.output = j.at("output").get<std::string>();
+        r.video = j.value("video", std::string());
+        r.rate = j.value("rate", 0.0);
         r.voxtera = j.at("voxtera").get<std::string>();
         r.plugin = j.at("plugin").get<std::string>();
         r.pluginVersion = j.at("pluginVersion").get<long>();

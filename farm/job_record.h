@@ -24,7 +24,9 @@ struct JobRecord {
     std::string name;      // from the composition file's name
     std::string id;        // the first array job's id
     std::string folder;    // absolute
-    std::string composition, output;  // absolute
+    std::string composition, output;  // absolute; `output` is where the frames go
+    std::string video;                // absolute; "" unless the output is a video (encoded by the finisher)
+    double rate = 0;                  // frames a second of the video
     std::string voxtera, plugin;      // absolute, as every node must find them
     long pluginVersion = 0;
     int downsample = 1;

@@ -78,14 +78,31 @@ std::map<std::string, std::string> controlFields(const std::string& line) {
 
 }  // namespace
 
-std::string submitBatch(const std::vector<std::string>& options, const std::string& script) {
-    std::vector<std::string> argv{"sbatch", "--parsable"};
-    argv.insert(argv.end(), options.begin(), options.end());
+namespace {
+
+std::string submitted(const std::vector<std::string>& argv, const std::string& script) {
     const CommandResult r = runChecked(argv, script);
     const std::string id = trimmed(r.out).substr(0, trimmed(r.out).find(';'));
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos)
         throw FarmError("sbatch gave no job id: " + trimmed(r.out));
     return id;
+}
+
+}  // namespace
+
+std::string submitBatch(const std::vector<std::string>& options, const std::string& script) {
+    std::vector<std::string> argv{"sbatch", "--parsable"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return submitted(argv, script);
+}
+
+std::string submitBatchFile(const std::vector<std::string>& options, const std::string& scriptFile,
+                            const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"sbatch", "--parsable"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(scriptFile);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return submitted(argv, "");
 }
 
 std::map<std::string, TaskState> queuedTasks(const std::vector<std::string>& jobs) {

@@ -16,6 +16,9 @@ struct TaskState {
 // Submits `script` (given on standard input) with `options`; returns the job id.
 // FarmError with sbatch's own message when it refuses.
 std::string submitBatch(const std::vector<std::string>& options, const std::string& script);
+// The same for a script file, given `arguments`.
+std::string submitBatchFile(const std::vector<std::string>& options, const std::string& scriptFile,
+                            const std::vector<std::string>& arguments);
 
 // Array tasks ("JOB_K") and plain jobs ("JOB") the scheduler still holds as
 // pending or running; pending array tasks not yet split are listed one by one.
