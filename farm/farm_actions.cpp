@@ -85,13 +85,14 @@ void writeText(const std::string& path, const std::string& text) {
 bool isVideoFile(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     for (char& c : extension) c = char(std::tolower((unsigned char)c));
-    return extension == ".mp4" || extension == ".mov" || extension == ".webm" || extension == ".mkv";
+    return extension == ".mp4" || extension == ".mov" || extension == ".webm";
 }
 
 // Video outputs are encoded by `voxtera encode` from the frames the tasks write.
 void requireEncode() {
-    const CommandResult r = runCommand({runningExecutable(), "encode", "--help"});
-    if (r.status != 0)
+    // `encode --help` would print the main help where there is no such subcommand.
+    const CommandResult r = runCommand({runningExecutable(), "--help"});
+    if (r.out.find("\n  encode ") == std::string::npos)
         throw FarmInputError("a video output needs `voxtera encode`, which this voxtera lacks; give a frame "
                              "pattern such as out/f_####.png");
 }

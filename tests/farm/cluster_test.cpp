@@ -269,4 +269,32 @@ TEST_F(FarmClusterTest, ATaskRefusesAPlugInOfAnotherVersion) {
     EXPECT_FALSE(std::filesystem::exists(out + "/" + frameName(0)));
 }
 
+// A video output is rendered as frames in the job folder and encoded by the
+// finishing job through `voxtera encode`; a build without it refuses the output.
+TEST_F(FarmClusterTest, AVideoOutputIsEncodedByTheFinishingJob) {
+    const std::string video = out + "/shot.mp4";
+    const bool canEncode = runVoxtera({"--help"}).out.find("\n  encode ") != std::string::npos;
+    const RunResult r = runVoxtera({"farm", "submit", dir / "shot.json", "-o", video, "--chunk", "3"});
+    if (!canEncode) {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("a video output needs `voxtera encode`"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out + "/.voxtera-farm"));
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(submitted job (\d+): .* the finishing job (\d+))")));
+    waitForJobs(m[1].str() + "," + m[2].str());
+    const json st = status(m[1]);
+    EXPECT_EQ(st["frames"]["written"], kFrames);
+    ASSERT_TRUE(st["report"].is_object());
+    EXPECT_EQ(st["report"]["video"]["written"], true) << st["report"].dump();
+    ASSERT_TRUE(std::filesystem::exists(video));
+    const vfarm::CommandResult probe = runCommand({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                                   "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", video});
+    if (probe.status == 0) {
+        EXPECT_EQ(probe.out, std::to_string(kFrames) + "\n");
+    }
+}
+
 }  // namespace
