@@ -149,8 +149,10 @@ TEST_F(FarmClusterTest, CancelStopsTheJobAndLeavesTheFramesWritten) {
     ASSERT_FALSE(s.job.empty());
     release({s.job + "_0"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(out + "/" + frameName(1)))
+    while (!std::filesystem::exists(out + "/" + frameName(1))) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chunk 0 wrote nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     waitForJobs(s.job + "_0");
 
     const RunResult r = runVoxtera({"farm", "cancel", s.job});
@@ -183,8 +185,10 @@ TEST_F(FarmClusterTest, ACancelledTaskLeavesItsFramesMissingUntilResumed) {
     release({s.job + "_0", s.job + "_1", s.job + "_3", s.finisher});
     // Midway: chunk 0 has written its frames; chunk 2 is cancelled before it ran.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(out + "/" + frameName(1)))
+    while (!std::filesystem::exists(out + "/" + frameName(1))) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "chunk 0 wrote nothing";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     ASSERT_EQ(runCommand({"scancel", s.job + "_2"}).status, 0);
     waitForJobs(s.job + "," + s.finisher);
 
