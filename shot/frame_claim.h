@@ -26,6 +26,9 @@ public:
     // Throws ShotError when the claim file cannot be made or locked.
     static Outcome claim(const std::string& framePath, bool wait, FrameClaim& into);
 
+    // Whether another process holds the frame's claim now (nothing is created).
+    static bool heldElsewhere(const std::string& framePath);
+
     bool held() const { return fd_ >= 0; }
 
 private:

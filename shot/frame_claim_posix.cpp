@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "media/output_folder.h"
 #include "shot/frame_claim.h"
 #include "shot/interrupt.h"
 #include "shot/shot_error.h"
@@ -29,20 +29,6 @@ void splitPath(const std::string& path, std::string& dir, std::string& name) {
     name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Temporary files of a holder that died while writing the frame: only the claim's
-// holder writes a frame, so they are nobody's now.
-void removeStaleTemporaries(const std::string& framePath) {
-    std::string dir, name;
-    splitPath(framePath, dir, name);
-    const std::string prefix = "." + name + ".tmp-";
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d))
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-            ::unlink((dir == "." ? std::string(e->d_name) : dir + e->d_name).c_str());
-    ::closedir(d);
-}
-
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
     throw ShotError("cannot claim the frame " + path + ": " + what + ": " + std::strerror(errno));
 }
@@ -53,6 +39,17 @@ std::string claimPathFor(const std::string& framePath) {
     std::string dir, name;
     splitPath(framePath, dir, name);
     return (dir == "." && framePath.find('/') == std::string::npos ? "" : dir) + "." + name + ".claim";
+}
+
+bool FrameClaim::heldElsewhere(const std::string& framePath) {
+    const int fd = ::open(claimPathFor(framePath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
 }
 
 FrameClaim::~FrameClaim() { release(); }
@@ -110,7 +107,10 @@ FrameClaim::Outcome FrameClaim::claim(const std::string& framePath, bool wait, F
             continue;
         }
         if (exists(framePath)) return AlreadyWritten;  // `candidate` removes the left-over claim
-        removeStaleTemporaries(framePath);
+        // A holder that died while writing may have left its temporary.
+        std::string dir, name;
+        splitPath(framePath, dir, name);
+        vmedia::removeStaleTemporaries(dir, {name});
         into = std::move(candidate);
         return Claimed;
     }

@@ -16,6 +16,7 @@ FrameClaim& FrameClaim::operator=(FrameClaim&& other) noexcept {
     return *this;
 }
 void FrameClaim::release() {}
+bool FrameClaim::heldElsewhere(const std::string&) { return false; }
 
 FrameClaim::Outcome FrameClaim::claim(const std::string& framePath, bool, FrameClaim&) {
     struct stat st {};

@@ -13,6 +13,7 @@
 #include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
+#include "shot/frame_claim.h"
 #include "shot/frame_range.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
@@ -113,6 +114,9 @@ void prepareOutputFolders(const ShotPlan& plan) {
     std::map<std::string, std::set<std::string>> namesByFolder;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
+        // A frame another process holds is being written, maybe from another
+        // machine, whose process ids say nothing here.
+        if (plan.claimFrames && FrameClaim::heldElsewhere(path.string())) continue;
         namesByFolder[path.parent_path().string()].insert(path.filename().string());
     }
     for (const auto& [folder, names] : namesByFolder) {
@@ -130,6 +134,7 @@ void prepareOutputFolders(const ShotPlan& plan) {
 
 int renderShot(const ShotOptions& options) {
     ShotPlan plan = planShot(options);
+    plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
     prepareOutputFolders(plan);
 
@@ -140,7 +145,6 @@ int renderShot(const ShotOptions& options) {
         const size_t skipped = plan.frames.size() - todo.size();
         if (skipped > 0) std::fprintf(stderr, "voxtera: %zu frames exist already and are skipped\n", skipped);
         plan.frames = todo;
-        plan.claimFrames = true;
     }
     if (plan.frames.empty()) return kShotDone;
 
