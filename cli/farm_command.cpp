@@ -24,7 +24,8 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
         "OUT_FOLDER/.voxtera-farm/NAME-JOBID (job scripts, job.json with the frame plan, logs/), submit the array "
         "and the finishing job (afterany) with sbatch, and print the job id.");
     c.submit->add_option("COMP", o.composition, "The composition file (.json)")->required();
-    c.submit->add_option("-o,--output", o.output, "The frames to write, #### for the frame number")->required();
+    c.submit->add_option("-o,--output", o.output, "The frames to write, #### or %04d for the frame number; a .mp4, .mov or .webm "
+                         "video is encoded from them by the finishing job (voxtera encode)")->required();
     c.submit->add_option("--frames", o.frames, "The frames to render, A, A-B or A-BxSTEP; default: all");
     c.submit->add_option("--chunk", o.chunk, "Frames per array task")->capture_default_str();
     c.submit->add_option("--cpus-per-task", o.cpusPerTask,
