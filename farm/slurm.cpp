@@ -50,10 +50,10 @@ std::vector<std::string> expandPendingArray(const std::string& id) {
     const size_t open = id.find("_[");
     if (open == std::string::npos || id.back() != ']') return {id};
     const std::string base = id.substr(0, open);
-    std::string spec = id.substr(open + 2, id.size() - open - 3);
-    spec = spec.substr(0, spec.find('%'));
+    std::string ranges = id.substr(open + 2, id.size() - open - 3);
+    ranges = ranges.substr(0, ranges.find('%'));
     std::vector<std::string> out;
-    for (const std::string& part : fields(spec, ',')) {
+    for (const std::string& part : fields(ranges, ',')) {
         const size_t dash = part.find('-');
         const int from = std::stoi(part.substr(0, dash));
         const int to = dash == std::string::npos ? from : std::stoi(part.substr(dash + 1));
