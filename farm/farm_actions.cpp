@@ -234,6 +234,17 @@ int resumeJob(const std::string& job, std::ostream& out) {
             out << "nothing to resume: all " << st.framesTotal << " frames are written\n";
         return 0;
     }
+    // As at submission: a shot that no longer checks out is not resubmitted.
+    vshot::ShotOptions shot;
+    shot.composition = r.composition;
+    shot.output = r.output;
+    shot.downsample = r.downsample;
+    shot.jobs = r.cpusPerTask;
+    shot.premultiplied = r.premultiplied;
+    shot.background = r.background;
+    shot.pluginPath = r.plugin;
+    vshot::planShot(shot);
+
     std::vector<std::string> options{"--job-name=voxtera-" + r.name, "--array=" + chunkList(again),
                                      "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--chdir=" + r.folder,
                                      "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};

@@ -246,6 +246,14 @@ TEST_F(FarmClusterTest, AFrameThatFailsIsReportedWithItsMessage) {
     const std::string report = readFile(s.folder + "/report.txt");
     EXPECT_NE(report.find("missing frames: 5"), std::string::npos) << report;
     EXPECT_NE(report.find("frame 5 (chunk 1): "), std::string::npos) << report;
+
+    // A resume checks the shot again first: with the frame gone nothing is resubmitted.
+    std::filesystem::remove(dir / "seq_0006.png");
+    const RunResult resumed = runVoxtera({"farm", "resume", s.job});
+    EXPECT_EQ(resumed.status, 2);
+    EXPECT_NE(resumed.err.find("seq_0006.png"), std::string::npos) << resumed.err;
+    std::ifstream record(s.folder + "/job.json");
+    EXPECT_EQ(json::parse(record)["submissions"].size(), 1u);
 }
 
 TEST_F(FarmClusterTest, ATaskRefusesAPlugInOfAnotherVersion) {
