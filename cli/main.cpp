@@ -9,6 +9,7 @@
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
+#include "cli/version_command.h"
 #include "media/media_error.h"
 #include "shot/composition_error.h"
 #include "shot/plugin_session.h"
@@ -31,9 +32,14 @@ int main(int argc, char** argv) {
                  "Exit status: 0 done, 1 the plug-in or the system failed, 2 bad input (usage, files, --set "
                  "values, a missing plug-in).",
                  "voxtera"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     std::string pluginPath = vshot::defaultPluginPath();
-    app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+    const char* const pluginHelp =
+        "The plug-in library to load; default: $VOXTERA_PLUGIN, else Voxtera.so next to voxtera, else "
+        "../lib/voxtera/Voxtera.so from it (an installed voxtera)";
+    app.add_option("--plugin", pluginPath, pluginHelp)->capture_default_str();
+    bool version = false;
+    app.add_flag("--version", version, "Print voxtera's version, then the plug-in's PiPL version and about text");
 
     bool infoJson = false;
     CLI::App* info = app.add_subcommand(
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
                    "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
                    "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
                    "as one lowercase hex string; a property the PiPL lacks is null.");
+
+    info->add_option("--plugin", pluginPath, pluginHelp);
 
     vcli::ParamsOptions params;
     CLI::App* paramsCmd = app.add_subcommand(
@@ -75,6 +83,14 @@ int main(int argc, char** argv) {
                         "control's own units; popups give the 1-based choice number, checkboxes true/false, the "
                         "colour an object of red, green, blue, alpha; values a kind lacks are null. With "
                         "--describe, the one control's object.");
+
+    paramsCmd->add_option("--plugin", pluginPath, pluginHelp);
+    paramsCmd->add_option("--settings", params.settings,
+                          "A look (a JSON object of control values by settings field name, as a composition's "
+                          "\"effect\", without keys or layers) applied before the --set values");
+    paramsCmd->add_flag("--export", params.exportLook,
+                        "Print the values that differ from the defaults (--settings, then --set) as a look for "
+                        "--settings, in the listing's order; {} for the defaults");
 
     vcli::RenderOptions render;
     std::string background;
@@ -118,6 +134,14 @@ int main(int argc, char** argv) {
                           "Composition files: render in N worker processes, each loading the plug-in (it renders "
                           "one frame per process at a time)")
         ->capture_default_str();
+    renderCmd->add_option("--plugin", pluginPath, pluginHelp);
+    renderCmd->add_option("--settings", render.settings,
+                          "A look (presets/*.json, or `voxtera params --export`): control values by settings field "
+                          "name applied before the --set values; \"fit\": true in it acts as --fit");
+    renderCmd->add_flag("--fit", render.fit,
+                        "Frame the layer: anchor at its centre, the effect's own camera and point of interest "
+                        "straight in front at the distance where the untransformed layer fills the frame at the "
+                        "view angle; values the look or --set give for these controls win");
     renderCmd->add_flag("--skip-existing", render.skipExisting,
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
                         "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
@@ -132,7 +156,13 @@ int main(int argc, char** argv) {
         return status == 0 ? vcli::kExitOk : vcli::kExitBadInput;
     }
 
+    if (!version && app.get_subcommands().empty()) {
+        std::cerr << "voxtera: a subcommand is required: info, params or render (voxtera --help)\n";
+        return vcli::kExitBadInput;
+    }
+
     try {
+        if (version) return vcli::runVersion(pluginPath, std::cout);
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
         if (*renderCmd) {

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/cli_error.h"
+#include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "cli/setting_warnings.h"
@@ -57,7 +58,12 @@ vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& opt
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
-    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
+    if (isCompositionFile(options.input)) {
+        if (options.fit || !options.settings.empty())
+            throw BadInput("--fit and --settings apply to a still; a composition file gives \"fit\" and the "
+                           "look in its layer's \"effect\"");
+        return renderComposition(pluginPath, options);
+    }
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json)");
     // Everything the user typed is checked before the plug-in sees anything.
@@ -68,6 +74,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         background = vshot::parseColor(*options.background);
         if (!background) throw BadInput("--background " + *options.background + ": expected " + vshot::colorForms());
     }
+    const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     checkOutputPath(options.output);
 
@@ -84,9 +91,13 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
-    applySetsAndNotify(session, args);
-    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
-                              options.strict, std::cerr);
+    std::vector<SetValue> values = lookAndSetValues(session, look, args);
+    if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
+    applyValuesAndNotify(session, values);
+    std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
+    for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), given, options.driverLayer), options.strict,
+                              std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.

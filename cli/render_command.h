@@ -18,6 +18,8 @@ struct RenderOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     bool progress = false;  // also shown when stderr is a terminal
+    std::string settings;   // a look read before the --set values; "" for none
+    bool fit = false;       // frame the layer with the effect's own camera
     bool strict = false;    // settings without effect are refused (exit 2) instead of warned of
     // Composition files (.json) only:
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; "" for every frame
