@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/encode_command.h"
+#include "cli/farm_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
@@ -53,7 +55,8 @@ int main(int argc, char** argv) {
                    "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
                    "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
                    "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
-                   "as one lowercase hex string; a property the PiPL lacks is null.");
+                   "as one lowercase hex string; a property the PiPL lacks is null. Also outputs (the file "
+                   "extensions this build writes) and video (whether it reads and writes video).");
 
     info->add_option("--plugin", pluginPath, pluginHelp);
 
@@ -103,10 +106,19 @@ int main(int argc, char** argv) {
         "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
         "(see examples/README.md): each frame is rendered to OUT, where #### or %04d stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
-        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
-    renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
+        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written). INPUT that is a video "
+        "clip is its own layer (composition = the clip's size, rate and length), rendered like a composition. "
+        "OUT's extension chooses the format: .png, - (a still's PNG on standard output), or a video (.mp4 H.264, "
+        ".mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, written only when every frame "
+        "rendered (a failed frame: exit 1 and no video).");
+    renderCmd->add_option("INPUT", render.input,
+                          "The picture the effect is applied to (PNG, or any format stb_image reads), a "
+                          "composition file (.json), or a video clip (each frame its own layer)")
         ->required();
-    renderCmd->add_option("-o,--output", render.output, "The PNG to write")->required();
+    renderCmd->add_option("-o,--output", render.output,
+                          "The file to write; its extension chooses the format: .png (- for standard output), "
+                          ".mp4, .mov or .webm (every frame of a composition or clip in one video)")
+        ->required();
     renderCmd->add_option("--set", render.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
     renderCmd->add_option("--downsample", render.downsample, "Render at 1/N of the full resolution, as a host's preview does")
         ->capture_default_str();
@@ -145,7 +157,32 @@ int main(int argc, char** argv) {
                         "straight in front at the distance where the untransformed layer fills the frame at the "
                         "view angle; values the look or --set give for these controls win");
     renderCmd->add_flag("--skip-existing", render.skipExisting,
-                        "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+                        "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
+                        "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
+    renderCmd->add_option("--png-compression", render.pngCompression,
+                          "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
+        ->capture_default_str();
+    renderCmd->add_option("--crf", render.crf, "Video outputs: constant quality of H.264 and VP9, 0 (best) to 51")
+        ->capture_default_str();
+    renderCmd->add_option("--preset", render.preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow)")
+        ->capture_default_str();
+
+    vcli::EncodeOptions encode;
+    CLI::App* encodeCmd = app.add_subcommand(
+        "encode",
+        "Encode a finished image sequence (PATTERN with #### or %04d for the frame number) into one video: "
+        ".mp4 (H.264), .mov (ProRes 4444 with alpha) or .webm (VP9 with alpha). Frames are taken from the "
+        "lowest number present up to the first gap. Written whole or not at all.");
+    encodeCmd->add_option("PATTERN", encode.pattern, "The frames, e.g. out/f_####.png")->required();
+    encodeCmd->add_option("-o,--output", encode.output, "The video to write")->required();
+    encodeCmd->add_option("--rate", encode.rate, "Frames a second (23.976 and 29.97 are taken as 24000/1001 and 30000/1001)")
+        ->capture_default_str();
+    encodeCmd->add_option("--crf", encode.crf, "Constant quality of H.264 and VP9, 0 (best) to 51")->capture_default_str();
+    encodeCmd->add_option("--preset", encode.preset, "libx264's speed preset")->capture_default_str();
+    encodeCmd->add_flag("--progress", encode.progress, "Show progress on stderr (always shown when stderr is a terminal)");
+
+    vcli::FarmCommand farm;
+    vcli::addFarmCommand(app, farm);
 
 #ifdef VOXTERA_STUDIO
     studio::StudioOptions studioOptions;
@@ -182,10 +219,12 @@ int main(int argc, char** argv) {
 #endif
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
+        if (*encodeCmd) return vcli::runEncode(encode, std::cout);
         if (*renderCmd) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);
         }
+        if (farm.farm && *farm.farm) return vcli::runFarmCommand(farm, pluginPath);
     } catch (const vcli::BadInput& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;

@@ -1,4 +1,5 @@
-// `voxtera render INPUT -o OUT`: one image in, the effect's frame out as a PNG.
+// `voxtera render INPUT -o OUT`: one image in, the effect's frame out as a PNG
+// (or a one-frame video); a composition file or a video clip in, every frame out.
 #pragma once
 
 #include <iosfwd>
@@ -25,6 +26,10 @@ struct RenderOptions {
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; "" for every frame
     int jobs = 1;
     bool skipExisting = false;
+    // Outputs:
+    int pngCompression = 1;  // 0 (none) to 9
+    int crf = 18;            // video outputs: libx264 / VP9 constant quality
+    std::string preset = "medium";
 };
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);

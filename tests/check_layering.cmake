@@ -18,8 +18,9 @@ set(rules
   "media|host hostapi"
   "reference|params hostapi"
   "shot|reference media host hostapi params"
+  "farm|shot reference media host hostapi params"
   "studio|reference shot media host hostapi params"
-  "cli|studio reference shot media host hostapi params shell"
+  "cli|farm studio reference shot media host hostapi params shell"
 )
 
 set(violations "")
