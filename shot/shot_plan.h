@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "media/png/png_file.h"
+#include "media/video_files.h"
 #include "shot/color_parse.h"
 #include "shot/composition_model.h"
 #include "shot/output_pattern.h"
@@ -22,6 +24,14 @@ struct ShotPlan {
     int downsample = 1;
     PixelForm pixels = PixelForm::Straight;
     vmedia::Rgb background;
+    int pngCompression = vmedia::kDefaultPngCompression;
+    // A video output: the frames go to `output` (hidden numbered PNGs beside it)
+    // and from there, in order, into this file.
+    std::string video;
+    vmedia::VideoSettings videoSettings;
+    double videoRate = 0;  // frames a second of the video
+    // Claim each frame before rendering it (other processes share the folder).
+    bool claimFrames = false;
 };
 
 // What happens to the frames of a shot, as the renderer reports it.
@@ -32,6 +42,8 @@ struct FrameEvents {
     virtual void written(int frame, const std::string& path) = 0;
     virtual void failed(int frame, const std::string& message) = 0;
     virtual void interrupted(int frame) = 0;  // the frame was stopped; no file written
+    // Another process rendered the frame (or held it and wrote it while this one waited).
+    virtual void renderedElsewhere(int frame) = 0;
     // The renderer could not start (plug-in missing or failing its set-up).
     virtual void unusable(const std::string& message) = 0;
 };

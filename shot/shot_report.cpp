@@ -48,6 +48,7 @@ void ShotReport::draw(bool force) {
         }
         if (finishedCount < total_) line += " | " + durationText((total_ - partial) / (partial / elapsed)) + " left";
     }
+    if (status_) line += " | " + status_();
     if (terminal_) {
         std::fputs(("\r\033[K" + line).c_str(), err_);
         lineShown_ = true;
@@ -71,6 +72,11 @@ void ShotReport::written(int frame, const std::string& path) {
     running_.erase(frame);
     done_.insert(frame);
     ++written_;
+    if (take_) {
+        take_(frame, path);
+        draw(false);
+        return;
+    }
     clearLine();
     std::fprintf(out_, "wrote %s\n", path.c_str());
     std::fflush(out_);
@@ -94,6 +100,13 @@ void ShotReport::missed(int frame) {
 
 void ShotReport::interrupted(int frame) { running_.erase(frame); }
 
+void ShotReport::renderedElsewhere(int frame) {
+    running_.erase(frame);
+    done_.insert(frame);
+    ++elsewhere_;
+    draw(false);
+}
+
 void ShotReport::unusable(const std::string& message) {
     if (!unusable_.insert(message).second) return;
     clearLine();
@@ -110,6 +123,8 @@ void ShotReport::finish(bool wasInterrupted) {
         std::fprintf(err_, "voxtera: %d frames written in %s (%.2f frames/s)\n", written_, durationText(elapsed).c_str(),
                      written_ / elapsed);
     }
+    if (elsewhere_ > 0)
+        std::fprintf(err_, "voxtera: %d frames were rendered by other processes sharing the folder\n", elsewhere_);
     if (wasInterrupted)
         std::fprintf(err_, "voxtera: interrupted; %d of %d frames written, none half written\n", written_, total_);
     if (!failures_.empty()) {
