@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_error.h"
-#include "cli/control_fields.h"
-#include "cli/set_values.h"
 #include "fuzz_input.h"
+#include "shot/control_fields.h"
 #include "shot/plugin_session.h"
+#include "shot/set_values.h"
+#include "shot/shot_error.h"
 
 namespace {
 
@@ -28,11 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Session session;
     std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
     try {
-        std::vector<vcli::SetArgument> args;
+        std::vector<vshot::SetArgument> args;
         for (std::string line; std::getline(lines, line) && args.size() < 16;)
-            args.push_back(vcli::parseSetArgument(line, vcli::controlFieldNames()));
-        vcli::applySetValues(session.plugin.host(), vcli::checkSetValues(args, session.controls));
-    } catch (const vcli::BadInput&) {
+            args.push_back(vshot::parseSetArgument(line, vshot::controlFieldNames()));
+        vshot::applySetValues(session.plugin.host(), vshot::checkSetValues(args, session.controls));
+    } catch (const vshot::ShotInputError&) {
     }
     return 0;
 }
