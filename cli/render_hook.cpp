@@ -1,5 +1,7 @@
 #include "cli/render_hook.h"
 
+#include <iostream>
+
 #include "cli/cli_error.h"
 #include "shot/shot_command.h"
 #include "shot/text_match.h"
@@ -25,6 +27,11 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     shot.premultiplied = options.premultiplied;
     shot.background = options.background;
     shot.pluginPath = pluginPath;
+    shot.pngCompression = options.pngCompression;
+    shot.crf = options.crf;
+    shot.preset = options.preset;
+    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
+    shot.strict = options.strict;
     return vshot::renderShot(shot);
 }
 

@@ -3,32 +3,11 @@
 #include "core/global_data.h"
 #include "core/suite_handler.h"
 #include "params/effect_settings.h"
+#include "params/visibility_rules.h"
 
 namespace vx {
 
 namespace {
-
-struct VisibilityRule {
-    PF_ParamIndex index;
-    bool hidden;
-};
-
-constexpr int kRuleCount = 8;
-
-// In the order the host is told; a group's flag sits on its group start.
-void rulesFor(ObjectType objectType, BlendingMode blendingMode, VisibilityRule (&rules)[kRuleCount]) {
-    const bool sphere = objectType == ObjectType::Sphere;
-    const bool lit = sphere || objectType == ObjectType::Surface;
-    const bool lines = isLineType(objectType);
-    rules[0] = {kBrightnessParam, blendingMode == BlendingMode::Normal || sphere};
-    rules[1] = {kBlendingModeParam, sphere};
-    rules[2] = {kPointOptionsGroup, objectType != ObjectType::Point};
-    rules[3] = {kSphereOptionsGroup, !sphere};
-    rules[4] = {kSurfaceOptionsGroup, objectType != ObjectType::Surface};
-    rules[5] = {kGridOptionsGroup, !lines};
-    rules[6] = {kMaterialGroup, !lit};
-    rules[7] = {kLightingGroup, !lit};
-}
 
 struct EffectRef {
     const AEGP_EffectSuite1* suite;
@@ -48,8 +27,8 @@ struct StreamRef {
 
 void applyVisibility(PF_InData* inData, PF_ParamDef* params[]) {
     const EffectSettings settings = takeSnapshot(params);
-    VisibilityRule rules[kRuleCount];
-    rulesFor(settings.objectType, settings.blendingMode, rules);
+    VisibilityRule rules[kVisibilityRuleCount];
+    visibilityRules(settings.objectType, settings.blendingMode, rules);
 
     const GlobalData* global = globalDataOf(inData);
     const AEGP_PluginID pluginId = global ? global->pluginId : 0;

@@ -1,15 +1,16 @@
 #include "shot/composition_loader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "media/media_error.h"
+#include "media/regular_file.h"
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
+#include "shot/layer_fit.h"
 #include "shot/layer_reader.h"
+#include "shot/shot_error.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -18,17 +19,10 @@ namespace {
 
 constexpr double kMaxDurationFrames = 1000000;  // keeps every time within the host's 32-bit units
 
-// nlohmann's reason without its own "[json.exception...] parse error at ...:" prefix.
-std::string parseReason(const std::string& what) {
-    std::string reason = what;
-    const size_t at = reason.find("parse error");
-    if (at != std::string::npos) {
-        const size_t colon = reason.find(": ", at);
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    }
-    std::string oneLine;
-    for (char c : reason) oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return oneLine;
+// nlohmann's text without its "[json.exception.kind.N] " prefix.
+std::string jsonReason(const std::string& what) {
+    const size_t close = what.rfind("] ", what.find(' '));
+    return what.rfind("[json.exception.", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
 }
 
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
@@ -70,6 +64,28 @@ void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
                                       "shutterAngle is 0 to 360 degrees");
 }
 
+// Fitting needs the effect layer's size and a camera distance within range at
+// every view angle the shot keys (the distance is monotone between keys).
+void readFit(const Reader& reader, const Json& effect, const std::string& where, const ParamCatalog& catalog,
+             CompositionFile& c) {
+    c.fit = readEffectFit(reader, effect, where);
+    if (!c.fit) return;
+    const FootageClip& clip = c.layers[size_t(c.effectLayer)].footage;
+    const vmedia::PictureSize size = clip.pictures->probe(clip.firstFrame);
+    c.fitWidth = size.width;
+    c.fitHeight = size.height;
+    std::vector<double> angles;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "viewAngle")
+            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
+    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
+    try {
+        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
+    } catch (const ShotInputError& e) {
+        fail(reader, memberPath(where, kFitKey), e.what());
+    }
+}
+
 // Names and types first, so that layer parameters can name any layer.
 void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c) {
     if (!layers.is_array() || layers.empty())
@@ -99,23 +115,16 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
 
 }  // namespace
 
-CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                     const ParamCatalog& catalog) {
-    Json root;
-    try {
-        root = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        throw CompositionError(problemText(file, positionOfOffset(text, offset), "", "malformed JSON: " + parseReason(e.what())));
-    }
+namespace {
 
+CompositionFile readCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                    const ParamCatalog& catalog) {
     CompositionFile c;
     c.file = file;
     c.baseDir = baseDir;
     c.locations = locateJson(text);
     Reader reader{file, &c.locations, 0};
-    if (!c.locations.duplicateKeys.empty())
-        failAtKey(reader, c.locations.duplicateKeys.front(), "this key is given twice in the same object");
+    Json root = parseJsonText(reader, text, "a composition file");
 
     expectObject(reader, root, "", {"composition", "layers"});
     if (!root.contains("composition")) fail(reader, "", "\"composition\" is required: {\"composition\": {...}, \"layers\": [...]}");
@@ -140,20 +149,64 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
                           "); exactly one layer carries \"effect\"");
         c.effectLayer = int(i);
         c.params = readEffectParams(reader, layers[i]["effect"], where, c, catalog);
+        readFit(reader, layers[i]["effect"], where, catalog, c);
     }
     if (c.effectLayer < 0)
         fail(reader, "layers", "no layer carries an \"effect\"; add \"effect\": {...} to the footage layer it applies to");
     return c;
 }
 
+}  // namespace
+
+Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind) {
+    const JsonLocations& locations = *reader.locations;
+    const auto failIfTooDeep = [&] {
+        if (!locations.tooDeep.empty())
+            fail(reader, locations.tooDeep,
+                 "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep here; " + kind +
+                     " needs a handful");
+    };
+    Json root;
+    try {
+        root = Json::parse(text, nullptr, true, true);
+    } catch (const Json::parse_error& e) {
+        throw CompositionError(malformedJsonText(text, reader.file, e.byte, e.what()));
+    } catch (const Json::out_of_range& e) {
+        if (!locations.hugeNumber.empty())
+            fail(reader, locations.hugeNumber,
+                 locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
+        failIfTooDeep();
+        throw;
+    }
+    failIfTooDeep();
+    if (!locations.duplicateKeys.empty())
+        failAtKey(reader, locations.duplicateKeys.front(), "this key is given twice in the same object");
+    return root;
+}
+
+std::string jsonProblemText(const std::string& what) { return jsonReason(what); }
+
+CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                     const ParamCatalog& catalog) {
+    try {
+        return readCompositionText(text, file, baseDir, catalog);
+    } catch (const Json::exception& e) {
+        // The readers check every type first; whatever else the parser throws still names the file.
+        throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
+    }
+}
+
 CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompositionError(path + ": cannot read the composition file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = vmedia::readRegularFile(path, path + ": cannot read the composition file: ");
+    } catch (const vmedia::ReadError& e) {
+        throw CompositionError(e.what());
+    }
+    const std::string text(bytes.begin(), bytes.end());
     const size_t slash = path.rfind('/');
     const std::string baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-    return parseCompositionText(text.str(), path, baseDir, catalog);
+    return parseCompositionText(text, path, baseDir, catalog);
 }
 
 }  // namespace vshot

@@ -1,4 +1,5 @@
 // The sequence frames a render will read, checked before it starts.
+#include <algorithm>
 #include <set>
 
 #include "media/media_error.h"
@@ -34,9 +35,22 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 
 }  // namespace
 
-void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
+    EffectPicture smallest{c.width, c.height, "composition"};
+    const auto consider = [&smallest](int width, int height, const std::string& name) {
+        if (std::min(width, height) < std::min(smallest.width, smallest.height)) smallest = {width, height, name};
+    };
+    bool effectLayerHasPicture = false;
+    if (c.effectLayer >= 0) {
+        const FootageClip& f = c.layers[size_t(c.effectLayer)].footage;
+        if (f.pictures && !f.pictures->changesOverTime()) {
+            const vmedia::PictureSize size = f.pictures->probe(f.firstFrame);
+            smallest = {size.width, size.height, "image " + f.pictures->nameOf(f.firstFrame)};
+            effectLayerHasPicture = true;
+        }
+    }
     const std::set<int> read = layersRead(c);
     for (size_t index = 0; index < c.layers.size(); ++index) {
         const LayerEntry& layer = c.layers[index];
@@ -62,20 +76,29 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(at) +
-                             " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) +
+                         std::string(e.what()) + "; composition frame " + std::to_string(at) + " shows " +
+                             (f.pictures->ownFrameRate() > 0 ? "video frame " + std::to_string(number)
+                                                              : "sequence frame " + std::to_string(number) +
+                                                                    " (firstFrame " + std::to_string(f.firstFrame)) +
                              (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
-                             "); \"loop\": true or \"hold\": true fill the time outside the files");
+                             (f.pictures->ownFrameRate() > 0 ? "" : ")") +
+                             "; \"loop\": true or \"hold\": true fill the time outside the " +
+                             (f.pictures->ownFrameRate() > 0 ? "video" : "files"));
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),
                          "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
                              " pixels a side");
+                if (int(index) == c.effectLayer) {
+                    if (!effectLayerHasPicture) smallest = {width, height, "image " + name};
+                    effectLayerHasPicture = true;
+                    consider(width, height, "image " + name);
+                }
             }
         }
     }
+    return smallest;
 }
 
 }  // namespace vshot

@@ -16,8 +16,9 @@ set(rules
   # The stand-in host knows of the effect only its parameter count.
   "host|hostapi params/choices.h"
   "media|host hostapi"
-  "shot|media host hostapi params"
-  "cli|shot media host hostapi params shell"
+  "reference|params hostapi"
+  "shot|reference media host hostapi params"
+  "cli|reference shot media host hostapi params shell"
 )
 
 set(violations "")

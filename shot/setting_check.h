@@ -1,0 +1,17 @@
+// A composition's effect values that would do nothing: a control hidden under
+// every object type and blending mode the shot uses, the layer driver on with no
+// driver layer, a driver layer with the driver off. Checked here so every front
+// end of the shot library says the same.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shot/composition_model.h"
+
+namespace vshot {
+
+// One line per value without effect, each starting "file:line:column: path".
+std::vector<std::string> ineffectiveEffectValues(const CompositionFile& file);
+
+}  // namespace vshot
