@@ -92,19 +92,24 @@ if wants 3; then
     for ((n = 2; n <= cores / 2; n *= 2)); do jobsList+=("$n"); done
     ((cores / 2 > 1)) && [[ " ${jobsList[*]} " != *" $((cores / 2)) "* ]] && jobsList+=("$((cores / 2))")
     jobsList+=("$cores")
-    declare -A shot
+    # "shared": each worker gets cores / jobs llvmpipe threads (the default);
+    # "every core": LP_NUM_THREADS=cores in every worker, as before that.
+    declare -A shot crowded
     for ((k = 0; k < shotRounds; ++k)); do
         for n in "${jobsList[@]}"; do
             rm -rf "$work/dolly" && mkdir -p "$work/dolly"
             shot[$n]+=" $(seconds "$voxtera" render "$here/examples/dolly.json" -o "$work/dolly/f####.png" --jobs "$n")"
+            rm -rf "$work/dolly" && mkdir -p "$work/dolly"
+            crowded[$n]+=" $(seconds env LP_NUM_THREADS="$cores" "$voxtera" render "$here/examples/dolly.json" \
+                -o "$work/dolly/f####.png" --jobs "$n")"
         done
     done
     one=$(median ${shot[1]})
-    printf '%6s %10s %10s %14s\n' jobs seconds speed-up 'per job / one'
+    printf '%6s %10s %10s %14s %12s\n' jobs seconds speed-up 'per job / one' 'every core'
     for n in "${jobsList[@]}"; do
         t=$(median ${shot[$n]})
         up=$(ratio "$one" "$t")
-        printf '%6d %10.2f %10s %14s\n' "$n" "$t" "$up" "$(ratio "$up" "$n")"
+        printf '%6d %10.2f %10s %14s %12.2f\n' "$n" "$t" "$up" "$(ratio "$up" "$n")" "$(median ${crowded[$n]})"
     done
 fi
 
