@@ -116,8 +116,10 @@ fi
 if wants 4; then
     echo
     echo "== 4. time per megapixel, downsample 1 ($rounds runs each, median)"
-    printf '%-8s %11s %6s %9s %11s\n' object size MP seconds 's per MP'
+    echo "(a whole process has a fixed part; 'added per MP' is the cost of the megapixels over the smallest size)"
+    printf '%-8s %11s %6s %9s %11s %14s\n' object size MP seconds 's per MP' 'added per MP'
     for object in point surface; do
+        t0="" mp0=""
         for size in 667x375 1000x500 1414x707 1920x1080 2828x1414 3840x2160; do
             w=${size%x*} h=${size#*x}
             input=$(picture "$w" "$h")
@@ -126,7 +128,9 @@ if wants 4; then
                 times+=("$(seconds "$voxtera" render "$input" -o "$work/out.png" --set objectType=$object)")
             done
             t=$(median "${times[@]}") mp=$(echo "$w * $h / 1000000" | bc -l)
-            printf '%-8s %11s %6.2f %9.3f %11.3f\n' "$object" "$size" "$mp" "$t" "$(echo "$t / $mp" | bc -l)"
+            added=-
+            if [[ -z $t0 ]]; then t0=$t mp0=$mp; else added=$(printf '%.3f' "$(echo "($t - $t0) / ($mp - $mp0)" | bc -l)"); fi
+            printf '%-8s %11s %6.2f %9.3f %11.3f %14s\n' "$object" "$size" "$mp" "$t" "$(echo "$t / $mp" | bc -l)" "$added"
         done
     done
 fi
