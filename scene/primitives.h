@@ -24,8 +24,9 @@ int sphereSlices(float sphereDetail);
 
 // Whether the primitives can be drawn straight into the frame with the very
 // bytes that compiling them into a list and replaying it once gives. Points,
-// lines and diffuse-lit surfaces come from vertex arrays, spheres and points of
-// driven sizes in short glBegin/glEnd runs, which Mesa draws alike either way; its immediate mode
+// lines and diffuse-lit surfaces come from vertex arrays, spheres from their
+// radius's list (or GLU's short glBegin/glEnd runs) and points of driven sizes
+// in short runs, which Mesa draws alike either way; its immediate mode
 // loses vertices of runs longer than its vertex buffer, and of line strips after
 // an empty one. What only a list draws: a line strip of one vertex, which it
 // turns into a zero-length line that writes depth, and a surface whose ambient
