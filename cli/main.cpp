@@ -6,6 +6,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/encode_command.h"
+#include "cli/farm_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
@@ -14,6 +15,9 @@
 #include "shot/composition_error.h"
 #include "shot/plugin_session.h"
 #include "shot/shot_error.h"
+#ifdef VOXTERA_STUDIO
+#include "studio/studio_command.h"
+#endif
 
 namespace {
 
@@ -153,7 +157,8 @@ int main(int argc, char** argv) {
                         "straight in front at the distance where the untransformed layer fills the frame at the "
                         "view angle; values the look or --set give for these controls win");
     renderCmd->add_flag("--skip-existing", render.skipExisting,
-                        "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+                        "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
+                        "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
     renderCmd->add_option("--png-compression", render.pngCompression,
                           "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
         ->capture_default_str();
@@ -176,6 +181,22 @@ int main(int argc, char** argv) {
     encodeCmd->add_option("--preset", encode.preset, "libx264's speed preset")->capture_default_str();
     encodeCmd->add_flag("--progress", encode.progress, "Show progress on stderr (always shown when stderr is a terminal)");
 
+    vcli::FarmCommand farm;
+    vcli::addFarmCommand(app, farm);
+
+#ifdef VOXTERA_STUDIO
+    studio::StudioOptions studioOptions;
+    CLI::App* studioCmd = app.add_subcommand(
+        "studio",
+        "Serve a live panel for the effect on 127.0.0.1: the controls as the plug-in registers and hides them, its "
+        "preview at the current time, a time line with keys, presets, Save and shot renders. Prints the URL to "
+        "open (with this run's token); Ctrl-C stops it. INPUT is a composition file (.json) or a picture (a "
+        "one-layer composition of its size); without INPUT the bundled example picture.");
+    studioCmd->add_option("INPUT", studioOptions.input, "A composition file (.json) or a picture");
+    studioCmd->add_option("--port", studioOptions.port, "The port to listen on (default: a free one)");
+    studioCmd->add_flag("--open", studioOptions.open, "Start the desktop's browser on the URL");
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -184,12 +205,18 @@ int main(int argc, char** argv) {
     }
 
     if (!version && app.get_subcommands().empty()) {
-        std::cerr << "voxtera: a subcommand is required: info, params or render (voxtera --help)\n";
+        std::cerr << "voxtera: a subcommand is required: info, params, render or studio (voxtera --help)\n";
         return vcli::kExitBadInput;
     }
 
     try {
         if (version) return vcli::runVersion(pluginPath, std::cout);
+#ifdef VOXTERA_STUDIO
+        if (*studioCmd) {
+            studioOptions.pluginPath = pluginPath;
+            return studio::runStudio(studioOptions, std::cout);
+        }
+#endif
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
         if (*encodeCmd) return vcli::runEncode(encode, std::cout);
@@ -197,6 +224,7 @@ int main(int argc, char** argv) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);
         }
+        if (farm.farm && *farm.farm) return vcli::runFarmCommand(farm, pluginPath);
     } catch (const vcli::BadInput& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;

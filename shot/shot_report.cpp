@@ -5,16 +5,12 @@
 
 namespace vshot {
 
-namespace {
-
 std::string durationText(double seconds) {
     const long s = long(std::lround(seconds));
     if (s < 60) return std::to_string(s) + " s";
     if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
     return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
 }
-
-}  // namespace
 
 ShotReport::ShotReport(int total, bool showProgress, bool terminal, std::FILE* out, std::FILE* err)
     : total_(total), show_(showProgress), terminal_(terminal), out_(out), err_(err) {}
@@ -100,6 +96,13 @@ void ShotReport::missed(int frame) {
 
 void ShotReport::interrupted(int frame) { running_.erase(frame); }
 
+void ShotReport::renderedElsewhere(int frame) {
+    running_.erase(frame);
+    done_.insert(frame);
+    ++elsewhere_;
+    draw(false);
+}
+
 void ShotReport::unusable(const std::string& message) {
     if (!unusable_.insert(message).second) return;
     clearLine();
@@ -116,6 +119,8 @@ void ShotReport::finish(bool wasInterrupted) {
         std::fprintf(err_, "voxtera: %d frames written in %s (%.2f frames/s)\n", written_, durationText(elapsed).c_str(),
                      written_ / elapsed);
     }
+    if (elsewhere_ > 0)
+        std::fprintf(err_, "voxtera: %d frames were rendered by other processes sharing the folder\n", elsewhere_);
     if (wasInterrupted)
         std::fprintf(err_, "voxtera: interrupted; %d of %d frames written, none half written\n", written_, total_);
     if (!failures_.empty()) {
