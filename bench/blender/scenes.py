@@ -34,8 +34,11 @@ SPHERE_SLICES = 10 + 3  # "Sphere Detail" 10; as many stacks as slices
 VISIBLE_OPACITY = 0.001
 
 
+STARTED = time.time()
+
+
 def log(*words):
-    print("scenes.py:", *words, flush=True)
+    print(f"scenes.py: {time.time() - STARTED:6.2f} s", *words, flush=True)
 
 
 def to_blender(p):
@@ -53,6 +56,10 @@ def load_picture(path):
     return pixels.reshape(height, width, 4)[::-1]
 
 
+_byte = np.arange(256, dtype=np.float32) / 255.0
+SRGB_TO_LINEAR = np.where(_byte <= 0.04045, _byte / 12.92, ((_byte + 0.055) / 1.055) ** 2.4).astype(np.float32)
+
+
 def sample_cells(pixels, step, brightness):
     """Cell centres (layer space, anchor taken off) and colours of the visible
     cells, on the grid voxtera samples: every step-th pixel below size - step."""
@@ -65,9 +72,8 @@ def sample_cells(pixels, step, brightness):
     gx, gy = np.meshgrid(xs.astype(np.float32), ys.astype(np.float32))
     centres = np.stack([gx[visible] - ANCHOR[0], gy[visible] - ANCHOR[1], np.full(visible.sum(), -ANCHOR[2])], 1)
     colours = grid[visible].copy()
-    # The attribute holds linear colour; the picture's values are sRGB.
-    rgb = colours[:, :3]
-    colours[:, :3] = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    # The attribute holds linear colour; the picture's values are sRGB bytes.
+    colours[:, :3] = SRGB_TO_LINEAR[np.rint(colours[:, :3] * 255.0).astype(np.uint8)]
     colours[:, 3] = 1.0
     return centres.astype(np.float32), colours.astype(np.float32)
 
@@ -206,10 +212,13 @@ def render_still(out):
 def case_points(picture, out):
     pixels = load_picture(picture)
     height, width, _ = pixels.shape
+    log("picture read")
     centres, colours = sample_cells(pixels, POINT_STEP, BRIGHTNESS)
+    log("cells sampled")
     empty_scene()
     half = 0.5 * POINT_SIZE / pixels_per_unit(OWN_TARGET[2] - OWN_CAMERA[2], VIEW_ANGLE, height)
     point_quads(centres, colours, half)
+    log("mesh built")
     add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE, width, height)
     set_up_render(width, height, lit=False)
     log(f"{len(centres)} points, {width} x {height}")
@@ -222,6 +231,7 @@ def case_spheres(picture, out):
     centres, colours = sample_cells(pixels, SPHERE_STEP, 100.0)
     empty_scene()
     spheres_mesh(centres, colours, SPHERE_SIZE, SPHERE_SLICES, SPHERE_SLICES)
+    log("mesh built")
     add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE, width, height)
     add_lights()
     set_up_render(width, height, lit=True)
@@ -257,6 +267,7 @@ def case_sequence(comp_path, out):
     first_distance = targets[0][1][2] - positions[0][1][2]
     half = 0.5 * POINT_SIZE / pixels_per_unit(first_distance, view_angle, height)
     point_quads(centres, colours, half)
+    log("mesh built")
     camera = add_camera(positions[0][1], targets[0][1], view_angle, width, height)
     if len(positions) != len(targets) or any(p[0] != t[0] for p, t in zip(positions, targets)):
         raise SystemExit("scenes.py: position and point of interest are keyed on the same frames")
@@ -290,10 +301,9 @@ def main():
     if not args or args[0] not in cases or len(args) - 1 != cases[args[0]][1]:
         raise SystemExit("usage: blender -b -P scenes.py -- points|spheres PICTURE OUT.png | "
                          "sequence COMP.json OUT_####.png | scale SRC W H OUT.png")
-    start = time.time()
     run, _ = cases[args[0]]
     run(*args[1:])
-    log(f"{args[0]} done in {time.time() - start:.2f} s")
+    log(args[0], "done")
 
 
 main()
