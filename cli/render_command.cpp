@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "cli/setting_warnings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
+#include "media/output_folder.h"
 #include "shot/color_parse.h"
 #include "shot/frame_render.h"
 #include "shot/interrupt.h"
@@ -41,6 +43,9 @@ void checkOutputPath(const std::string& path) {
         throw BadInput("output folder " + dir + " does not exist");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         throw BadInput("output " + path + " is a folder, not a file name");
+    const std::string problem = vmedia::writeProblem(path);
+    if (!problem.empty()) throw BadInput("cannot write into the output folder " + dir + ": " + problem);
+    vmedia::removeStaleTemporaries(dir, {slash == std::string::npos ? path : path.substr(slash + 1)});
 }
 
 vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<vshot::Rgb>& bg) {
@@ -68,6 +73,11 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
 
     vshot::FrameLayers layers;
     layers.input = loadLayer(options.input, "input image");
+    const int largestFactor = std::min(layers.input->width, layers.input->height);
+    if (options.downsample > largestFactor)
+        throw BadInput("--downsample " + std::to_string(options.downsample) + " leaves no pixel of the " +
+                       std::to_string(layers.input->width) + " x " + std::to_string(layers.input->height) +
+                       " input image " + options.input + "; the largest factor is " + std::to_string(largestFactor));
     if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
     if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
 

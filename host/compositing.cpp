@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/host_state.h"
+
 namespace vhost {
 
 namespace {
@@ -52,7 +54,7 @@ void blendLayer(Image& frame, const Image& layer, int left, int top, BlendingMod
 
 Image downsampled(const Image& image, int factor) {
     if (factor <= 1) return image;
-    Image out((image.width + factor - 1) / factor, (image.height + factor - 1) / factor);
+    Image out(downsampledSide(image.width, factor), downsampledSide(image.height, factor));
     for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.at(x, y) = image.at(x * factor, y * factor);
     return out;

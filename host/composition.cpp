@@ -89,12 +89,17 @@ WorldPtr makeWorld(int width, int height) {
     return world;
 }
 
+int downsampledSide(int side, int factor) {
+    if (side <= 0 || factor < 1) return 0;
+    return side / factor + (side % factor != 0 ? 1 : 0);
+}
+
 WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
     if (image.width <= 0 || image.height <= 0 || image.width > kMaxLayerSide || image.height > kMaxLayerSide ||
         image.pixels.size() < size_t(image.width) * size_t(image.height) || dsx < 1 || dsy < 1)
         return nullptr;
-    const int w = (image.width + dsx - 1) / dsx;
-    const int h = (image.height + dsy - 1) / dsy;
+    const int w = downsampledSide(image.width, dsx);
+    const int h = downsampledSide(image.height, dsy);
     WorldPtr world = makeWorld(w, h);
     for (int y = 0; y < h; ++y) {
         PF_Pixel* row = world->row(y);
@@ -140,7 +145,7 @@ namespace {
 int centredOffset(int frameSide, int layerSide, int downsample) {
     const int full = frameSide - layerSide;
     const int offset = full >= 0 ? full / 2 : -((-full + 1) / 2);
-    return offset >= 0 ? offset / downsample : -((-offset + downsample - 1) / downsample);
+    return offset >= 0 ? offset / downsample : -downsampledSide(-offset, downsample);
 }
 
 bool showsAt(const Layer& layer, double seconds) {
@@ -154,7 +159,7 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
     const Composition& comp = state_->composition;
     const double seconds = timeScale() ? double(time) / double(timeScale()) : 0.0;
     const int ds = downsample < 1 ? 1 : downsample;
-    out = Image((comp.width + ds - 1) / ds, (comp.height + ds - 1) / ds);
+    out = Image(downsampledSide(comp.width, ds), downsampledSide(comp.height, ds));
     message.clear();
     for (size_t i = comp.layers.size(); i-- > 0;) {
         const Layer& layer = comp.layers[i];

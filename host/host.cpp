@@ -15,8 +15,6 @@ Host::State* gActive = nullptr;
 // The effect API version this host implements, major in the high half.
 constexpr A_long kApiVersion = (12 << 16) | 10;
 
-int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
-
 }  // namespace
 
 Host::State* activeState() { return gActive; }
@@ -73,6 +71,11 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
     if (!sizeServed && cmd == PF_Cmd_RENDER)
         throw HostError("layer size " + std::to_string(width) + " x " + std::to_string(height) +
                         " is outside 1 to " + std::to_string(kMaxLayerSide));
+    // Beyond the layer's side the effect would see less than one pixel and draw nothing.
+    if (cmd == PF_Cmd_RENDER && (downsampleX > width || downsampleY > height))
+        throw HostError("downsampling 1/" + std::to_string(downsampleX) + " x 1/" + std::to_string(downsampleY) +
+                        " leaves no pixel of the " + std::to_string(width) + " x " + std::to_string(height) +
+                        " layer; the factors go up to " + std::to_string(width) + " and " + std::to_string(height));
 
     const Composition& comp = s.composition;
     std::memset(&s.in, 0, sizeof s.in);
@@ -103,7 +106,7 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
 
     s.dsx = downsampleX;
     s.dsy = downsampleY;
-    s.outputPixels = sizeServed ? makeWorld(ceilDiv(width, downsampleX), ceilDiv(height, downsampleY)) : makeWorld(0, 0);
+    s.outputPixels = sizeServed ? makeWorld(downsampledSide(width, downsampleX), downsampledSide(height, downsampleY)) : makeWorld(0, 0);
     attachWorld(s.output, s.outputPixels.get(), comp.pixelAspect);
 
     s.inspectedWorlds.clear();

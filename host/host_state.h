@@ -26,6 +26,8 @@ using WorldPtr = std::shared_ptr<WorldBuffer>;
 
 A_long paddedRowbytes(int width);
 WorldPtr makeWorld(int width, int height);  // cleared to 0
+// side / factor rounded up, without overflow for any factor; 0 when either is below 1.
+int downsampledSide(int side, int factor);
 // Point-sampled at 1/dsx, 1/dsy; null when the picture has no usable pixels.
 WorldPtr downsampledWorld(const Image& image, int dsx, int dsy);
 // Points `ld` at `world`; no world gives data == nullptr and size 0.

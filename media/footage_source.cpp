@@ -1,13 +1,12 @@
 #include "media/footage_source.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <stb/stb_image.h>
 
 #include "media/image_io.h"
 #include "media/media_error.h"
+#include "media/regular_file.h"
 
 namespace vmedia {
 
@@ -18,12 +17,10 @@ vhost::ImagePtr decoded(const std::string& path) {
 }
 
 PictureSize probeFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw ReadError("cannot read image " + path + ": " + std::strerror(errno));
+    const FilePtr file = openRegularFile(path, "cannot read image " + path + ": ");
     PictureSize size;
     int channels = 0;
-    const int ok = stbi_info_from_file(file, &size.width, &size.height, &channels);
-    std::fclose(file);
+    const int ok = stbi_info_from_file(file.get(), &size.width, &size.height, &channels);
     if (!ok) {
         const char* reason = stbi_failure_reason();
         throw ReadError("cannot decode image " + path + ": " + (reason ? reason : "unknown format"));

@@ -3,13 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "media/media_error.h"
+#include "media/png_check.h"
+#include "media/regular_file.h"
 
 namespace {
 
@@ -61,14 +63,20 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
+    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
+    const std::string failure = "cannot decode image " + path + ": ";
+    if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
+    // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
+    if (isPng(bytes.data(), bytes.size())) {
+        const std::string damage = pngDamage(bytes.data(), bytes.size());
+        if (!damage.empty()) throw ReadError(failure + damage);
+    }
     int w = 0, h = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> data(
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        FILE* probe = std::fopen(path.c_str(), "rb");
-        if (!probe) throw ReadError("cannot open image " + path + ": " + std::strerror(errno));
-        std::fclose(probe);
-        throw ReadError("cannot decode image " + path + ": " + (reason ? reason : "unknown format"));
+        throw ReadError(failure + (reason ? reason : "unknown format"));
     }
     RgbaImage img;
     img.width = w;

@@ -130,6 +130,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits
 
     std::uint64_t rowBytes =
         (static_cast<std::uint64_t>(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    // GDI keeps a row's byte count in a LONG (BITMAP::bmWidthBytes).
+    if (rowBytes > static_cast<std::uint64_t>(std::numeric_limits<LONG>::max())) return nullptr;
     std::size_t bytes = checkedSize(rowBytes, static_cast<std::uint64_t>(header.biHeight));
     if (bytes == 0) return nullptr;
 

@@ -1,12 +1,11 @@
 #include "shot/composition_loader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "media/media_error.h"
+#include "media/regular_file.h"
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
 #include "shot/layer_reader.h"
@@ -29,6 +28,12 @@ std::string parseReason(const std::string& what) {
     std::string oneLine;
     for (char c : reason) oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
     return oneLine;
+}
+
+// nlohmann's text without its "[json.exception.kind.N] " prefix.
+std::string jsonReason(const std::string& what) {
+    const size_t close = what.rfind("] ", what.find(' '));
+    return what.rfind("[json.exception.", 0) == 0 && close != std::string::npos ? what.substr(close + 2) : what;
 }
 
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
@@ -99,21 +104,36 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
 
 }  // namespace
 
-CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                     const ParamCatalog& catalog) {
+namespace {
+
+CompositionFile readCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                    const ParamCatalog& catalog) {
+    CompositionFile c;
+    c.file = file;
+    c.baseDir = baseDir;
+    c.locations = locateJson(text);
+    Reader reader{file, &c.locations, 0};
+    const auto failIfTooDeep = [&] {
+        if (!c.locations.tooDeep.empty())
+            fail(reader, c.locations.tooDeep,
+                 "values nest more than " + std::to_string(kMaxJsonDepth) +
+                     " levels deep here; a composition file needs a handful");
+    };
+
     Json root;
     try {
         root = Json::parse(text, nullptr, true, true);
     } catch (const Json::parse_error& e) {
         const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
         throw CompositionError(problemText(file, positionOfOffset(text, offset), "", "malformed JSON: " + parseReason(e.what())));
+    } catch (const Json::out_of_range& e) {
+        if (!c.locations.hugeNumber.empty())
+            fail(reader, c.locations.hugeNumber,
+                 c.locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
+        failIfTooDeep();
+        throw;
     }
-
-    CompositionFile c;
-    c.file = file;
-    c.baseDir = baseDir;
-    c.locations = locateJson(text);
-    Reader reader{file, &c.locations, 0};
+    failIfTooDeep();
     if (!c.locations.duplicateKeys.empty())
         failAtKey(reader, c.locations.duplicateKeys.front(), "this key is given twice in the same object");
 
@@ -146,14 +166,29 @@ CompositionFile parseCompositionText(const std::string& text, const std::string&
     return c;
 }
 
+}  // namespace
+
+CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+                                     const ParamCatalog& catalog) {
+    try {
+        return readCompositionText(text, file, baseDir, catalog);
+    } catch (const Json::exception& e) {
+        // The readers check every type first; whatever else the parser throws still names the file.
+        throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
+    }
+}
+
 CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CompositionError(path + ": cannot read the composition file: " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = vmedia::readRegularFile(path, path + ": cannot read the composition file: ");
+    } catch (const vmedia::ReadError& e) {
+        throw CompositionError(e.what());
+    }
+    const std::string text(bytes.begin(), bytes.end());
     const size_t slash = path.rfind('/');
     const std::string baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-    return parseCompositionText(text.str(), path, baseDir, catalog);
+    return parseCompositionText(text, path, baseDir, catalog);
 }
 
 }  // namespace vshot

@@ -16,8 +16,15 @@ CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog&
 CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
                                      const ParamCatalog& catalog);
 
+// The effect layer's picture with the shortest side over the frames rendered,
+// which bounds the downsampling factor.
+struct EffectPicture {
+    int width = 0, height = 0;
+    std::string name;  // "image PATH", or "composition" when the layer has no picture
+};
+
 // Every sequence frame that rendering these composition frames reads exists and
 // has a picture the host takes.
-void checkFootageFrames(const CompositionFile& composition, const std::vector<int>& frames);
+EffectPicture checkFootageFrames(const CompositionFile& composition, const std::vector<int>& frames);
 
 }  // namespace vshot

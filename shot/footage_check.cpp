@@ -1,4 +1,5 @@
 // The sequence frames a render will read, checked before it starts.
+#include <algorithm>
 #include <set>
 
 #include "media/media_error.h"
@@ -34,9 +35,22 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 
 }  // namespace
 
-void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
+EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
     const Reader reader{c.file, &c.locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
+    EffectPicture smallest{c.width, c.height, "composition"};
+    const auto consider = [&smallest](int width, int height, const std::string& name) {
+        if (std::min(width, height) < std::min(smallest.width, smallest.height)) smallest = {width, height, name};
+    };
+    bool effectLayerHasPicture = false;
+    if (c.effectLayer >= 0) {
+        const FootageClip& f = c.layers[size_t(c.effectLayer)].footage;
+        if (f.pictures && !f.pictures->changesOverTime()) {
+            const vmedia::PictureSize size = f.pictures->probe(f.firstFrame);
+            smallest = {size.width, size.height, "image " + f.pictures->nameOf(f.firstFrame)};
+            effectLayerHasPicture = true;
+        }
+    }
     const std::set<int> read = layersRead(c);
     for (size_t index = 0; index < c.layers.size(); ++index) {
         const LayerEntry& layer = c.layers[index];
@@ -73,9 +87,15 @@ void checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames
                          "image " + name + " is " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels; the host takes layers up to " + std::to_string(vhost::kMaxLayerSide) +
                              " pixels a side");
+                if (int(index) == c.effectLayer) {
+                    if (!effectLayerHasPicture) smallest = {width, height, "image " + name};
+                    effectLayerHasPicture = true;
+                    consider(width, height, "image " + name);
+                }
             }
         }
     }
+    return smallest;
 }
 
 }  // namespace vshot

@@ -26,9 +26,7 @@ std::set<A_long> valuesOf(const CompositionFile& file, PF_ParamIndex index) {
 }
 
 std::string originOf(const CompositionFile& file, const EffectParam& p) {
-    const auto at = file.locations.values.find(p.path);
-    std::string text = problemText(file.file, at == file.locations.values.end() ? TextPosition{} : at->second,
-                                   p.path, "");
+    std::string text = problemText(file.file, valuePosition(file.locations, p.path), p.path, "");
     return text.substr(0, text.size() - 2);  // without the ": " before a message
 }
 

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
+#include "media/output_folder.h"
 #include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
@@ -69,11 +71,17 @@ ShotPlan planShot(const ShotOptions& o) {
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
+    EffectPicture smallest;
     try {
-        checkFootageFrames(plan.file, plan.frames);
+        smallest = checkFootageFrames(plan.file, plan.frames);
     } catch (const CompositionError& e) {
         throw ShotInputError(e.what());
     }
+    const int largestFactor = std::min(smallest.width, smallest.height);
+    if (o.downsample > largestFactor)
+        throw ShotInputError("--downsample " + std::to_string(o.downsample) + " leaves no pixel of the effect layer's " +
+                             std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
+                             smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
@@ -95,11 +103,31 @@ void makeOutputFolders(const ShotPlan& plan) {
     }
 }
 
+// Each folder once, before the first frame: one that takes no file is refused,
+// and temporaries that killed runs left of this shot's frames are removed.
+void prepareOutputFolders(const ShotPlan& plan) {
+    std::map<std::string, std::set<std::string>> namesByFolder;
+    for (int frame : plan.frames) {
+        const std::filesystem::path path(outputName(plan.output, frame));
+        namesByFolder[path.parent_path().string()].insert(path.filename().string());
+    }
+    for (const auto& [folder, names] : namesByFolder) {
+        const std::string shown = folder.empty() ? "." : folder;
+        const std::string problem = vmedia::writeProblem((std::filesystem::path(shown) / *names.begin()).string());
+        if (!problem.empty()) throw ShotInputError("cannot write into the output folder " + shown + ": " + problem);
+        const size_t removed = vmedia::removeStaleTemporaries(shown, names);
+        if (removed > 0)
+            std::fprintf(stderr, "voxtera: removed %zu temporary files that ended runs left in %s\n", removed,
+                         shown.c_str());
+    }
+}
+
 }  // namespace
 
 int renderShot(const ShotOptions& options) {
     ShotPlan plan = planShot(options);
     makeOutputFolders(plan);
+    prepareOutputFolders(plan);
 
     if (options.skipExisting) {
         std::vector<int> todo;

@@ -10,11 +10,6 @@ namespace vshot {
 
 namespace {
 
-TextPosition lookup(const std::map<std::string, TextPosition>& map, const std::string& path) {
-    auto it = map.find(path);
-    return it == map.end() ? TextPosition{} : it->second;
-}
-
 std::string typeName(const Json& value) {
     if (value.is_null()) return "null";
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
@@ -27,13 +22,13 @@ std::string typeName(const Json& value) {
 }  // namespace
 
 void fail(const Reader& reader, const std::string& path, const std::string& what) {
-    const TextPosition at = reader.locations ? lookup(reader.locations->values, path) : TextPosition{};
+    const TextPosition at = reader.locations ? valuePosition(*reader.locations, path) : TextPosition{};
     throw CompositionError(problemText(reader.file, at, path, what));
 }
 
 void failAtKey(const Reader& reader, const std::string& path, const std::string& what) {
-    TextPosition at = reader.locations ? lookup(reader.locations->keys, path) : TextPosition{};
-    if (at.line == 0 && reader.locations) at = lookup(reader.locations->values, path);
+    TextPosition at = reader.locations ? keyPosition(*reader.locations, path) : TextPosition{};
+    if (at.line == 0 && reader.locations) at = valuePosition(*reader.locations, path);
     throw CompositionError(problemText(reader.file, at, path, what));
 }
 

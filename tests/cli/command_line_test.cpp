@@ -2,8 +2,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "media/atomic_file.h"
 #include "media/image_io.h"
@@ -199,9 +205,47 @@ TEST(CommandLine, RenderWritesStraightPremultipliedOrFlattenedPixels) {
     EXPECT_GT(partly, 0u) << "the fixture should give pixels the modes treat differently";
 }
 
+TEST(CommandLine, RenderFindsAnUnwritableFolderBeforeRendering) {
+    TempDir dir;
+    const std::string input = writeFixturePng(dir, "in.png", 8, 8);
+    RunResult r = runVoxtera({"--plugin", kPlugin, "render", input, "-o", "/sys/out.png", "--progress"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("voxtera: cannot write into the output folder /sys: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("rendering"), std::string::npos) << "nothing was rendered: " << r.err;
+}
+
+// Should voxtera wait on a FIFO, a writer comes after a while and ends its wait,
+// so that the case fails instead of hanging.
+class FifoWatchdog {
+public:
+    explicit FifoWatchdog(const std::string& fifo)
+        : thread_([this, fifo] {
+              for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd >= 0) ::close(fd);
+          }) {}
+    ~FifoWatchdog() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
 TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
     TempDir dir;
     const std::string input = writeFixturePng(dir, "in.png", 8, 8);
+    std::vector<uint8_t> damagedBytes = vmedia::encodePng(vmedia::loadImage(input));
+    damagedBytes[8 + 8 + 13] ^= 1;  // IHDR's CRC
+    const std::string damaged = dir / "damaged.png";
+    vmedia::writeFileAtomically(damaged, damagedBytes);
+    const std::string fifo = dir / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir / "folder.png";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    FifoWatchdog watchdog(fifo);
     const std::string wide = writeFixturePng(dir, "wide.png", vhost::kMaxLayerSide + 1, 1);
     const std::string junk = dir / "junk.png";
     vmedia::writeFileAtomically(junk, {'n', 'o', 'p', 'e'});
@@ -216,9 +260,15 @@ TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
         {{wide}, "16384"},
         {{input, "--set", "nosuch=1"}, "unknown key"},
         {{input, "--downsample", "0"}, "--downsample"},
+        {{input, "--downsample", "9"}, "--downsample 9 leaves no pixel of the 8 x 8 input image"},
+        {{input, "--downsample", "2147483647"}, "the largest factor is 8"},
         {{input, "--set", "viewAngle=0"}, "from 1 to 179"},
         {{input, "--source-layer", dir / "nosource.png"}, "nosource.png"},
         {{input, "--background", "plaid"}, "--background"},
+        {{damaged}, "cannot decode image " + damaged + ": the IHDR chunk at byte 8 fails its CRC"},
+        {{folder}, "cannot open image " + folder + ": is a directory"},
+        {{fifo}, "cannot open image " + fifo + ": not a regular file"},
+        {{input, "--driver-layer", fifo}, "not a regular file"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--plugin", kPlugin, "render", "-o", output};

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "host/host.h"
 #include "host/pipl_reader.h"
@@ -128,6 +129,67 @@ TEST(HostCommands, RenderGivesTheDownsampledOutputOfTheChosenFrame) {
     host.composition().width = vhost::kMaxLayerSide + 1;
     host.composition().effectLayer = -1;
     EXPECT_THROW(host.render(0, 1, 1, out, message), HostError);
+}
+
+TEST(HostCommands, DownsamplingBeyondTheLayerIsRefusedBeforeTheEffectRuns) {
+    Host host(HOST_FIXTURE_EFFECT);
+    host.composition().layers.push_back(vhost::footageLayer("effect", codedImage(5, 3, 0)));
+    host.composition().effectLayer = 0;
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    const A_long* rendersSeen = static_cast<A_long*>(*host.outData().global_data) + 1;  // the fixture counts them
+    const int kMaxInt = std::numeric_limits<int>::max();
+    struct Case {
+        int x, y;
+        int width, height;  // 0: refused
+    } cases[] = {
+        {5, 3, 1, 1},
+        {4, 2, 2, 2},
+        {6, 1, 0, 0},
+        {1, 4, 0, 0},
+        {kMaxInt - 600, 1, 0, 0},
+        {kMaxInt, kMaxInt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        vhost::Image out;
+        std::string message;
+        const A_long rendersBefore = *rendersSeen;
+        if (c.width == 0) {
+            try {
+                host.render(host.frameTime(0), c.x, c.y, out, message);
+                ADD_FAILURE() << c.x << " x " << c.y << " was served";
+            } catch (const HostError& e) {
+                EXPECT_NE(std::string(e.what()).find("the factors go up to 5 and 3"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(*rendersSeen, rendersBefore) << c.x << " x " << c.y << ": the effect ran";
+            continue;
+        }
+        ASSERT_EQ(host.render(host.frameTime(0), c.x, c.y, out, message), PF_Err_NONE) << c.x << " x " << c.y;
+        EXPECT_EQ(out.width, c.width) << c.x;
+        EXPECT_EQ(out.height, c.height) << c.y;
+    }
+}
+
+TEST(HostCommands, FrameSizesHoldForEveryFactor) {
+    Host host;  // the effect's layer never shows, so no effect is needed
+    auto& comp = host.composition();
+    comp.width = 7;
+    comp.height = 5;
+    comp.layers.push_back(vhost::footageLayer("plate", codedImage(3, 9, 0)));
+    comp.layers.push_back(vhost::footageLayer("effect", codedImage(7, 5, 0)));
+    comp.layers.back().visible = false;
+    comp.effectLayer = 1;
+    const int kMaxInt = std::numeric_limits<int>::max();
+    const struct {
+        int factor, width, height;
+    } cases[] = {{1, 7, 5}, {2, 4, 3}, {7, 1, 1}, {kMaxInt - 600, 1, 1}, {kMaxInt, 1, 1}};
+    for (const auto& c : cases) {
+        vhost::Image out;
+        std::string message;
+        ASSERT_EQ(host.renderFrame(0, c.factor, out, message), PF_Err_NONE) << c.factor;
+        EXPECT_EQ(out.width, c.width) << c.factor;
+        EXPECT_EQ(out.height, c.height) << c.factor;
+    }
 }
 
 TEST(HostCommands, SendKeepsTheOutDataAsPrepared) {

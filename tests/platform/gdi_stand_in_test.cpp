@@ -9,6 +9,10 @@
 #include <limits>
 #include <thread>
 
+// The allocation-failure case below wants calloc's null, not the address
+// sanitizer's abort.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 using namespace vx;
 
 namespace {
@@ -40,7 +44,9 @@ TEST(GdiStandIn, RefusedSectionsGiveNoBitmapAndNoBits) {
         {"top-down height", 4, -4, 24},
         {"16-bit", 4, 4, 16},
         {"8-bit", 4, 4, 8},
-        {"byte count overflows", kMax, kMax, 32},
+        {"row byte count overflows a LONG", kMax / 4 + 1, 1, 32},
+        {"row byte count overflows at 24 bits", kMax / 3 + 1, 1, 24},
+        {"both sides at their largest", kMax, kMax, 32},
         {"cannot be allocated", 1 << 28, 1 << 22, 32},
     };
     for (const SectionCase& c : cases) {

@@ -2,6 +2,8 @@
 // message naming the file, the place and what is allowed, and no output at all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "test_support.h"
 
 namespace {
@@ -23,9 +25,35 @@ struct BadFile {
     std::vector<std::string> messages;  // each must appear in the error output
 };
 
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string listPath(size_t depth) {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += "[0]";
+    return path;
+}
+
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+
 std::vector<BadFile> badFiles() {
     const std::string effectOn = ", \"effect\": {}";
     return {
+        {"number beyond a double", withEffect("{\"rotationY\": 1e400}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 1e400 is beyond the range of numbers"}},
+        {"negative number beyond a double", withEffect("{\"rotationY\": {\"keys\": [[0, 1], [4, -2e308]]}}"),
+         {"comp.json:4:50: layers[0].effect.rotationY.keys[1][1]: -2e308 is beyond the range of numbers"}},
+        // The effect object is level 4, rotationY's lists start at 5; level 65 is one too many.
+        {"lists nested too deep", withEffect("{\"rotationY\": " + nested(100000) + "}"),
+         {"comp.json:4:" + std::to_string(28 + 60) + ": layers[0].effect.rotationY" + listPath(60) +
+          ": values nest more than 64 levels deep here"}},
+        {"nested deep enough to pass the parser", withEffect("{\"rotationY\": " + nested(60) + "}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: expected a number"}},
+        {"byte-order mark, bad value", kByteOrderMark + withEffect("{\"rotationY\": 20000}"),
+         {"comp.json:4:28: layers[0].effect.rotationY: 20000 is outside the valid range"}},
+        {"byte-order mark, malformed", kByteOrderMark + "{\"composition\": {\"width\": 64,}}",
+         {"comp.json:1:30: malformed JSON"}},
+        {"byte-order mark, first line", kByteOrderMark + "{\"composition\": {}, \"layer\": []}",
+         {"comp.json:1:21: layer: unknown key \"layer\""}},
         {"malformed JSON", "{\"composition\": {\"width\": 64,}}",
          {"comp.json:1:30: malformed JSON: syntax error while parsing object key"}},
         {"empty file", "", {"comp.json:1:1: malformed JSON"}},
@@ -61,6 +89,20 @@ std::vector<BadFile> badFiles() {
                     effectOn + "}"),
          {"layers[0].source: cannot read image ",
           "seq_0004.png: No such file or directory; composition frame 3 shows sequence frame 4 (firstFrame 1)"}},
+        {"footage a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"folder.png\"" + effectOn + "}"),
+         {"comp.json:3:50: layers[0].source: cannot open image ", "folder.png: is a directory"}},
+        {"footage a FIFO",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"pipe.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot open image ", "pipe.png: not a regular file"}},
+        {"damaged footage",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"damaged.png\"" + effectOn + "}"),
+         {"layers[0].source: cannot decode image ", "damaged.png: the IHDR chunk at byte 8 fails its CRC"}},
+        {"sequence frame a directory",
+         withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"dseq_%04d.png\", \"firstFrame\": 1" +
+                    effectOn + "}"),
+         {"layers[0].source: cannot read image ",
+          "dseq_0002.png: is a directory; composition frame 1 shows sequence frame 2"}},
         {"first frame on a still",
          withLayers("  {\"name\": \"Plate\", \"type\": \"footage\", \"source\": \"plate.png\", \"firstFrame\": 1}"),
          {"layers[0].firstFrame: firstFrame belongs to image sequences"}},
@@ -178,14 +220,23 @@ protected:
         for (int n = 1; n <= 3; ++n) writeTestPicture(*fixtures / ("seq_000" + std::to_string(n) + ".png"), 64, 48, n);
         writeText(*fixtures / "junk.png", "not a picture at all");
         writePng(*fixtures / "big.png", 16385, 1, [](int, int) { return Rgba{1, 2, 3, 255}; });
+        std::filesystem::create_directory(*fixtures / "folder.png");
+        fifo = new FifoWithWatchdog(*fixtures / "pipe.png");
+        writeDamagedPng(*fixtures / "damaged.png");
+        for (int n : {1, 3, 4}) writeTestPicture(*fixtures / ("dseq_000" + std::to_string(n) + ".png"), 64, 48, n);
+        std::filesystem::create_directory(*fixtures / "dseq_0002.png");
     }
     static void TearDownTestSuite() {
+        delete fifo;
+        fifo = nullptr;
         delete fixtures;
         fixtures = nullptr;
     }
     static ScratchDir* fixtures;
+    static FifoWithWatchdog* fifo;
 };
 ScratchDir* BadCompositionTest::fixtures = nullptr;
+FifoWithWatchdog* BadCompositionTest::fifo = nullptr;
 
 TEST_F(BadCompositionTest, EachIsRefusedWithItsMessageAndNothingIsWritten) {
     for (const BadFile& bad : badFiles()) {

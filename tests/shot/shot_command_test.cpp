@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,53 @@ TEST_F(ShotCommandTest, RendersTheFramesOfTheRange) {
     EXPECT_TRUE(isWholePng(dir / "half/f_0002.png", 48, 32));
 }
 
+// The id of a process that has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ShotCommandTest, TemporariesThatKilledRunsLeftAreRemoved) {
+    const std::string out = dir / "killed";
+    std::filesystem::create_directories(out);
+    const std::string ended = std::to_string(endedProcess());
+    struct Entry {
+        std::string name;
+        bool stays;
+    } entries[] = {
+        {".f_0001.png.tmp-" + ended, false},
+        {".f_0002.png.tmp-" + ended, false},
+        {".f_0002.png.tmp-" + std::to_string(getpid()), true},  // its process runs
+        {".f_0004.png.tmp-" + ended, true},                     // not a frame of this run
+        {".notes.txt.tmp-" + ended, true},
+        {".f_0001.png.tmp-x" + ended, true},
+    };
+    for (const Entry& e : entries) writeText(out + "/" + e.name, "half a frame");
+    const RunResult r = render(out, {"--frames", "1-2", "--skip-existing"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(out + "/" + e.name), e.stays) << e.name;
+    EXPECT_TRUE(isWholePng(out + "/f_0001.png", 96, 64));
+    EXPECT_NE(r.err.find("removed 2 temporary files that ended runs left in " + out), std::string::npos) << r.err;
+}
+
+TEST_F(ShotCommandTest, AnUnwritableFolderIsFoundBeforeTheFirstFrame) {
+    std::vector<std::string> folders = {"/sys"};  // takes no files, even from root
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(dir / "locked");
+        std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        folders.push_back(dir / "locked");
+    }
+    for (const std::string& folder : folders) {
+        const RunResult r = render(folder, {"--frames", "0-1"});
+        EXPECT_EQ(r.status, 2) << folder << ": " << r.err;
+        EXPECT_NE(r.err.find("voxtera: cannot write into the output folder " + folder + ": "), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("frame"), std::string::npos) << "no frame was rendered: " << r.err;
+    }
+}
+
 TEST_F(ShotCommandTest, PrintfPatternsAndTimesInSecondsPickTheFrames) {
     const std::string out = dir / "printf";
     // 24 frames a second: 0.125 s is frame 3, 0.2 s lies in frame 4.
@@ -171,6 +219,8 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--frames", "0-5x0"}, "the step must be 1 or more"},
         {{"--jobs", "0"}, "--jobs 0: use 1 to 64 processes"},
         {{"--downsample", "0"}, "--downsample 0: the factor must be 1 or more"},
+        {{"--downsample", "65"}, "--downsample 65 leaves no pixel of the effect layer's 96 x 64 image"},
+        {{"--downsample", "2147483000"}, "photo.png; the largest factor is 64"},
         {{"--background", "plaid"}, "--background plaid: expected"},
         {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
         {{"-o", "x/##/f_####.png"}, "only one run of # may stand for the frame number"},
@@ -197,6 +247,14 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
     const RunResult single = runVoxtera({"render", dir / "still.png", "-o", dir / "still_out.png", "--jobs", "2"});
     EXPECT_EQ(single.status, 2);
     EXPECT_NE(single.err.find("--frames, --jobs and --skip-existing apply to composition files"), std::string::npos);
+    std::filesystem::create_directory(dir / "folder.json");
+    FifoWithWatchdog fifo(dir / "pipe.json");
+    for (const auto& [name, reason] : {std::pair{"folder.json", "is a directory"}, {"pipe.json", "not a regular file"}}) {
+        const RunResult r = runVoxtera({"render", dir / name, "-o", dir / "bad/f_####.png"});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find(std::string(name) + ": cannot read the composition file: " + reason), std::string::npos)
+            << r.err;
+    }
     const RunResult missing = runVoxtera({"render", dir / "none.json", "-o", dir / "bad/f_####.png"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.json: cannot read the composition file: No such file or directory"),

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -117,4 +119,25 @@ RunResult finish(Child& child) {
 RunResult runVoxtera(const std::vector<std::string>& args) {
     Child child = startVoxtera(args);
     return finish(child);
+}
+
+FifoWithWatchdog::FifoWithWatchdog(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path);
+    watchdog_ = std::thread([this, path] {
+        for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+}
+
+FifoWithWatchdog::~FifoWithWatchdog() {
+    done_ = true;
+    watchdog_.join();
+}
+
+void writeDamagedPng(const std::string& path) {
+    writeTestPicture(path, 16, 8);
+    std::string bytes = readFile(path);
+    bytes[8 + 8 + 13] ^= 1;  // IHDR's CRC
+    writeText(path, bytes);
 }

@@ -4,9 +4,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ScratchDir {
@@ -27,6 +29,21 @@ std::string readFile(const std::string& path);
 void writePng(const std::string& path, int width, int height, const std::function<Rgba(int x, int y)>& pixel);
 // A gradient with a bright disc, so that every object type has something to show.
 void writeTestPicture(const std::string& path, int width, int height, int seed = 0);
+// A FIFO at `path`. Should voxtera wait on it, a writer comes after ten seconds
+// and ends the wait, so that a case fails instead of hanging.
+class FifoWithWatchdog {
+public:
+    explicit FifoWithWatchdog(const std::string& path);
+    ~FifoWithWatchdog();
+    FifoWithWatchdog(const FifoWithWatchdog&) = delete;
+    FifoWithWatchdog& operator=(const FifoWithWatchdog&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread watchdog_;
+};
+// A PNG whose IHDR chunk fails its CRC.
+void writeDamagedPng(const std::string& path);
 // Names in the folder (hidden ones too), sorted.
 std::vector<std::string> listFolder(const std::string& path);
 
