@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/cli_error.h"
+#include "media/video_files.h"
 #include "shot/plugin_session.h"
 
 namespace vcli {
@@ -86,6 +87,8 @@ json infoJson(const PluginInfo& info) {
         {"outFlags2", optionalJson(p.outFlags2, number)},
         {"about", info.about},
         {"pipl", hexString(info.piplBytes)},
+        {"outputs", vmedia::writableFormats()},
+        {"video", vmedia::videoBuilt()},
     };
 }
 
@@ -121,7 +124,7 @@ std::string infoText(const PluginInfo& info) {
 int runInfo(const std::string& pluginPath, bool json, std::ostream& out) {
     PluginInfo info = readPluginInfo(pluginPath);
     if (json) out << infoJson(info).dump(2) << "\n";
-    else out << infoText(info);
+    else out << infoText(info) << "outputs       " << vmedia::writableFormats() << "\n" << vmedia::videoSupportText();
     return kExitOk;
 }
 

@@ -5,9 +5,11 @@
 #include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/encode_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
+#include "cli/version_command.h"
 #include "media/media_error.h"
 #include "shot/composition_error.h"
 #include "shot/plugin_session.h"
@@ -30,9 +32,14 @@ int main(int argc, char** argv) {
                  "Exit status: 0 done, 1 the plug-in or the system failed, 2 bad input (usage, files, --set "
                  "values, a missing plug-in).",
                  "voxtera"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
     std::string pluginPath = vshot::defaultPluginPath();
-    app.add_option("--plugin", pluginPath, "The plug-in library to load")->capture_default_str();
+    const char* const pluginHelp =
+        "The plug-in library to load; default: $VOXTERA_PLUGIN, else Voxtera.so next to voxtera, else "
+        "../lib/voxtera/Voxtera.so from it (an installed voxtera)";
+    app.add_option("--plugin", pluginPath, pluginHelp)->capture_default_str();
+    bool version = false;
+    app.add_flag("--version", version, "Print voxtera's version, then the plug-in's PiPL version and about text");
 
     bool infoJson = false;
     CLI::App* info = app.add_subcommand(
@@ -44,7 +51,10 @@ int main(int argc, char** argv) {
                    "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
                    "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
                    "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
-                   "as one lowercase hex string; a property the PiPL lacks is null.");
+                   "as one lowercase hex string; a property the PiPL lacks is null. Also outputs (the file "
+                   "extensions this build writes) and video (whether it reads and writes video).");
+
+    info->add_option("--plugin", pluginPath, pluginHelp);
 
     vcli::ParamsOptions params;
     CLI::App* paramsCmd = app.add_subcommand(
@@ -75,6 +85,14 @@ int main(int argc, char** argv) {
                         "colour an object of red, green, blue, alpha; values a kind lacks are null. With "
                         "--describe, the one control's object.");
 
+    paramsCmd->add_option("--plugin", pluginPath, pluginHelp);
+    paramsCmd->add_option("--settings", params.settings,
+                          "A look (a JSON object of control values by settings field name, as a composition's "
+                          "\"effect\", without keys or layers) applied before the --set values");
+    paramsCmd->add_flag("--export", params.exportLook,
+                        "Print the values that differ from the defaults (--settings, then --set) as a look for "
+                        "--settings, in the listing's order; {} for the defaults");
+
     vcli::RenderOptions render;
     std::string background;
     CLI::App* renderCmd = app.add_subcommand(
@@ -84,10 +102,19 @@ int main(int argc, char** argv) {
         "whole or not at all; on success its name is printed. INPUT ending in .json is a composition file "
         "(see examples/README.md): each frame is rendered to OUT, where #### or %04d stands for the frame number; "
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
-        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written).");
-    renderCmd->add_option("INPUT", render.input, "The picture the effect is applied to (PNG, or any format stb_image reads)")
+        "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written). INPUT that is a video "
+        "clip is its own layer (composition = the clip's size, rate and length), rendered like a composition. "
+        "OUT's extension chooses the format: .png, - (a still's PNG on standard output), or a video (.mp4 H.264, "
+        ".mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, written only when every frame "
+        "rendered (a failed frame: exit 1 and no video).");
+    renderCmd->add_option("INPUT", render.input,
+                          "The picture the effect is applied to (PNG, or any format stb_image reads), a "
+                          "composition file (.json), or a video clip (each frame its own layer)")
         ->required();
-    renderCmd->add_option("-o,--output", render.output, "The PNG to write")->required();
+    renderCmd->add_option("-o,--output", render.output,
+                          "The file to write; its extension chooses the format: .png (- for standard output), "
+                          ".mp4, .mov or .webm (every frame of a composition or clip in one video)")
+        ->required();
     renderCmd->add_option("--set", render.sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
     renderCmd->add_option("--downsample", render.downsample, "Render at 1/N of the full resolution, as a host's preview does")
         ->capture_default_str();
@@ -117,8 +144,37 @@ int main(int argc, char** argv) {
                           "Composition files: render in N worker processes, each loading the plug-in (it renders "
                           "one frame per process at a time)")
         ->capture_default_str();
+    renderCmd->add_option("--plugin", pluginPath, pluginHelp);
+    renderCmd->add_option("--settings", render.settings,
+                          "A look (presets/*.json, or `voxtera params --export`): control values by settings field "
+                          "name applied before the --set values; \"fit\": true in it acts as --fit");
+    renderCmd->add_flag("--fit", render.fit,
+                        "Frame the layer: anchor at its centre, the effect's own camera and point of interest "
+                        "straight in front at the distance where the untransformed layer fills the frame at the "
+                        "view angle; values the look or --set give for these controls win");
     renderCmd->add_flag("--skip-existing", render.skipExisting,
                         "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+    renderCmd->add_option("--png-compression", render.pngCompression,
+                          "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
+        ->capture_default_str();
+    renderCmd->add_option("--crf", render.crf, "Video outputs: constant quality of H.264 and VP9, 0 (best) to 51")
+        ->capture_default_str();
+    renderCmd->add_option("--preset", render.preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow)")
+        ->capture_default_str();
+
+    vcli::EncodeOptions encode;
+    CLI::App* encodeCmd = app.add_subcommand(
+        "encode",
+        "Encode a finished image sequence (PATTERN with #### or %04d for the frame number) into one video: "
+        ".mp4 (H.264), .mov (ProRes 4444 with alpha) or .webm (VP9 with alpha). Frames are taken from the "
+        "lowest number present up to the first gap. Written whole or not at all.");
+    encodeCmd->add_option("PATTERN", encode.pattern, "The frames, e.g. out/f_####.png")->required();
+    encodeCmd->add_option("-o,--output", encode.output, "The video to write")->required();
+    encodeCmd->add_option("--rate", encode.rate, "Frames a second (23.976 and 29.97 are taken as 24000/1001 and 30000/1001)")
+        ->capture_default_str();
+    encodeCmd->add_option("--crf", encode.crf, "Constant quality of H.264 and VP9, 0 (best) to 51")->capture_default_str();
+    encodeCmd->add_option("--preset", encode.preset, "libx264's speed preset")->capture_default_str();
+    encodeCmd->add_flag("--progress", encode.progress, "Show progress on stderr (always shown when stderr is a terminal)");
 
     try {
         app.parse(argc, argv);
@@ -127,9 +183,16 @@ int main(int argc, char** argv) {
         return status == 0 ? vcli::kExitOk : vcli::kExitBadInput;
     }
 
+    if (!version && app.get_subcommands().empty()) {
+        std::cerr << "voxtera: a subcommand is required: info, params or render (voxtera --help)\n";
+        return vcli::kExitBadInput;
+    }
+
     try {
+        if (version) return vcli::runVersion(pluginPath, std::cout);
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
+        if (*encodeCmd) return vcli::runEncode(encode, std::cout);
         if (*renderCmd) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);

@@ -4,6 +4,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/control_fields.h"
+#include "cli/look_values.h"
 #include "cli/param_describe.h"
 #include "cli/param_listing.h"
 
@@ -20,8 +21,23 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
 }
 
 void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args) {
+    applyValuesAndNotify(session, checkSetValues(args, session.registeredControls()));
+}
+
+vshot::Look readLookOption(const std::string& path) {
+    if (path.empty()) return {};
+    return vshot::loadLookFile(path, vshot::catalogFromControls());
+}
+
+std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vshot::Look& look,
+                                       const std::vector<SetArgument>& args) {
+    std::vector<SetValue> values = lookSetValues(look);
+    for (const SetValue& v : checkSetValues(args, session.registeredControls())) values.push_back(v);
+    return values;
+}
+
+void applyValuesAndNotify(vshot::PluginSession& session, const std::vector<SetValue>& values) {
     const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
-    const std::vector<SetValue> values = checkSetValues(args, controls);
     applySetValues(session.host(), values);
 
     std::vector<int> changed;
@@ -34,10 +50,17 @@ void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgu
 }
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
+    const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
+    if (options.exportLook && options.json) throw BadInput("--export prints a look, --json the listing: give one");
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
-    applySetsAndNotify(session, args);
+    const std::vector<SetValue> chosen = lookAndSetValues(session, look, args);
+    if (options.exportLook) {
+        out << exportLook(chosen, look.fit);
+        return kExitOk;
+    }
+    applyValuesAndNotify(session, chosen);
 
     const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
     std::vector<PF_ParamDef> values(controls.size());

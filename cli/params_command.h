@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/set_values.h"
+#include "shot/look_file.h"
 #include "shot/plugin_session.h"
 
 namespace vcli {
@@ -14,6 +15,8 @@ namespace vcli {
 struct ParamsOptions {
     std::vector<std::string> sets;
     bool json = false;
+    std::string settings;  // a look read before the --set values; "" for none
+    bool exportLook = false;  // print the values that differ from the defaults, as a look
     bool wide = false;     // every column
     std::string filter;    // a fragment of a field, name or group path; "" lists all
     std::string describe;  // one control to describe; "" for the listing
@@ -25,6 +28,13 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
 // the plug-in of the change the way a host does when a user edits a supervised
 // control (Object Type when none was named), so hidden flags follow the values.
 void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args);
+// The same for values already checked (a look's, fitted ones, checked --set values).
+void applyValuesAndNotify(vshot::PluginSession& session, const std::vector<SetValue>& values);
+
+// What --settings FILE and the --set values give, in that order (last wins).
+std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vshot::Look& look,
+                                       const std::vector<SetArgument>& args);
+vshot::Look readLookOption(const std::string& path);  // --settings; "" reads nothing
 
 // Splits and resolves every --set against the control table (no plug-in needed).
 std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets);

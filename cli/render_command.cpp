@@ -4,17 +4,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <ostream>
 
 #include "cli/cli_error.h"
+#include "cli/clip_render.h"
+#include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "cli/setting_warnings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/output_folder.h"
+#include "media/video_files.h"
 #include "shot/color_parse.h"
 #include "shot/frame_render.h"
 #include "shot/interrupt.h"
@@ -35,6 +39,8 @@ vhost::ImagePtr loadLayer(const std::string& path, const char* role) {
 
 void checkOutputPath(const std::string& path) {
     if (path.empty()) throw BadInput("no output file given (-o OUT.png)");
+    if (path == "-") return;  // standard output
+    if (const std::string problem = vmedia::outputFormatProblem(path); !problem.empty()) throw BadInput(problem);
     if (path.back() == '/') throw BadInput("output " + path + " is a folder, not a file name");
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -57,9 +63,18 @@ vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& opt
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
-    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
+    if (options.pngCompression < 0 || options.pngCompression > vmedia::kMaxPngCompression)
+        throw BadInput("--png-compression " + std::to_string(options.pngCompression) +
+                       ": use 0 (none, fastest) to 9 (smallest files)");
+    if (isCompositionFile(options.input)) {
+        if (options.fit || !options.settings.empty())
+            throw BadInput("--fit and --settings apply to a still; a composition file gives \"fit\" and the "
+                           "look in its layer's \"effect\"");
+        return renderComposition(pluginPath, options);
+    }
+    if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
-        throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json)");
+        throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
     // Everything the user typed is checked before the plug-in sees anything.
     if (options.downsample < 1)
         throw BadInput("--downsample " + std::to_string(options.downsample) + ": the factor must be 1 or more");
@@ -68,8 +83,14 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         background = vshot::parseColor(*options.background);
         if (!background) throw BadInput("--background " + *options.background + ": expected " + vshot::colorForms());
     }
+    const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     checkOutputPath(options.output);
+    const bool video = options.output != "-" && vmedia::isVideoOutput(options.output);
+    vmedia::VideoSettings videoSettings{options.crf, options.preset};
+    if (video)
+        if (const std::string problem = vmedia::videoSettingsProblem(videoSettings); !problem.empty())
+            throw BadInput(problem);
 
     vshot::FrameLayers layers;
     layers.input = loadLayer(options.input, "input image");
@@ -80,13 +101,23 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
                        " input image " + options.input + "; the largest factor is " + std::to_string(largestFactor));
     if (!options.sourceLayer.empty()) layers.source = loadLayer(options.sourceLayer, "source layer");
     if (!options.driverLayer.empty()) layers.driver = loadLayer(options.driverLayer, "driver layer");
+    if (video) {
+        const int ds = options.downsample;
+        const std::string problem = vmedia::videoSizeProblem(options.output, (layers.input->width + ds - 1) / ds,
+                                                             (layers.input->height + ds - 1) / ds);
+        if (!problem.empty()) throw BadInput(problem);
+    }
 
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
     vshot::setUpComposition(session.host(), layers);
-    applySetsAndNotify(session, args);
-    reportIneffectiveSettings(singlePictureWarnings(session.host(), givenBySets(args), options.driverLayer),
-                              options.strict, std::cerr);
+    std::vector<SetValue> values = lookAndSetValues(session, look, args);
+    if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
+    applyValuesAndNotify(session, values);
+    std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
+    for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
+    reportIneffectiveSettings(singlePictureWarnings(session.host(), given, options.driverLayer), options.strict,
+                              std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress
     // callback answers with the interrupt code, and no file is written.
@@ -108,7 +139,23 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         std::cerr << "voxtera: interrupted; " << options.output << " not written\n";
         return kExitInterrupted;
     }
-    vmedia::writeFileAtomically(options.output, vmedia::encodePng(filePixels(frame, options, background)));
+    const vmedia::RgbaImage pixels = filePixels(frame, options, background);
+    if (options.output == "-") {
+        // The PNG alone on standard output, for a pipe.
+        const std::vector<uint8_t> png = vmedia::encodePng(pixels, options.pngCompression);
+        if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
+            throw CommandFailed("cannot write the PNG to standard output");
+        return kExitOk;
+    }
+    if (video) {
+        // A still as a one-frame video, at a common rate.
+        std::unique_ptr<vmedia::VideoOutput> file =
+            vmedia::openVideoOutput(options.output, pixels.width, pixels.height, 25, videoSettings);
+        file->write(pixels);
+        file->finish();
+    } else {
+        vmedia::writeFileAtomically(options.output, vmedia::encodePng(pixels, options.pngCompression));
+    }
     out << "wrote " << options.output << " (" << frame.width << " x " << frame.height << ")\n";
     return kExitOk;
 }

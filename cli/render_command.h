@@ -1,4 +1,5 @@
-// `voxtera render INPUT -o OUT`: one image in, the effect's frame out as a PNG.
+// `voxtera render INPUT -o OUT`: one image in, the effect's frame out as a PNG
+// (or a one-frame video); a composition file or a video clip in, every frame out.
 #pragma once
 
 #include <iosfwd>
@@ -18,11 +19,17 @@ struct RenderOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     bool progress = false;  // also shown when stderr is a terminal
+    std::string settings;   // a look read before the --set values; "" for none
+    bool fit = false;       // frame the layer with the effect's own camera
     bool strict = false;    // settings without effect are refused (exit 2) instead of warned of
     // Composition files (.json) only:
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; "" for every frame
     int jobs = 1;
     bool skipExisting = false;
+    // Outputs:
+    int pngCompression = 1;  // 0 (none) to 9
+    int crf = 18;            // video outputs: libx264 / VP9 constant quality
+    std::string preset = "medium";
 };
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);

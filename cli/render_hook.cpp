@@ -27,6 +27,9 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     shot.premultiplied = options.premultiplied;
     shot.background = options.background;
     shot.pluginPath = pluginPath;
+    shot.pngCompression = options.pngCompression;
+    shot.crf = options.crf;
+    shot.preset = options.preset;
     shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
     shot.strict = options.strict;
     return vshot::renderShot(shot);

@@ -13,6 +13,12 @@ std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets
     return given;
 }
 
+std::vector<vref::GivenSetting> givenByLook(const vshot::Look& look, const std::string& file) {
+    std::vector<vref::GivenSetting> given;
+    for (const vshot::EffectParam& p : look.params) given.push_back({p.info.field, file + ": " + p.info.field});
+    return given;
+}
+
 std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
                                                const std::string& driverLayerFile) {
     vref::RenderUse use;

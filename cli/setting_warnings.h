@@ -7,6 +7,7 @@
 
 #include "cli/set_values.h"
 #include "reference/ineffective_settings.h"
+#include "shot/look_file.h"
 
 namespace vhost {
 class Host;
@@ -16,6 +17,9 @@ namespace vcli {
 
 // The settings the user gave with --set, each named by its argument.
 std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets);
+
+// The settings a look read with --settings gives, each named by the file and field.
+std::vector<vref::GivenSetting> givenByLook(const vshot::Look& look, const std::string& file);
 
 // The use a single picture makes of the values now in the host, with the settings
 // the user gave (--set, a look file) and the driver layer file, if any.

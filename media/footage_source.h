@@ -31,6 +31,12 @@ public:
     // Frame `number` as premultiplied pixels; ReadError "cannot open image ..."
     // or "cannot decode image ...".
     virtual vhost::ImagePtr frameAt(long long number) const = 0;
+    // Frames a second of footage with its own time base (video): frame numbers
+    // then count from its first frame at that rate. 0: one number a
+    // composition frame (stills, image sequences).
+    virtual double ownFrameRate() const { return 0; }
+    // Frames in the footage, -1 when unbounded (stills, sequences).
+    virtual long long frameCount() const { return -1; }
 };
 
 using FootageSourcePtr = std::shared_ptr<const FootageSource>;

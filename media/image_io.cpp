@@ -1,7 +1,5 @@
 #include "media/image_io.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,29 +8,10 @@
 #include <memory>
 
 #include "media/media_error.h"
+#include "media/png/png_file.h"
 #include "media/png_check.h"
 #include "media/regular_file.h"
 
-namespace {
-
-// stb_image_write's own deflate is weak; zlib's is what PNG readers expect.
-unsigned char* zlibCompress(unsigned char* data, int length, int* outLength, int quality) {
-    uLongf size = compressBound(uLong(length));
-    auto* out = static_cast<unsigned char*>(std::malloc(size));
-    if (!out) return nullptr;
-    if (compress2(out, &size, data, uLong(length), std::clamp(quality, 1, 9)) != Z_OK) {
-        std::free(out);
-        return nullptr;
-    }
-    *outLength = int(size);
-    return out;
-}
-
-}  // namespace
-
-#define STBIW_ZLIB_COMPRESS zlibCompress
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #pragma GCC diagnostic push
@@ -40,7 +19,6 @@ unsigned char* zlibCompress(unsigned char* data, int length, int* outLength, int
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace vmedia {
@@ -66,10 +44,30 @@ RgbaImage loadImage(const std::string& path) {
     const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
     const std::string failure = "cannot decode image " + path + ": ";
     if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
-    // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
+    RgbaImage img;
     if (isPng(bytes.data(), bytes.size())) {
+        // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
         const std::string damage = pngDamage(bytes.data(), bytes.size());
         if (!damage.empty()) throw ReadError(failure + damage);
+        DecodedPng png;
+        try {
+            png = decodePng(bytes.data(), bytes.size(), path);
+        } catch (const PngError& e) {
+            throw ReadError(e.what());
+        }
+        if (png.sixteenBit) {
+            // Once a process: a sequence of such files would repeat it for every frame.
+            static bool said = false;
+            if (!said)
+                std::fprintf(stderr, "voxtera: note: %s has 16 bits a channel; the effect works in 8 bits, so it is "
+                                     "rounded to 8 (and so is any other 16-bit picture read)\n",
+                             path.c_str());
+            said = true;
+        }
+        img.width = png.width;
+        img.height = png.height;
+        img.rgba = std::move(png.rgba);
+        return img;
     }
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> data(
@@ -78,7 +76,6 @@ RgbaImage loadImage(const std::string& path) {
         const char* reason = stbi_failure_reason();
         throw ReadError(failure + (reason ? reason : "unknown format"));
     }
-    RgbaImage img;
     img.width = w;
     img.height = h;
     img.rgba.assign(data.get(), data.get() + size_t(w) * size_t(h) * 4);
@@ -131,17 +128,12 @@ RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb bg) {
     });
 }
 
-std::vector<uint8_t> encodePng(const RgbaImage& image) {
-    std::vector<uint8_t> bytes;
-    auto append = [](void* context, void* data, int size) {
-        auto* out = static_cast<std::vector<uint8_t>*>(context);
-        out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
-    };
-    if (image.width <= 0 || image.height <= 0 ||
-        !stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4))
-        throw WriteError("cannot encode a " + std::to_string(image.width) + " x " +
-                         std::to_string(image.height) + " PNG");
-    return bytes;
+std::vector<uint8_t> encodePng(const RgbaImage& image, int compression) {
+    try {
+        return encodePng(image.rgba.data(), image.width, image.height, compression);
+    } catch (const PngError& e) {
+        throw WriteError(e.what());
+    }
 }
 
 }  // namespace vmedia

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "media/png/png_file.h"
 #include "media/rgb.h"
 
 namespace vmedia {
@@ -18,7 +19,8 @@ struct RgbaImage {
     std::vector<uint8_t> rgba;
 };
 
-// Decodes any picture stb_image reads; ReadError naming the file and the decoder's reason.
+// Decodes any picture stb_image reads (PNG through media/png: 16-bit PNG is
+// rounded to 8 bits, with a note on stderr once a process); ReadError naming the file and the decoder's reason.
 RgbaImage loadImage(const std::string& path);
 
 // round(c * a / 255) per colour channel.
@@ -30,6 +32,7 @@ RgbaImage premultipliedBytes(const vhost::Image& premultiplied);
 // Premultiplied colour over an opaque background: c + round(bg * (255 - a) / 255), clamped.
 RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb background);
 
-std::vector<uint8_t> encodePng(const RgbaImage& image);
+// Compression 0 (none) to 9 (tightest, slowest); the default is fast.
+std::vector<uint8_t> encodePng(const RgbaImage& image, int compression = kDefaultPngCompression);
 
 }  // namespace vmedia

@@ -22,8 +22,6 @@
 
 namespace vmedia {
 
-namespace {
-
 bool processRuns(long pid) {
 #ifdef _WIN32
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
@@ -36,6 +34,8 @@ bool processRuns(long pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 #endif
 }
+
+namespace {
 
 // The process id in ".NAME.tmp-PID" when NAME is one of `names`, else 0.
 long temporaryOwner(const std::string& entry, const std::set<std::string>& names) {

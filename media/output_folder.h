@@ -12,6 +12,9 @@ namespace vmedia {
 // system's reason. Nothing is left behind.
 std::string writeProblem(const std::string& path);
 
+// Whether process `pid` is running (or cannot be asked, so may be).
+bool processRuns(long pid);
+
 // Removes the temporaries of these file names in `folder` whose process has
 // ended; other files, and temporaries of a running process, stay. The number removed.
 size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names);

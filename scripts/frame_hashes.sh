@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Renders a fixed set of scenes through build/bin/voxtera and prints the sha256 of
-# each output, one "name hash" line per frame. Compare two runs with diff to check
+# each output's pixels, one "name hash" line per frame. Compare two runs with diff to check
 # that a change leaves every pixel alone. FULL=1 adds the four 1080p object types.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,12 +9,16 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 photo=examples/photo.png
 
+# Of the pixels, not the file's bytes, so that a change of PNG encoder or level
+# leaves them alone.
+pixels() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgba - | sha256sum | cut -d' ' -f1; }
+
 still() {  # name, then voxtera render arguments after the input
     local name=$1; shift
     local form=--premultiplied
     if [[ $1 == --straight ]]; then form=; shift; fi
     "$bin" render "$photo" -o "$out/$name.png" $form "$@" >/dev/null
-    echo "$name $(sha256sum <"$out/$name.png" | cut -d' ' -f1)"
+    echo "$name $(pixels "$out/$name.png")"
 }
 
 for type in Point Sphere Surface Grid "Vertical Lines" "Horizontal Lines"; do
@@ -38,7 +42,7 @@ still own_lights --downsample 4 --set objectType=Surface --set useCompositionLig
 still straight --straight --downsample 4 --set objectType=Surface
 still background --straight --downsample 4 --background "#203040"
 "$bin" render examples/dolly.json -o "$out/dolly_####.png" --frames 0-2 --downsample 2 >/dev/null
-for f in "$out"/dolly_*.png; do echo "$(basename "$f" .png) $(sha256sum <"$f" | cut -d' ' -f1)"; done
+for f in "$out"/dolly_*.png; do echo "$(basename "$f" .png) $(pixels "$f")"; done
 
 if [[ ${FULL:-0} == 1 ]]; then
     big=$out/hd.png
@@ -58,6 +62,6 @@ open(sys.argv[1], "wb").write(png)
 PY
     for type in Point Sphere Surface Grid; do
         "$bin" render "$big" -o "$out/hd_$type.png" --premultiplied --set "objectType=$type" >/dev/null
-        echo "hd_$type $(sha256sum <"$out/hd_$type.png" | cut -d' ' -f1)"
+        echo "hd_$type $(pixels "$out/hd_$type.png")"
     done
 fi

@@ -16,3 +16,7 @@ $v render $p -o $d/driven_grid.png --set objectType=Grid --set enableLayerDriver
 $v render $p -o $d/dof_on.png --set objectType=Sphere --set rotationY=60 --set cameraPositionZ=-300 \
    --set sphereXDownsample=12 --set sphereYDownsample=12 --set sphereSize=5 --set depthOfField=on \
    --set focalDistance=200 --set enableMotionBlur=off --background black
+# The looks in presets/, small.
+for look in lit-spheres wavy-grid dust-cloud foggy-surface; do
+  $v render $p -o $d/preset_$look.png --settings presets/$look.json --downsample 2 --background black
+done

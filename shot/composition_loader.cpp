@@ -8,7 +8,9 @@
 #include "media/regular_file.h"
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
+#include "shot/layer_fit.h"
 #include "shot/layer_reader.h"
+#include "shot/shot_error.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
@@ -16,19 +18,6 @@ namespace vshot {
 namespace {
 
 constexpr double kMaxDurationFrames = 1000000;  // keeps every time within the host's 32-bit units
-
-// nlohmann's reason without its own "[json.exception...] parse error at ...:" prefix.
-std::string parseReason(const std::string& what) {
-    std::string reason = what;
-    const size_t at = reason.find("parse error");
-    if (at != std::string::npos) {
-        const size_t colon = reason.find(": ", at);
-        if (colon != std::string::npos) reason = reason.substr(colon + 2);
-    }
-    std::string oneLine;
-    for (char c : reason) oneLine += c == '\n' ? std::string("\\n") : std::string(1, c);
-    return oneLine;
-}
 
 // nlohmann's text without its "[json.exception.kind.N] " prefix.
 std::string jsonReason(const std::string& what) {
@@ -75,6 +64,28 @@ void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
                                       "shutterAngle is 0 to 360 degrees");
 }
 
+// Fitting needs the effect layer's size and a camera distance within range at
+// every view angle the shot keys (the distance is monotone between keys).
+void readFit(const Reader& reader, const Json& effect, const std::string& where, const ParamCatalog& catalog,
+             CompositionFile& c) {
+    c.fit = readEffectFit(reader, effect, where);
+    if (!c.fit) return;
+    const FootageClip& clip = c.layers[size_t(c.effectLayer)].footage;
+    const vmedia::PictureSize size = clip.pictures->probe(clip.firstFrame);
+    c.fitWidth = size.width;
+    c.fitHeight = size.height;
+    std::vector<double> angles;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "viewAngle")
+            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
+    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
+    try {
+        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
+    } catch (const ShotInputError& e) {
+        fail(reader, memberPath(where, kFitKey), e.what());
+    }
+}
+
 // Names and types first, so that layer parameters can name any layer.
 void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c) {
     if (!layers.is_array() || layers.empty())
@@ -113,29 +124,7 @@ CompositionFile readCompositionText(const std::string& text, const std::string& 
     c.baseDir = baseDir;
     c.locations = locateJson(text);
     Reader reader{file, &c.locations, 0};
-    const auto failIfTooDeep = [&] {
-        if (!c.locations.tooDeep.empty())
-            fail(reader, c.locations.tooDeep,
-                 "values nest more than " + std::to_string(kMaxJsonDepth) +
-                     " levels deep here; a composition file needs a handful");
-    };
-
-    Json root;
-    try {
-        root = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
-        const size_t offset = e.byte > 0 ? e.byte - 1 : 0;
-        throw CompositionError(problemText(file, positionOfOffset(text, offset), "", "malformed JSON: " + parseReason(e.what())));
-    } catch (const Json::out_of_range& e) {
-        if (!c.locations.hugeNumber.empty())
-            fail(reader, c.locations.hugeNumber,
-                 c.locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
-        failIfTooDeep();
-        throw;
-    }
-    failIfTooDeep();
-    if (!c.locations.duplicateKeys.empty())
-        failAtKey(reader, c.locations.duplicateKeys.front(), "this key is given twice in the same object");
+    Json root = parseJsonText(reader, text, "a composition file");
 
     expectObject(reader, root, "", {"composition", "layers"});
     if (!root.contains("composition")) fail(reader, "", "\"composition\" is required: {\"composition\": {...}, \"layers\": [...]}");
@@ -160,6 +149,7 @@ CompositionFile readCompositionText(const std::string& text, const std::string& 
                           "); exactly one layer carries \"effect\"");
         c.effectLayer = int(i);
         c.params = readEffectParams(reader, layers[i]["effect"], where, c, catalog);
+        readFit(reader, layers[i]["effect"], where, catalog, c);
     }
     if (c.effectLayer < 0)
         fail(reader, "layers", "no layer carries an \"effect\"; add \"effect\": {...} to the footage layer it applies to");
@@ -167,6 +157,34 @@ CompositionFile readCompositionText(const std::string& text, const std::string& 
 }
 
 }  // namespace
+
+Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind) {
+    const JsonLocations& locations = *reader.locations;
+    const auto failIfTooDeep = [&] {
+        if (!locations.tooDeep.empty())
+            fail(reader, locations.tooDeep,
+                 "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep here; " + kind +
+                     " needs a handful");
+    };
+    Json root;
+    try {
+        root = Json::parse(text, nullptr, true, true);
+    } catch (const Json::parse_error& e) {
+        throw CompositionError(malformedJsonText(text, reader.file, e.byte, e.what()));
+    } catch (const Json::out_of_range& e) {
+        if (!locations.hugeNumber.empty())
+            fail(reader, locations.hugeNumber,
+                 locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
+        failIfTooDeep();
+        throw;
+    }
+    failIfTooDeep();
+    if (!locations.duplicateKeys.empty())
+        failAtKey(reader, locations.duplicateKeys.front(), "this key is given twice in the same object");
+    return root;
+}
+
+std::string jsonProblemText(const std::string& what) { return jsonReason(what); }
 
 CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
                                      const ParamCatalog& catalog) {

@@ -7,6 +7,7 @@
 
 #include "shot/composition_model.h"
 #include "shot/param_catalog.h"
+#include "shot/value_reader.h"
 
 namespace vshot {
 
@@ -22,6 +23,14 @@ struct EffectPicture {
     int width = 0, height = 0;
     std::string name;  // "image PATH", or "composition" when the layer has no picture
 };
+
+// Parses a JSON text (comments allowed) read by `reader` (whose locations are the
+// text's), refusing with a CompositionError at the place what the readers cannot
+// take: malformed text, numbers beyond a double, nesting too deep, keys given
+// twice. `kind` names the file in messages ("a composition file").
+Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind);
+// The parser's message without its own prefix.
+std::string jsonProblemText(const std::string& what);
 
 // Every sequence frame that rendering these composition frames reads exists and
 // has a picture the host takes.

@@ -77,6 +77,8 @@ struct CompositionFile {
     std::vector<LayerEntry> layers;  // top to bottom
     int effectLayer = -1;
     std::vector<EffectParam> params;
+    bool fit = false;  // the effect block's "fit": frame the effect layer with the effect's own camera
+    int fitWidth = 0, fitHeight = 0;  // the effect layer's size it frames (its first picture)
     JsonLocations locations;
 };
 

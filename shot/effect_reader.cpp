@@ -84,11 +84,19 @@ ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const Compos
 
 }  // namespace
 
+const char* const kFitKey = "fit";
+
+bool readEffectFit(const Reader& reader, const Json& effect, const std::string& path) {
+    if (!effect.is_object() || !effect.contains(kFitKey)) return false;
+    return readBool(reader, effect[kFitKey], memberPath(path, kFitKey));
+}
+
 std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effect, const std::string& path,
                                           const CompositionFile& composition, const ParamCatalog& catalog) {
     if (!effect.is_object()) fail(reader, path, "expected an object of parameter values by settings field name");
     std::vector<EffectParam> params;
     for (auto it = effect.begin(); it != effect.end(); ++it) {
+        if (it.key() == kFitKey) continue;
         const std::string where = memberPath(path, it.key());
         const ParamInfo* info = findParam(catalog, it.key());
         if (!info) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <utility>
 
+#include "media/frame_mapping.h"
 #include "media/media_error.h"
 #include "shot/frame_time.h"
 
@@ -21,7 +22,10 @@ struct SequenceCache {
 }  // namespace
 
 long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate) {
-    long long index = footageFrameAt(seconds, frameRate, footage.startTime);
+    const double ownRate = footage.pictures ? footage.pictures->ownFrameRate() : 0;
+    long long index = ownRate > 0 ? vmedia::videoFrameAt(seconds, footage.startTime / frameRate,
+                                                         vmedia::rateFromNumber(ownRate))
+                                  : footageFrameAt(seconds, frameRate, footage.startTime);
     const long long length = footage.length;
     if (footage.outside == FootageClip::Outside::Loop && length > 0) index = ((index % length) + length) % length;
     if (footage.outside == FootageClip::Outside::Hold && length > 0)
@@ -38,7 +42,7 @@ vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, s
     const vmedia::FootageSourcePtr pictures = footage.pictures;
     const FootageClip clip = footage;
     return [cache, pictures, clip, frameRate, log](double seconds) -> vhost::ImagePtr {
-        const long long number = sequenceNumberAt(clip, seconds, frameRate);
+        const long long number = sequenceNumberAt(clip, compositionSeconds(seconds, frameRate), frameRate);
         for (auto it = cache->frames.begin(); it != cache->frames.end(); ++it) {
             if (it->first != number) continue;
             auto hit = *it;

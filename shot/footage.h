@@ -17,7 +17,9 @@ struct FootageLog {
     std::vector<std::string> problems;
 };
 
-// The sequence file number the clip shows at a composition time.
+// The sequence file number the clip shows at a composition time; for a video,
+// its own frame (counted from its first at its own rate: the last frame at or
+// before the time).
 long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate);
 
 // The picture of the layer at a composition time; sequence frames decoded once

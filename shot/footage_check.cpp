@@ -76,11 +76,14 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
-                         std::string(e.what()) + "; composition frame " + std::to_string(at) +
-                             " shows sequence frame " + std::to_string(number) + " (firstFrame " +
-                             std::to_string(f.firstFrame) +
+                         std::string(e.what()) + "; composition frame " + std::to_string(at) + " shows " +
+                             (f.pictures->ownFrameRate() > 0 ? "video frame " + std::to_string(number)
+                                                              : "sequence frame " + std::to_string(number) +
+                                                                    " (firstFrame " + std::to_string(f.firstFrame)) +
                              (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
-                             "); \"loop\": true or \"hold\": true fill the time outside the files");
+                             (f.pictures->ownFrameRate() > 0 ? "" : ")") +
+                             "; \"loop\": true or \"hold\": true fill the time outside the " +
+                             (f.pictures->ownFrameRate() > 0 ? "video" : "files"));
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),

@@ -14,6 +14,10 @@ double framesAt(double seconds, double frameRate) { return seconds * frameRate; 
 
 double secondsAt(double frames, double frameRate) { return frames / frameRate; }
 
+double compositionSeconds(double hostSeconds, double frameRate) {
+    return frameRate > 0 ? hostSeconds * (double(std::lround(frameRate * 100.0)) / 100.0) / frameRate : hostSeconds;
+}
+
 A_long hostTimeOfFrame(int frame) { return A_long(frame) * kUnitsPerFrame; }
 
 long long sequenceFrameAt(double seconds, double frameRate, long long firstFrame) {

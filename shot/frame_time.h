@@ -10,6 +10,10 @@ namespace vshot {
 constexpr A_long kUnitsPerFrame = 100;
 
 double framesAt(double seconds, double frameRate);
+// The composition's own seconds at a time the host gives: the host counts
+// round(frame rate x 100) units a second, so at 23.976 frames a second its
+// seconds run 0.02 % fast, enough to show the frame before from frame 1 on.
+double compositionSeconds(double hostSeconds, double frameRate);
 double secondsAt(double frames, double frameRate);
 A_long hostTimeOfFrame(int frame);
 // The image-sequence frame shown at `seconds`: the composition frame whose span

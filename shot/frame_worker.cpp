@@ -77,7 +77,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            vmedia::writeFileAtomically(path, vmedia::encodePng(filePixels(image, plan)));
+            vmedia::writeFileAtomically(path, vmedia::encodePng(filePixels(image, plan), plan.pngCompression));
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             continue;

@@ -4,6 +4,7 @@
 
 #include "hostapi/fixed_point.h"
 #include "shot/frame_time.h"
+#include "shot/layer_fit.h"
 
 namespace vshot {
 
@@ -154,6 +155,40 @@ std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const Compositi
     return animators;
 }
 
+namespace {
+
+const EffectParam* paramNamed(const CompositionFile& file, const std::string& field) {
+    for (const EffectParam& p : file.params)
+        if (p.info.field == field) return &p;
+    return nullptr;
+}
+
+// The fitted values the effect block does not give itself, following a keyed
+// view angle (the loader checked they stay in range).
+void applyFit(vhost::Host& host, const CompositionFile& file) {
+    const ParamCatalog catalog = catalogFromControls();
+    const EffectParam* angle = paramNamed(file, "viewAngle");
+    const Track angleTrack = angle ? angle->track : constantTrack(findParam(catalog, "viewAngle")->defaultValue[0]);
+    const std::vector<std::string>& fields = fittedFields();
+    const std::vector<FittedValue> fitted = fitToLayer(catalog, file.fitWidth, file.fitHeight, numberAt(angleTrack, 0));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (paramNamed(file, fields[i])) continue;
+        const int index = fitted[i].param->index;
+        if (isConstant(angleTrack)) {
+            host.setFixed(index, fitted[i].value);
+            continue;
+        }
+        const double rate = file.frameRate;
+        const int width = file.fitWidth, height = file.fitHeight;
+        host.setAnimator(index, [catalog, angleTrack, rate, width, height, i](PF_ParamDef& def, double seconds) {
+            const double viewAngle = numberAt(angleTrack, framesAt(seconds, rate));
+            setValue(def, ParamKind::Number, Value{fitToLayer(catalog, width, height, viewAngle)[i].value, 0, 0});
+        });
+    }
+}
+
+}  // namespace
+
 void applyEffectParams(vhost::Host& host, const CompositionFile& file) {
     for (const EffectParam& p : file.params) {
         if (!isConstant(p.track) || p.info.kind == ParamKind::Layer) continue;
@@ -172,6 +207,7 @@ void applyEffectParams(vhost::Host& host, const CompositionFile& file) {
         }
     }
     for (auto& [index, animator] : paramAnimators(file)) host.setAnimator(index, animator);
+    if (file.fit) applyFit(host, file);
 
     for (const EffectParam& p : file.params) {
         if (p.info.kind != ParamKind::Layer) continue;

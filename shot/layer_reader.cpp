@@ -6,6 +6,7 @@
 
 #include "media/footage_source.h"
 #include "media/media_error.h"
+#include "media/video_files.h"
 #include "shot/composition_error.h"
 #include "shot/footage.h"
 
@@ -74,7 +75,7 @@ void readLook(const Reader& reader, const Json& layer, LayerEntry& entry) {
     }
 }
 
-// Where the sequence sits in the composition, and what shows outside its files.
+// Where the sequence or video sits in the composition, and what shows outside its frames.
 void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
     FootageClip& f = entry.footage;
     const std::string& p = entry.path;
@@ -85,6 +86,10 @@ void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
         failAtKey(reader, memberPath(p, "hold"), "loop and hold exclude each other; a sequence loops or holds its ends");
     if (!loop && !hold) return;
     f.outside = loop ? FootageClip::Outside::Loop : FootageClip::Outside::Hold;
+    if (f.pictures->frameCount() >= 0) {  // a video knows its length
+        f.length = f.pictures->frameCount();
+        return;
+    }
     while (f.length < kMaxSequenceLength && std::filesystem::exists(f.pictures->nameOf(f.firstFrame + f.length)))
         ++f.length;
     if (f.length == 0)
@@ -119,8 +124,9 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
             fail(reader, path, "firstFrame belongs to image sequences, whose source has %04d or #### for the number");
         f.firstFrame = readWholeNumber(reader, layer["firstFrame"], path, 0, 999999999);
     }
+    const bool video = !f.files.sequence && vmedia::looksLikeVideo(f.files.before);
     for (const char* key : {"startTime", "loop", "hold"})
-        if (layer.contains(key) && !f.files.sequence)
+        if (layer.contains(key) && !f.files.sequence && !video)
             fail(reader, memberPath(entry.path, key),
                  std::string(key) + " belongs to image sequences, whose source has %04d or #### for the number; "
                                     "inPoint and outPoint say when a still shows");
@@ -130,15 +136,21 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
         return;  // frames are checked once the frames to render are known
     }
 
+    // A video is opened and its first frame decoded here, so a file that cannot
+    // be played is refused before anything renders.
     try {
-        f.pictures = vmedia::openStill(f.files.before);
+        f.pictures = video ? vmedia::openVideo(f.files.before) : vmedia::openStill(f.files.before);
     } catch (const vmedia::ReadError& e) {
         fail(reader, sourcePath, e.what());
+    }
+    if (video) {
+        f.firstFrame = 0;  // a video's frames count from its first
+        readTiming(reader, layer, entry);
     }
     const vmedia::PictureSize size = f.pictures->probe(0);
     if (size.width > vhost::kMaxLayerSide || size.height > vhost::kMaxLayerSide)
         fail(reader, sourcePath,
-             "image " + f.files.before + " is " + std::to_string(size.width) + " x " +
+             (video ? "video " : "image ") + f.files.before + " is " + std::to_string(size.width) + " x " +
                  std::to_string(size.height) + " pixels; the host takes layers up to " +
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }

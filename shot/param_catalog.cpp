@@ -18,14 +18,25 @@ ParamCatalog catalogFromControls() {
             case vx::ControlKind::Popup:
                 p.kind = ParamKind::Popup;
                 p.choices = splitChoices(c.choices ? c.choices : "");
+                p.defaultValue = {double(c.dflt), 0, 0};
                 break;
-            case vx::ControlKind::Checkbox: p.kind = ParamKind::Checkbox; break;
-            case vx::ControlKind::Color: p.kind = ParamKind::Color; break;
-            case vx::ControlKind::Layer: p.kind = ParamKind::Layer; break;
+            case vx::ControlKind::Checkbox:
+                p.kind = ParamKind::Checkbox;
+                p.defaultValue = {c.dflt ? 1.0 : 0.0, 0, 0};
+                break;
+            case vx::ControlKind::Color:
+                p.kind = ParamKind::Color;
+                p.defaultValue = {double(c.colorDefault.red), double(c.colorDefault.green), double(c.colorDefault.blue)};
+                break;
+            case vx::ControlKind::Layer:
+                p.kind = ParamKind::Layer;
+                p.defaultValue = {-1, 0, 0};
+                break;
             case vx::ControlKind::FixedSlider:
                 p.kind = ParamKind::Number;
                 p.validMin = fixedToDouble(c.validMin);
                 p.validMax = fixedToDouble(c.validMax);
+                p.defaultValue = {fixedToDouble(c.dflt), 0, 0};
                 break;
             default: continue;
         }

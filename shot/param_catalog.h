@@ -2,6 +2,7 @@
 // what each accepts. Built from the effect's control table.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ParamInfo {
     ParamKind kind = ParamKind::Number;
     double validMin = 0, validMax = 0;  // numbers
     std::vector<std::string> choices;   // popups, in choice-number order from 1
+    // As the registered default, in a composition's value form: the number,
+    // the choice number, 0/1, the colour's bytes; layers -1.
+    std::array<double, 3> defaultValue{};
 };
 
 using ParamCatalog = std::vector<ParamInfo>;

@@ -3,11 +3,14 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "shot/plugin_session.h"
 
 namespace vshot {
 
 std::string defaultPluginPath() {
+    if (const char* given = std::getenv("VOXTERA_PLUGIN"); given && *given) return given;
     char buf[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
     if (n == 0 || n >= sizeof buf) return "Voxtera.aex";

@@ -11,7 +11,9 @@
 
 namespace vshot {
 
-// The plug-in beside the running executable (Voxtera.so, or Voxtera.aex on Windows).
+// $VOXTERA_PLUGIN when set; else the plug-in beside the running executable
+// (Voxtera.so, or Voxtera.aex on Windows), or where an install puts it relative
+// to the executable (../lib/voxtera/Voxtera.so) when none is beside it.
 std::string defaultPluginPath();
 
 // "PF_Err_INTERNAL_STRUCT_DAMAGED (512)", or the number alone for codes without a name.

@@ -4,21 +4,27 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <system_error>
 
+#include "media/media_error.h"
 #include "media/output_folder.h"
 #include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
+#include "shot/footage.h"
 #include "shot/frame_range.h"
+#include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
 #include "shot/setting_check.h"
 #include "shot/shot_error.h"
 #include "shot/shot_report.h"
+#include "shot/video_assembly.h"
 #include "shot/worker_pool.h"
 
 namespace vshot {
@@ -50,13 +56,34 @@ ShotPlan planShot(const ShotOptions& o) {
         plan.pixels = PixelForm::Premultiplied;
     }
 
-    if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png)");
+    if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png or -o shot.mp4)");
     std::string error;
     if (!parseOutputPattern(o.output, plan.output, error)) throw ShotInputError(error);
     if (o.output.back() == '/') throw ShotInputError("output " + o.output + " is a folder, not a file name");
+    if (const std::string problem = vmedia::outputFormatProblem(o.output); !problem.empty())
+        throw ShotInputError(problem);
+    if (o.pngCompression < 0 || o.pngCompression > vmedia::kMaxPngCompression)
+        throw ShotInputError("--png-compression " + std::to_string(o.pngCompression) +
+                             ": use 0 (none, fastest) to 9 (smallest files)");
+    plan.pngCompression = o.pngCompression;
+    if (vmedia::isVideoOutput(o.output)) {
+        if (plan.output.digits)
+            throw ShotInputError("output " + o.output + ": a video holds every frame in one file; give its name "
+                                 "without ####");
+        if (o.skipExisting)
+            throw ShotInputError("--skip-existing resumes numbered frames; a video is written whole (render "
+                                 "frame_####.png, then `voxtera encode`)");
+        plan.videoSettings.crf = o.crf;
+        plan.videoSettings.preset = o.preset;
+        if (const std::string problem = vmedia::videoSettingsProblem(plan.videoSettings); !problem.empty())
+            throw ShotInputError(problem);
+        plan.video = o.output;
+        parseOutputPattern(videoFramesPattern(o.output), plan.output, error);
+        plan.pngCompression = 0;  // read back at once: speed over size
+    }
 
     try {
-        plan.file = loadCompositionFile(o.composition, catalogFromControls());
+        plan.file = o.prepared ? *o.prepared : loadCompositionFile(o.composition, catalogFromControls());
     } catch (const CompositionError& e) {
         throw ShotInputError(e.what());
     }
@@ -67,6 +94,26 @@ ShotPlan planShot(const ShotOptions& o) {
         FrameRangeResult range = parseFrameRange(o.frames, count, plan.file.frameRate);
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
+    }
+    if (!plan.video.empty() && !plan.frames.empty() && plan.file.effectLayer >= 0) {
+        // The frames are the effect layer's size, so an odd one is refused now, not after a render.
+        const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
+        try {
+            const vmedia::PictureSize size =
+                clip.pictures->probe(sequenceNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
+                                                     plan.file.frameRate));
+            const int w = (size.width + plan.downsample - 1) / plan.downsample;
+            const int h = (size.height + plan.downsample - 1) / plan.downsample;
+            if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
+                throw ShotInputError(problem);
+        } catch (const vmedia::ReadError&) {
+            // Said by the footage check below.
+        }
+    }
+    if (!plan.video.empty()) {
+        // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
+        const int step = plan.frames.size() > 1 ? plan.frames[1] - plan.frames[0] : 1;
+        plan.videoRate = plan.file.frameRate / std::max(1, step);
     }
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
@@ -122,6 +169,23 @@ void prepareOutputFolders(const ShotPlan& plan) {
     }
 }
 
+// The video is written only when every frame is in and encoded.
+int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, const ShotReport& report) {
+    if (interrupted) {
+        std::fprintf(stderr, "voxtera: %s not written\n", plan.video.c_str());
+        return kShotInterrupted;
+    }
+    std::string problem = report.failures().empty() ? video.finish() : "a frame failed";
+    if (problem.empty() && !video.problem().empty()) problem = video.problem();
+    if (!problem.empty()) {
+        std::fprintf(stderr, "voxtera: %s not written: %s\n", plan.video.c_str(), problem.c_str());
+        return kShotFrameFailed;
+    }
+    std::printf("wrote %s (%lld frames)\n", plan.video.c_str(), video.encoded());
+    std::fflush(stdout);
+    return kShotDone;
+}
+
 }  // namespace
 
 int renderShot(const ShotOptions& options) {
@@ -139,15 +203,21 @@ int renderShot(const ShotOptions& options) {
     }
     if (plan.frames.empty()) return kShotDone;
 
+    std::unique_ptr<VideoAssembly> video;
+    if (!plan.video.empty()) video = std::make_unique<VideoAssembly>(plan);
+
     InterruptGuard guard;
     ShotReport report(int(plan.frames.size()), options.progress || ::isatty(STDERR_FILENO) != 0,
                       ::isatty(STDERR_FILENO) != 0);
+    if (video)
+        report.collectFrames([&video](int frame, const std::string& path) { video->take(frame, path); },
+                             [&video, &plan] { return std::to_string(video->encoded()) + " encoded into " + plan.video; });
     const int jobs = std::min<int>(options.jobs, int(plan.frames.size()));
     if (jobs <= 1) {
         size_t next = 0;
         renderFrames(plan,
                      [&](int& frame) {
-                         if (next >= plan.frames.size()) return false;
+                         if (next >= plan.frames.size() || report.stopping()) return false;
                          frame = plan.frames[next++];
                          return true;
                      },
@@ -157,10 +227,11 @@ int renderShot(const ShotOptions& options) {
     }
 
     const bool interrupted = interruptSignal() != 0;
-    if (!interrupted)
+    if (!interrupted && !report.stopping())
         for (int frame : plan.frames)
             if (!report.finished(frame)) report.missed(frame);
     report.finish(interrupted);
+    if (video) return finishVideo(*video, plan, interrupted, report);
     if (interrupted) return kShotInterrupted;
     return report.failures().empty() ? kShotDone : kShotFrameFailed;
 }

@@ -1,15 +1,22 @@
 // A composition file rendered frame by frame through the plug-in into numbered
-// files (`voxtera render COMP.json -o out/frame_####.png` is one front end).
+// files (`voxtera render COMP.json -o out/frame_####.png` is one front end), or
+// into one video file (-o shot.mp4).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "shot/composition_model.h"
 
 namespace vshot {
 
 struct ShotOptions {
     std::string composition;  // the .json file
+    // A composition made by the front end (a clip rendered as its own layer);
+    // when set, `composition` only names it in messages.
+    std::shared_ptr<const CompositionFile> prepared;
     std::string output;       // "####" stands for the frame number
     std::string frames;       // "A", "A-B" or "A-BxSTEP"; empty: every frame
     int downsample = 1;
@@ -19,6 +26,9 @@ struct ShotOptions {
     bool premultiplied = false;
     std::optional<std::string> background;
     std::string pluginPath;
+    int pngCompression = 1;  // 0-9
+    int crf = 18;            // video outputs
+    std::string preset = "medium";
     // Effect values that would do nothing are told here, one line each; with
     // `strict` they refuse the shot (ShotInputError) before anything renders.
     std::function<void(const std::string&)> warn;

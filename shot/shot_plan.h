@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "media/png/png_file.h"
+#include "media/video_files.h"
 #include "shot/color_parse.h"
 #include "shot/composition_model.h"
 #include "shot/output_pattern.h"
@@ -22,6 +24,12 @@ struct ShotPlan {
     int downsample = 1;
     PixelForm pixels = PixelForm::Straight;
     vmedia::Rgb background;
+    int pngCompression = vmedia::kDefaultPngCompression;
+    // A video output: the frames go to `output` (hidden numbered PNGs beside it)
+    // and from there, in order, into this file.
+    std::string video;
+    vmedia::VideoSettings videoSettings;
+    double videoRate = 0;  // frames a second of the video
 };
 
 // What happens to the frames of a shot, as the renderer reports it.

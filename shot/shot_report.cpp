@@ -48,6 +48,7 @@ void ShotReport::draw(bool force) {
         }
         if (finishedCount < total_) line += " | " + durationText((total_ - partial) / (partial / elapsed)) + " left";
     }
+    if (status_) line += " | " + status_();
     if (terminal_) {
         std::fputs(("\r\033[K" + line).c_str(), err_);
         lineShown_ = true;
@@ -71,6 +72,11 @@ void ShotReport::written(int frame, const std::string& path) {
     running_.erase(frame);
     done_.insert(frame);
     ++written_;
+    if (take_) {
+        take_(frame, path);
+        draw(false);
+        return;
+    }
     clearLine();
     std::fprintf(out_, "wrote %s\n", path.c_str());
     std::fflush(out_);

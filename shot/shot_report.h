@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,16 @@ public:
     void finish(bool wasInterrupted);
 
     bool finished(int frame) const { return done_.count(frame) != 0; }
+
+    // Frames that are parts of one file (a video): each written frame goes to
+    // `take` instead of being listed, and the first failure stops the shot.
+    void collectFrames(std::function<void(int frame, const std::string& path)> take,
+                       std::function<std::string()> status = nullptr) {
+        take_ = std::move(take);
+        status_ = std::move(status);
+    }
+    // No more frames should be started (a frame of a video failed).
+    bool stopping() const { return take_ && !failures_.empty(); }
     int writtenCount() const { return written_; }
     const std::vector<std::pair<int, std::string>>& failures() const { return failures_; }
     bool anyUnusable() const { return !unusable_.empty(); }
@@ -55,6 +66,8 @@ private:
     std::vector<std::pair<int, std::string>> failures_;
     std::set<std::string> unusable_;
     bool lineShown_ = false;
+    std::function<void(int, const std::string&)> take_;
+    std::function<std::string()> status_;  // appended to the status line
 };
 
 }  // namespace vshot

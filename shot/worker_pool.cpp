@@ -138,7 +138,7 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             for (const Worker& w : workers)
                 if (w.reports.isOpen()) ::kill(w.process.pid(), signal);
         }
-        if (tasks.isOpen() && (forwarded || sent == plan.frames.size())) tasks.reset();
+        if (tasks.isOpen() && (forwarded || sent == plan.frames.size() || report.stopping())) tasks.reset();
 
         std::vector<pollfd> fds;
         std::vector<size_t> owner;

@@ -1,0 +1,102 @@
+#include "cli/encode_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+#include <vector>
+
+#include "cli/cli_error.h"
+#include "media/image_io.h"
+#include "media/media_error.h"
+#include "media/sequence_pattern.h"
+#include "media/video_files.h"
+#include "shot/interrupt.h"
+
+namespace vcli {
+namespace {
+
+// The frame numbers of the files the pattern names, sorted.
+std::vector<long long> framesPresent(const vmedia::SequencePattern& p) {
+    namespace fs = std::filesystem;
+    // The number's place stands in for a name, so "out/" splits as "out" and "".
+    const fs::path first(p.before + "0");
+    const fs::path folder = first.parent_path();
+    std::string prefix = first.filename().string();
+    prefix.pop_back();
+    std::vector<long long> numbers;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() <= prefix.size() + p.after.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - p.after.size(), p.after.size(), p.after) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - p.after.size());
+        if (digits.size() > 12 || (p.digits && int(digits.size()) < p.digits) ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        numbers.push_back(std::stoll(digits));
+    }
+    if (ec) throw BadInput("cannot list the folder of " + p.before + ": " + ec.message());
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+}  // namespace
+
+int runEncode(const EncodeOptions& o, std::ostream& out) {
+    vmedia::SequencePattern pattern;
+    std::string error;
+    if (!vmedia::parseSequencePattern(o.pattern, pattern, error)) throw BadInput(error);
+    if (!pattern.sequence) throw BadInput(o.pattern + " has no #### or %04d for the frame number");
+    if (!vmedia::isVideoOutput(o.output))
+        throw BadInput("output " + o.output + ": encode writes a video, .mp4, .mov or .webm");
+    if (const std::string problem = vmedia::outputFormatProblem(o.output); !problem.empty()) throw BadInput(problem);
+    if (!(o.rate > 0 && o.rate <= 1000)) throw BadInput("--rate " + std::to_string(o.rate) + ": use more than 0, up to 1000");
+    const vmedia::VideoSettings settings{o.crf, o.preset};
+    if (const std::string problem = vmedia::videoSettingsProblem(settings); !problem.empty()) throw BadInput(problem);
+
+    const std::vector<long long> numbers = framesPresent(pattern);
+    if (numbers.empty()) throw BadInput("no files match " + o.pattern);
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] != numbers[i - 1] + 1)
+            throw BadInput("frame " + vmedia::sequenceFileName(pattern, numbers[i - 1] + 1) + " is missing (" +
+                           std::to_string(numbers.size()) + " frames from " + std::to_string(numbers.front()) +
+                           " to " + std::to_string(numbers.back()) + " are there)");
+
+    const bool show = o.progress || ::isatty(STDERR_FILENO);
+    vshot::InterruptGuard guard;
+    std::unique_ptr<vmedia::VideoOutput> video;
+    int width = 0, height = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (vshot::interruptSignal()) {
+            if (show) std::fputs("\r\033[K", stderr);
+            std::fprintf(stderr, "voxtera: interrupted; %s not written\n", o.output.c_str());
+            return kExitInterrupted;
+        }
+        vmedia::RgbaImage frame;
+        try {
+            frame = vmedia::loadImage(vmedia::sequenceFileName(pattern, numbers[i]));
+        } catch (const vmedia::ReadError& e) {
+            throw CommandFailed(std::string(e.what()) + "; " + o.output + " not written");
+        }
+        if (!video) {
+            width = frame.width;
+            height = frame.height;
+            video = vmedia::openVideoOutput(o.output, width, height, o.rate, settings);
+        }
+        video->write(frame);
+        if (show) std::fprintf(stderr, "\rencoded %zu of %zu frames", i + 1, numbers.size());
+    }
+    video->finish();
+    if (show) std::fputs("\n", stderr);
+    out << "wrote " << o.output << " (" << numbers.size() << " frames, " << width << " x " << height << ")\n";
+    return kExitOk;
+}
+
+}  // namespace vcli

@@ -1,0 +1,118 @@
+#include "cli/look_values.h"
+
+#include <cmath>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "hostapi/fixed_point.h"
+#include "shot/layer_fit.h"
+#include "shot/param_catalog.h"
+
+namespace vcli {
+namespace {
+
+const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
+    const SetValue* last = nullptr;
+    for (const SetValue& v : values)
+        if (v.index == index) last = &v;
+    return last;
+}
+
+uint8_t byteOf(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
+
+// Whole numbers print as integers (30, not 30.0).
+nlohmann::ordered_json numberJson(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return (long long)v;
+    return v;
+}
+
+}  // namespace
+
+std::vector<SetValue> lookSetValues(const vshot::Look& look) {
+    std::vector<SetValue> out;
+    for (const vshot::EffectParam& p : look.params) {
+        const vshot::Value& v = p.track.keys.front().value;
+        SetValue s;
+        s.index = p.info.index;
+        switch (p.info.kind) {
+            case vshot::ParamKind::Number:
+                s.kind = PF_Param_FIX_SLIDER;
+                s.number = v[0];
+                break;
+            case vshot::ParamKind::Popup:
+                s.kind = PF_Param_POPUP;
+                s.choice = A_long(std::lround(v[0]));
+                break;
+            case vshot::ParamKind::Checkbox:
+                s.kind = PF_Param_CHECKBOX;
+                s.on = v[0] != 0;
+                break;
+            case vshot::ParamKind::Color:
+                s.kind = PF_Param_COLOR;
+                s.color = PF_Pixel{255, byteOf(v[0]), byteOf(v[1]), byteOf(v[2])};
+                break;
+            case vshot::ParamKind::Layer: continue;  // the look reader refuses them
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::vector<SetValue> withFit(const std::vector<SetValue>& values, int width, int height) {
+    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamInfo* angle = vshot::findParam(catalog, "viewAngle");
+    const SetValue* givenAngle = lastFor(values, angle->index);
+    const double viewAngle = givenAngle ? givenAngle->number : angle->defaultValue[0];
+    std::vector<SetValue> out = values;
+    for (const vshot::FittedValue& f : vshot::fitToLayer(catalog, width, height, viewAngle)) {
+        if (lastFor(values, f.param->index)) continue;
+        SetValue s;
+        s.index = f.param->index;
+        s.kind = PF_Param_FIX_SLIDER;
+        s.number = f.value;
+        out.push_back(s);
+    }
+    return out;
+}
+
+std::string exportLook(const std::vector<SetValue>& values, bool fit) {
+    nlohmann::ordered_json look = nlohmann::ordered_json::object();
+    if (fit) look["fit"] = true;
+    for (const vshot::ParamInfo& p : vshot::catalogFromControls()) {
+        const SetValue* v = lastFor(values, p.index);
+        if (!v) continue;
+        const vshot::Value& d = p.defaultValue;
+        switch (p.kind) {
+            case vshot::ParamKind::Number:
+                if (fixedRounded(v->number) != fixedRounded(d[0])) look[p.field] = numberJson(v->number);
+                break;
+            case vshot::ParamKind::Popup:
+                if (v->choice != A_long(d[0]) && v->choice >= 1 && size_t(v->choice) <= p.choices.size())
+                    look[p.field] = p.choices[size_t(v->choice) - 1];
+                break;
+            case vshot::ParamKind::Checkbox:
+                if (v->on != (d[0] != 0)) look[p.field] = v->on;
+                break;
+            case vshot::ParamKind::Color:
+                if (v->color.red != byteOf(d[0]) || v->color.green != byteOf(d[1]) || v->color.blue != byteOf(d[2]))
+                    look[p.field] = {v->color.red, v->color.green, v->color.blue};
+                break;
+            case vshot::ParamKind::Layer: break;
+        }
+    }
+    // One control a line, colours on theirs: a look reads and diffs like a list.
+    if (look.empty()) return "{}\n";
+    std::string text = "{\n";
+    for (auto it = look.begin(); it != look.end(); ++it) {
+        std::string value = it.value().dump();
+        if (it.value().is_array()) value = "[" + std::to_string(int(it.value()[0])) + ", " +
+                                           std::to_string(int(it.value()[1])) + ", " +
+                                           std::to_string(int(it.value()[2])) + "]";
+        text += "  " + nlohmann::ordered_json(it.key()).dump() + ": " + value +
+                (std::next(it) == look.end() ? "\n" : ",\n");
+    }
+    return text + "}\n";
+}
+
+}  // namespace vcli

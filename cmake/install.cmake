@@ -1,0 +1,27 @@
+# cmake --install: the command in bin/, the plug-in in lib/voxtera/ (where the
+# installed command looks for it, relative to itself), the looks in
+# share/voxtera/presets, the documents and the example in share/doc/voxtera.
+# cpack -G DEB packs the same tree, its dependencies worked out from the binaries.
+include(GNUInstallDirs)
+set(voxtera_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voxtera)
+
+install(TARGETS voxtera RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS voxtera_plugin LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
+install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voxtera/presets FILES_MATCHING PATTERN "*.json")
+install(FILES README.md DESTINATION ${voxtera_docdir})
+install(DIRECTORY docs DESTINATION ${voxtera_docdir})
+install(FILES examples/README.md examples/photo.png examples/dolly.json examples/spread.json
+        DESTINATION ${voxtera_docdir}/examples)
+
+set(CPACK_PACKAGE_NAME voxtera)
+set(CPACK_PACKAGE_VENDOR "Quellmark Media")
+set(CPACK_PACKAGE_CONTACT "Voxtera developers <voxtera@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3-D point, sphere, surface and line looks from a picture's pixels, rendered from the command line")
+set(CPACK_PACKAGE_DESCRIPTION "The Voxtera video-effect plug-in, a stand-in compositing host and the voxtera command that renders stills and composition files through it.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+include(CPack)

@@ -1,0 +1,83 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "media/png/deflate_backend.h"
+#include "media/png/png_file.h"
+
+namespace vmedia {
+namespace {
+
+void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+    const uint8_t bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+    putBigEndian(out, uint32_t(size));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    putBigEndian(out, pngCrc32(out.data() + typeAt, size + 4));
+}
+
+// The "up" filter for every row: one subtraction a byte, and on rendered frames
+// (large flat areas, runs of similar rows) it packs about as well as choosing a
+// filter per row, at a fraction of the cost.
+std::vector<uint8_t> filterRowsUp(const uint8_t* rgba, int width, int height) {
+    const size_t stride = size_t(width) * 4;
+    std::vector<uint8_t> filtered((stride + 1) * size_t(height));
+    uint8_t* out = filtered.data();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rgba + stride * size_t(y);
+        if (y == 0) {
+            *out++ = 0;  // nothing above the first row: no filter
+            std::memcpy(out, row, stride);
+        } else {
+            *out++ = 2;
+            const uint8_t* above = row - stride;
+            for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(row[i] - above[i]);
+        }
+        out += stride;
+    }
+    return filtered;
+}
+
+// Readers accept any IDAT size; moderate chunks keep every length far from the
+// format's 2^31 limit.
+constexpr size_t kIdatChunk = size_t(1) << 23;
+
+}  // namespace
+
+std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int compression) {
+    if (width <= 0 || height <= 0)
+        throw PngError("cannot encode a " + std::to_string(width) + " x " + std::to_string(height) + " PNG");
+    if (compression < 0 || compression > kMaxPngCompression)
+        throw PngError("PNG compression " + std::to_string(compression) + " is outside 0 to " +
+                       std::to_string(kMaxPngCompression));
+    const std::vector<uint8_t> filtered = filterRowsUp(rgba, width, height);
+    const std::vector<uint8_t> packed = zlibCompress(filtered.data(), filtered.size(), compression);
+
+    std::vector<uint8_t> out;
+    out.reserve(packed.size() + 64 + packed.size() / kIdatChunk * 12);
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    out.insert(out.end(), signature, signature + 8);
+
+    std::vector<uint8_t> header;
+    putBigEndian(header, uint32_t(width));
+    putBigEndian(header, uint32_t(height));
+    const uint8_t rest[5] = {8, 6, 0, 0, 0};  // 8 bits, RGBA, deflate, adaptive filters, not interlaced
+    header.insert(header.end(), rest, rest + 5);
+    putChunk(out, "IHDR", header.data(), header.size());
+    for (size_t at = 0; at < packed.size(); at += kIdatChunk)
+        putChunk(out, "IDAT", packed.data() + at, std::min(kIdatChunk, packed.size() - at));
+    putChunk(out, "IEND", nullptr, 0);
+    return out;
+}
+
+bool looksLikePng(const uint8_t* bytes, size_t size) {
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
+}
+
+}  // namespace vmedia

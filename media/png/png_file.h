@@ -1,0 +1,38 @@
+// PNG files between memory and disk, fast enough to sit beside every rendered
+// frame: one cheap filter for every row and a fast deflate.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vmedia {
+
+struct PngError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// 0 stores the pixels uncompressed, 9 packs them tightest; 1 is several times
+// faster than 6 and only slightly larger on rendered frames.
+constexpr int kDefaultPngCompression = 1;
+constexpr int kMaxPngCompression = 9;
+
+// An 8-bit RGBA PNG (straight alpha, top row first) of `width` x `height` pixels.
+std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int compression = kDefaultPngCompression);
+
+struct DecodedPng {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // 8-bit straight RGBA, top row first
+    bool sixteenBit = false;    // the file held 16 bits a sample, rounded to 8 here
+};
+
+// True when the bytes start with the PNG signature.
+bool looksLikePng(const uint8_t* bytes, size_t size);
+
+// Any PNG (grey, palette, RGB, with or without alpha or transparency, 1 to 16
+// bits); PngError naming `name` and the decoder's reason.
+DecodedPng decodePng(const uint8_t* bytes, size_t size, const std::string& name);
+
+}  // namespace vmedia

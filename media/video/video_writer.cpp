@@ -1,0 +1,278 @@
+#include "media/video/video_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include "media/video/av_log_capture.h"
+#include "media/video/av_owners.h"
+
+namespace vmedia {
+
+namespace {
+
+struct Container {
+    VideoFormat format;
+    const char* extension;
+    const char* muxer;
+    const char* encoder;
+    AVPixelFormat pixelFormat;
+    bool alpha;
+    bool evenSize;  // chroma halved both ways
+};
+
+const Container kContainers[] = {
+    {VideoFormat::kMp4H264, ".mp4", "mp4", "libx264", AV_PIX_FMT_YUV420P, false, true},
+    {VideoFormat::kMovProRes, ".mov", "mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, true, false},
+    {VideoFormat::kWebmVp9, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, true},
+};
+
+const Container& containerOf(VideoFormat format) {
+    for (const Container& c : kContainers)
+        if (c.format == format) return c;
+    return kContainers[0];
+}
+
+std::string lowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// ".NAME.tmp-PID" beside the target, as every file this program writes.
+std::string temporaryBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return dir + "." + name + ".tmp-" + std::to_string(long(::getpid()));
+}
+
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE)) avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+using OutputOwner = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+}  // namespace
+
+bool videoFormatForPath(const std::string& path, VideoFormat& format) {
+    const std::string ext = lowerExtension(path);
+    for (const Container& c : kContainers)
+        if (ext == c.extension) {
+            format = c.format;
+            return true;
+        }
+    return false;
+}
+
+std::string videoExtensions() {
+    std::string text;
+    for (const Container& c : kContainers) text += std::string(text.empty() ? "" : ", ") + c.extension;
+    return text;
+}
+
+bool videoFormatHasAlpha(VideoFormat format) { return containerOf(format).alpha; }
+
+const std::vector<std::string>& x264Presets() {
+    static const std::vector<std::string> presets = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                     "medium",    "slow",      "slower",   "veryslow", "placebo"};
+    return presets;
+}
+
+struct VideoWriter::State {
+    std::string path;
+    std::string temp;
+    Container container;
+    int width = 0, height = 0;
+    OutputOwner output;
+    CodecOwner encoder;
+    AVStream* stream = nullptr;
+    FrameOwner frame{av_frame_alloc()};
+    PacketOwner packet{av_packet_alloc()};
+    ScalerOwner scaler;
+    std::vector<uint8_t> flattened;
+    long long written = 0;
+    bool finished = false;
+
+    [[noreturn]] void fail(const std::string& what, int code = 0) {
+        std::string reason = code ? avErrorText(code) : "";
+        const std::string logged = takeAvLogError();
+        if (!logged.empty()) reason += (reason.empty() ? "" : " (") + logged + (reason.empty() ? "" : ")");
+        throw VideoError("cannot write " + path + ": " + what + (reason.empty() ? "" : ": " + reason));
+    }
+
+    void drain() {
+        for (;;) {
+            const int r = avcodec_receive_packet(encoder.get(), packet.get());
+            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
+            if (r < 0) fail("encoding", r);
+            if (packet->duration == 0) packet->duration = 1;  // one frame in the encoder's time base
+            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int w = av_interleaved_write_frame(output.get(), packet.get());
+            if (w < 0) fail("writing a frame to " + temp, w);
+        }
+    }
+};
+
+VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate rate, const VideoOptions& options)
+    : s_(std::make_unique<State>()) {
+    captureAvLog();
+    takeAvLogError();
+    State& s = *s_;
+    s.path = path;
+    s.width = width;
+    s.height = height;
+    VideoFormat format;
+    if (!videoFormatForPath(path, format))
+        throw VideoError("cannot write " + path + ": not a video extension (" + videoExtensions() + ")");
+    s.container = containerOf(format);
+    const Container& c = s.container;
+    if (width <= 0 || height <= 0 || rate.num <= 0 || rate.den <= 0) s.fail("no frame size or rate");
+    if (c.evenSize && (width % 2 || height % 2))
+        s.fail(std::string(c.extension) + " needs an even width and height, not " + std::to_string(width) + " x " +
+               std::to_string(height) + " (.mov takes any size)");
+    if (!s.frame || !s.packet) s.fail("out of memory");
+
+    const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
+    if (!codec) s.fail(std::string("this build's libavcodec has no ") + c.encoder + " encoder");
+    AVFormatContext* raw = nullptr;
+    s.temp = temporaryBeside(path);
+    int r = avformat_alloc_output_context2(&raw, nullptr, c.muxer, s.temp.c_str());
+    if (r < 0 || !raw) s.fail(std::string("no ") + c.muxer + " muxer", r);
+    s.output.reset(raw);
+
+    s.encoder.reset(avcodec_alloc_context3(codec));
+    if (!s.encoder) s.fail("out of memory");
+    AVCodecContext* e = s.encoder.get();
+    e->width = width;
+    e->height = height;
+    e->pix_fmt = c.pixelFormat;
+    e->time_base = AVRational{rate.den, rate.num};
+    e->framerate = AVRational{rate.num, rate.den};
+    e->sample_aspect_ratio = AVRational{1, 1};
+    // The frames are converted with the BT.709 matrix into limited range, and
+    // tagged so, so that players and this program read them back the same way.
+    e->colorspace = AVCOL_SPC_BT709;
+    e->color_primaries = AVCOL_PRI_BT709;
+    e->color_trc = AVCOL_TRC_BT709;
+    e->color_range = AVCOL_RANGE_MPEG;
+    if (raw->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+    AVDictionary* codecOptions = nullptr;
+    switch (format) {
+        case VideoFormat::kMp4H264:
+            av_dict_set(&codecOptions, "preset", options.preset.c_str(), 0);
+            av_dict_set_int(&codecOptions, "crf", options.crf, 0);
+            break;
+        case VideoFormat::kMovProRes:
+            av_dict_set(&codecOptions, "profile", "4444", 0);
+            av_dict_set(&codecOptions, "vendor", "apl0", 0);
+            break;
+        case VideoFormat::kWebmVp9:
+            e->bit_rate = 0;  // constant quality
+            av_dict_set_int(&codecOptions, "crf", options.crf, 0);
+            av_dict_set(&codecOptions, "deadline", "good", 0);
+            av_dict_set_int(&codecOptions, "cpu-used", 4, 0);
+            av_dict_set_int(&codecOptions, "row-mt", 1, 0);
+            break;
+    }
+    r = avcodec_open2(e, codec, &codecOptions);
+    av_dict_free(&codecOptions);
+    if (r < 0) s.fail(std::string("cannot open the ") + c.encoder + " encoder", r);
+
+    s.stream = avformat_new_stream(raw, nullptr);
+    if (!s.stream) s.fail("out of memory");
+    if ((r = avcodec_parameters_from_context(s.stream->codecpar, e)) < 0) s.fail("setting up the stream", r);
+    s.stream->time_base = e->time_base;
+    s.stream->avg_frame_rate = e->framerate;
+    s.stream->r_frame_rate = e->framerate;
+
+    if ((r = avio_open(&raw->pb, s.temp.c_str(), AVIO_FLAG_WRITE)) < 0) s.fail("cannot create " + s.temp, r);
+    AVDictionary* muxOptions = nullptr;
+    // The index first, so that players start before the whole file is read.
+    if (format != VideoFormat::kWebmVp9) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+    r = avformat_write_header(raw, &muxOptions);
+    av_dict_free(&muxOptions);
+    if (r < 0) s.fail("writing the header", r);
+
+    s.frame->format = c.pixelFormat;
+    s.frame->width = width;
+    s.frame->height = height;
+    if ((r = av_frame_get_buffer(s.frame.get(), 0)) < 0) s.fail("out of memory", r);
+    s.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, c.pixelFormat,
+                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+    if (!s.scaler) s.fail("no conversion from RGBA");
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(s.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+}
+
+VideoWriter::~VideoWriter() {
+    if (!s_ || s_->finished) return;
+    const std::string temp = s_->temp;
+    s_->output.reset();
+    if (!temp.empty()) ::unlink(temp.c_str());
+}
+
+void VideoWriter::write(const uint8_t* rgba) {
+    State& s = *s_;
+    if (s.finished) s.fail("a frame after the file was finished");
+    int r = av_frame_make_writable(s.frame.get());
+    if (r < 0) s.fail("out of memory", r);
+    if (!s.container.alpha) {
+        // Without alpha in the file, what shows is the frame over black.
+        s.flattened.resize(size_t(s.width) * size_t(s.height) * 4);
+        for (size_t i = 0; i < s.flattened.size(); i += 4) {
+            const unsigned a = rgba[i + 3];
+            for (size_t c = 0; c < 3; ++c) s.flattened[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
+            s.flattened[i + 3] = 255;
+        }
+        rgba = s.flattened.data();
+    }
+    const uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
+    const int strides[4] = {s.width * 4, 0, 0, 0};
+    sws_scale(s.scaler.get(), planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
+    s.frame->pts = s.written;
+    if ((r = avcodec_send_frame(s.encoder.get(), s.frame.get())) < 0) s.fail("encoding frame " + std::to_string(s.written), r);
+    ++s.written;
+    s.drain();
+}
+
+void VideoWriter::finish() {
+    State& s = *s_;
+    if (s.finished) return;
+    if (s.written == 0) s.fail("no frames to write");
+    int r = avcodec_send_frame(s.encoder.get(), nullptr);
+    if (r < 0) s.fail("flushing the encoder", r);
+    s.drain();
+    if ((r = av_write_trailer(s.output.get())) < 0) s.fail("completing " + s.temp, r);
+    if ((r = avio_closep(&s.output->pb)) < 0) s.fail("closing " + s.temp, r);
+    const int fd = ::open(s.temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        const int synced = ::fsync(fd);
+        ::close(fd);
+        if (synced != 0) s.fail("flushing " + s.temp + ": " + std::strerror(errno));
+    }
+    if (::rename(s.temp.c_str(), s.path.c_str()) != 0) s.fail("renaming " + s.temp + ": " + std::strerror(errno));
+    s.finished = true;
+}
+
+long long VideoWriter::framesWritten() const { return s_->written; }
+
+const std::string& VideoWriter::temporaryPath() const { return s_->temp; }
+
+}  // namespace vmedia
