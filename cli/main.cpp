@@ -6,6 +6,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/encode_command.h"
+#include "cli/farm_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
                         "straight in front at the distance where the untransformed layer fills the frame at the "
                         "view angle; values the look or --set give for these controls win");
     renderCmd->add_flag("--skip-existing", render.skipExisting,
-                        "Composition files: leave frames whose output file exists (resumes an interrupted shot)");
+                        "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
+                        "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
     renderCmd->add_option("--png-compression", render.pngCompression,
                           "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
         ->capture_default_str();
@@ -176,6 +178,9 @@ int main(int argc, char** argv) {
     encodeCmd->add_option("--preset", encode.preset, "libx264's speed preset")->capture_default_str();
     encodeCmd->add_flag("--progress", encode.progress, "Show progress on stderr (always shown when stderr is a terminal)");
 
+    vcli::FarmCommand farm;
+    vcli::addFarmCommand(app, farm);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
             if (*bg) render.background = background;
             return vcli::runRender(pluginPath, render, std::cout);
         }
+        if (farm.farm && *farm.farm) return vcli::runFarmCommand(farm, pluginPath);
     } catch (const vcli::BadInput& e) {
         std::cerr << "voxtera: " << e.what() << "\n";
         return vcli::kExitBadInput;

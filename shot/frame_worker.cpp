@@ -6,6 +6,7 @@
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "shot/footage.h"
+#include "shot/frame_claim.h"
 #include "shot/frame_render.h"
 #include "shot/frame_time.h"
 #include "shot/host_setup.h"
@@ -57,32 +58,60 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
     };
 
-    while (!interruptSignal() && next(frame)) {
+    auto renderClaimed = [&](int f) {
+        frame = f;
         events.started(frame);
         log->problems.clear();
         vhost::Image image;
         try {
             image = renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
         } catch (const std::exception& e) {
-            if (interruptSignal()) {
-                events.interrupted(frame);
-                break;
-            }
-            events.failed(frame, e.what());
-            continue;
+            if (interruptSignal()) events.interrupted(frame);
+            else events.failed(frame, e.what());
+            return;
         }
         if (!log->problems.empty()) {
             events.failed(frame, log->problems.front());
-            continue;
+            return;
         }
         const std::string path = outputName(plan.output, frame);
         try {
             vmedia::writeFileAtomically(path, vmedia::encodePng(filePixels(image, plan), plan.pngCompression));
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
-            continue;
+            return;
         }
         events.written(frame, path);
+    };
+
+    // Frames another process holds wait until the rest are done: by then it has
+    // written them, or died and left them to be taken over.
+    std::vector<int> heldElsewhere;
+    auto claimAndRender = [&](int f, bool wait) {
+        FrameClaim claim;
+        FrameClaim::Outcome outcome = FrameClaim::Claimed;
+        try {
+            outcome = FrameClaim::claim(outputName(plan.output, f), wait, claim);
+        } catch (const std::exception& e) {
+            events.failed(f, e.what());
+            return;
+        }
+        switch (outcome) {
+            case FrameClaim::Claimed: renderClaimed(f); break;
+            case FrameClaim::HeldElsewhere: heldElsewhere.push_back(f); break;
+            case FrameClaim::AlreadyWritten: events.renderedElsewhere(f); break;
+            case FrameClaim::Interrupted: break;
+        }
+    };
+
+    int nextFrame = 0;
+    while (!interruptSignal() && next(nextFrame)) {
+        if (plan.claimFrames) claimAndRender(nextFrame, false);
+        else renderClaimed(nextFrame);
+    }
+    for (int f : std::vector<int>(heldElsewhere)) {
+        if (interruptSignal()) break;
+        claimAndRender(f, true);
     }
     host.onProgress = nullptr;
 }

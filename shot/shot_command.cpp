@@ -17,6 +17,7 @@
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
 #include "shot/footage.h"
+#include "shot/frame_claim.h"
 #include "shot/frame_range.h"
 #include "shot/frame_time.h"
 #include "shot/frame_worker.h"
@@ -37,6 +38,8 @@ bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
+
+}  // namespace
 
 ShotPlan planShot(const ShotOptions& o) {
     if (o.downsample < 1)
@@ -138,6 +141,8 @@ ShotPlan planShot(const ShotOptions& o) {
     return plan;
 }
 
+namespace {
+
 void makeOutputFolders(const ShotPlan& plan) {
     std::set<std::filesystem::path> folders;
     for (int frame : plan.frames)
@@ -156,6 +161,9 @@ void prepareOutputFolders(const ShotPlan& plan) {
     std::map<std::string, std::set<std::string>> namesByFolder;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
+        // A frame another process holds is being written, maybe from another
+        // machine, whose process ids say nothing here.
+        if (plan.claimFrames && FrameClaim::heldElsewhere(path.string())) continue;
         namesByFolder[path.parent_path().string()].insert(path.filename().string());
     }
     for (const auto& [folder, names] : namesByFolder) {
@@ -190,6 +198,7 @@ int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, co
 
 int renderShot(const ShotOptions& options) {
     ShotPlan plan = planShot(options);
+    plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
     prepareOutputFolders(plan);
 

@@ -38,6 +38,11 @@ struct ShotOptions {
 // Exit status of a shot after rendering.
 enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
 
+struct ShotPlan;
+// The checks `renderShot` makes before anything renders (options, the file, its
+// footage, the plug-in's presence); ShotInputError names what is wrong.
+ShotPlan planShot(const ShotOptions& options);
+
 // Throws ShotInputError for bad options or a bad composition file, before
 // anything renders; otherwise renders and returns a ShotStatus.
 int renderShot(const ShotOptions& options);

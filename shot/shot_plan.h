@@ -30,6 +30,8 @@ struct ShotPlan {
     std::string video;
     vmedia::VideoSettings videoSettings;
     double videoRate = 0;  // frames a second of the video
+    // Claim each frame before rendering it (other processes share the folder).
+    bool claimFrames = false;
 };
 
 // What happens to the frames of a shot, as the renderer reports it.
@@ -40,6 +42,8 @@ struct FrameEvents {
     virtual void written(int frame, const std::string& path) = 0;
     virtual void failed(int frame, const std::string& message) = 0;
     virtual void interrupted(int frame) = 0;  // the frame was stopped; no file written
+    // Another process rendered the frame (or held it and wrote it while this one waited).
+    virtual void renderedElsewhere(int frame) = 0;
     // The renderer could not start (plug-in missing or failing its set-up).
     virtual void unusable(const std::string& message) = 0;
 };

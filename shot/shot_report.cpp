@@ -100,6 +100,13 @@ void ShotReport::missed(int frame) {
 
 void ShotReport::interrupted(int frame) { running_.erase(frame); }
 
+void ShotReport::renderedElsewhere(int frame) {
+    running_.erase(frame);
+    done_.insert(frame);
+    ++elsewhere_;
+    draw(false);
+}
+
 void ShotReport::unusable(const std::string& message) {
     if (!unusable_.insert(message).second) return;
     clearLine();
@@ -116,6 +123,8 @@ void ShotReport::finish(bool wasInterrupted) {
         std::fprintf(err_, "voxtera: %d frames written in %s (%.2f frames/s)\n", written_, durationText(elapsed).c_str(),
                      written_ / elapsed);
     }
+    if (elsewhere_ > 0)
+        std::fprintf(err_, "voxtera: %d frames were rendered by other processes sharing the folder\n", elsewhere_);
     if (wasInterrupted)
         std::fprintf(err_, "voxtera: interrupted; %d of %d frames written, none half written\n", written_, total_);
     if (!failures_.empty()) {

@@ -26,6 +26,7 @@ public:
     void written(int frame, const std::string& path) override;
     void failed(int frame, const std::string& message) override;
     void interrupted(int frame) override;
+    void renderedElsewhere(int frame) override;
     void unusable(const std::string& message) override;
     // A frame no renderer took up (all of them failed to start or ended early).
     void missed(int frame);
@@ -61,6 +62,7 @@ private:
     std::FILE* err_;
     Clock::time_point start_ = Clock::now(), lastDraw_{};
     int written_ = 0;
+    int elsewhere_ = 0;
     std::set<int> done_;
     std::map<int, double> running_;  // frame -> fraction done
     std::vector<std::pair<int, std::string>> failures_;

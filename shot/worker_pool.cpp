@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/atomic_file.h"
+#include "shot/frame_claim.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
 #include "shot/process_owners.h"
@@ -181,6 +182,14 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             if (w.frame >= 0) {
                 const std::string path = outputName(plan.output, w.frame);
                 ::unlink(vmedia::temporaryPathFor(path, long(w.process.pid())).c_str());
+                if (plan.claimFrames) {
+                    // Its lock died with it; the claim file goes unless another process took the frame over.
+                    FrameClaim leftOver;
+                    try {
+                        FrameClaim::claim(path, false, leftOver);
+                    } catch (const std::exception&) {
+                    }
+                }
                 if (interruptSignal()) report.interrupted(w.frame);
                 else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
                 w.frame = -1;

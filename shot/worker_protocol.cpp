@@ -31,6 +31,8 @@ const ReportForm kForms[] = {
      [](const WorkerReport& r, FrameEvents& e) { e.failed(r.frame, r.text); }},
     {ReportKind::Interrupted, 'I', Carries::Frame, InHand::Ended,
      [](const WorkerReport& r, FrameEvents& e) { e.interrupted(r.frame); }},
+    {ReportKind::RenderedElsewhere, 'E', Carries::Frame, InHand::Unchanged,
+     [](const WorkerReport& r, FrameEvents& e) { e.renderedElsewhere(r.frame); }},
     {ReportKind::Unusable, 'U', Carries::Text, InHand::Unchanged,
      [](const WorkerReport& r, FrameEvents& e) { e.unusable(r.text); }},
 };

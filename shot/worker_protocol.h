@@ -11,7 +11,7 @@
 
 namespace vshot {
 
-enum class ReportKind { Started, Progress, Written, Failed, Interrupted, Unusable };
+enum class ReportKind { Started, Progress, Written, Failed, Interrupted, RenderedElsewhere, Unusable };
 
 struct WorkerReport {
     ReportKind kind = ReportKind::Started;
@@ -43,6 +43,7 @@ public:
     void written(int frame, const std::string& path) override { send({ReportKind::Written, frame, 0, 0, path}); }
     void failed(int frame, const std::string& message) override { send({ReportKind::Failed, frame, 0, 0, message}); }
     void interrupted(int frame) override { send({ReportKind::Interrupted, frame, 0, 0, {}}); }
+    void renderedElsewhere(int frame) override { send({ReportKind::RenderedElsewhere, frame, 0, 0, {}}); }
     void unusable(const std::string& message) override { send({ReportKind::Unusable, -1, 0, 0, message}); }
 
 private:

@@ -18,7 +18,8 @@ set(rules
   "media|host hostapi"
   "reference|params hostapi"
   "shot|reference media host hostapi params"
-  "cli|reference shot media host hostapi params shell"
+  "farm|shot reference media host hostapi params"
+  "cli|farm reference shot media host hostapi params shell"
 )
 
 set(violations "")

@@ -1,0 +1,237 @@
+#include "farm/job_status.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <regex>
+
+#include "shot/output_pattern.h"
+#include "farm/slurm.h"
+
+namespace vfarm {
+
+using nlohmann::json;
+
+namespace {
+
+double now() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+
+bool fileTime(const std::string& path, double& mtime) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    mtime = double(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+    return true;
+}
+
+std::string frameFile(const JobRecord& r, int frame) {
+    vshot::OutputPattern pattern;
+    std::string error;
+    vshot::parseOutputPattern(r.output, pattern, error);
+    return vshot::outputName(pattern, frame);
+}
+
+// What the task log says went wrong: failed frames, and the errors of voxtera
+// and of the scheduler's step (a cancelled or timed-out task).
+void readTaskLog(ChunkStatus& c) {
+    std::ifstream in(c.log);
+    static const std::regex frameFailed(R"(^voxtera: frame (\d+) failed: (.*)$)");
+    static const std::regex summary(R"(^voxtera: (\d+ of \d+ frames failed|\d+ frames (exist|written)))");
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, m, frameFailed)) {
+            c.frameFailures.emplace_back(std::stoi(m[1]), m[2]);
+        } else if ((line.rfind("voxtera", 0) == 0 && !std::regex_search(line, summary) &&
+                    line.rfind("voxtera farm: chunk ", 0) != 0) ||
+                   line.find("slurmstepd: error:") != std::string::npos) {
+            c.messages.push_back(line);
+        }
+    }
+}
+
+std::string durationText(double seconds) {
+    const long s = long(std::lround(seconds));
+    if (s < 60) return std::to_string(s) + " s";
+    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+
+}  // namespace
+
+const char* stateName(ChunkState state) {
+    switch (state) {
+        case ChunkState::Pending: return "pending";
+        case ChunkState::Running: return "running";
+        case ChunkState::Done: return "done";
+        case ChunkState::Failed: return "failed";
+    }
+    return "?";
+}
+
+std::string framesText(std::vector<int> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    std::string text;
+    for (size_t i = 0; i < numbers.size();) {
+        size_t j = i;
+        while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+        text += (text.empty() ? "" : ", ") + std::to_string(numbers[i]) + (j > i ? "-" + std::to_string(numbers[j]) : "");
+        i = j + 1;
+    }
+    return text;
+}
+
+std::vector<int> missingFrames(const JobRecord& r) {
+    std::vector<int> missing;
+    double t = 0;
+    for (const Chunk& c : r.chunks)
+        for (int f : c.frames)
+            if (!fileTime(frameFile(r, f), t)) missing.push_back(f);
+    return missing;
+}
+
+JobStatus jobStatus(const JobRecord& r) {
+    std::vector<std::string> jobs;
+    for (const Submission& s : r.submissions) {
+        jobs.push_back(s.arrayJob);
+        if (!s.finisherJob.empty()) jobs.push_back(s.finisherJob);
+    }
+    const std::map<std::string, TaskState> queued = queuedTasks(jobs);
+    std::map<std::string, TaskState> ended;
+    bool endedRead = false;
+
+    JobStatus st;
+    double lastWrite = 0;
+    for (const Chunk& chunk : r.chunks) {
+        ChunkStatus c;
+        c.index = chunk.index;
+        c.range = chunk.range;
+        const Submission* s = latestSubmissionOf(r, chunk.index);
+        if (s) {
+            c.task = s->arrayJob + "_" + std::to_string(chunk.index);
+            c.log = r.folder + "/logs/chunk-" + std::to_string(chunk.index) + "-" + s->arrayJob + ".log";
+        }
+        for (int f : chunk.frames) {
+            double t = 0;
+            if (fileTime(frameFile(r, f), t)) {
+                ++st.framesWritten;
+                lastWrite = std::max(lastWrite, t);
+            } else {
+                c.missing.push_back(f);
+            }
+        }
+        st.framesTotal += int(chunk.frames.size());
+        const auto live = queued.find(c.task);
+        if (live != queued.end()) {
+            c.schedulerState = live->second.state;
+            c.state = c.schedulerState == "PENDING" ? ChunkState::Pending : ChunkState::Running;
+            c.missing.clear();
+        } else if (c.missing.empty()) {
+            c.state = ChunkState::Done;
+        } else {
+            c.state = ChunkState::Failed;
+            if (!endedRead) {
+                ended = endedTasks(jobs);
+                endedRead = true;
+            }
+            const auto e = ended.find(c.task);
+            if (e != ended.end()) c.schedulerState = e->second.state;
+        }
+        if (c.state == ChunkState::Failed || c.state == ChunkState::Done) readTaskLog(c);
+        if (c.state == ChunkState::Done) c.messages.clear();
+        switch (c.state) {
+            case ChunkState::Pending: ++st.pending; break;
+            case ChunkState::Running: ++st.running; break;
+            case ChunkState::Done: ++st.done; break;
+            case ChunkState::Failed: ++st.failed; break;
+        }
+        st.chunks.push_back(std::move(c));
+    }
+
+    const double start = r.submissions.empty() ? now() : r.submissions.front().at;
+    const bool active = st.pending + st.running > 0;
+    st.elapsedSeconds = std::max(0.0, (active || lastWrite == 0 ? now() : lastWrite) - start);
+    if (active && st.framesWritten > 0)
+        st.remainingSeconds = (st.framesTotal - st.framesWritten) * st.elapsedSeconds / st.framesWritten;
+
+    if (!r.submissions.empty() && !r.submissions.back().finisherJob.empty()) {
+        const std::string finisher = r.submissions.back().finisherJob;
+        const auto f = queued.find(finisher);
+        double reportTime = 0;
+        if (f != queued.end()) {
+            st.finisherState = f->second.state == "PENDING" ? "pending" : "running";
+        } else if (fileTime(r.folder + "/report.json", reportTime) && reportTime >= r.submissions.back().at) {
+            st.finisherState = "done";
+        } else {
+            if (!endedRead) ended = endedTasks(jobs);
+            const auto e = ended.find(finisher);
+            st.finisherState = "ended without a report";
+            if (e != ended.end()) st.finisherState += " (" + e->second.state + ")";
+        }
+    }
+    return st;
+}
+
+json statusJson(const JobRecord& r, const JobStatus& st) {
+    json chunks = json::array();
+    for (const ChunkStatus& c : st.chunks) {
+        json failures = json::array();
+        for (const auto& [frame, message] : c.frameFailures) failures.push_back({{"frame", frame}, {"message", message}});
+        chunks.push_back({{"index", c.index},
+                          {"frames", c.range},
+                          {"state", stateName(c.state)},
+                          {"schedulerState", c.schedulerState.empty() ? json(nullptr) : json(c.schedulerState)},
+                          {"task", c.task},
+                          {"missing", c.missing},
+                          {"failures", failures},
+                          {"messages", c.messages},
+                          {"log", c.log}});
+    }
+    json report = nullptr;
+    std::ifstream in(r.folder + "/report.json");
+    if (in) report = json::parse(in, nullptr, false);
+    return {{"job", r.id},
+            {"name", r.name},
+            {"folder", r.folder},
+            {"output", r.output},
+            {"chunks", {{"total", st.chunks.size()}, {"pending", st.pending}, {"running", st.running}, {"done", st.done},
+                        {"failed", st.failed}}},
+            {"frames", {{"written", st.framesWritten}, {"total", st.framesTotal}}},
+            {"elapsedSeconds", st.elapsedSeconds},
+            {"remainingSeconds", st.remainingSeconds ? json(*st.remainingSeconds) : json(nullptr)},
+            {"finisher", st.finisherState.empty() ? json(nullptr) : json(st.finisherState)},
+            {"chunkList", chunks},
+            {"report", report.is_discarded() ? json(nullptr) : report}};
+}
+
+std::string statusText(const JobRecord& r, const JobStatus& st) {
+    std::string t = "job " + r.id + " (" + r.name + "), folder " + r.folder + "\n";
+    t += "chunks: " + std::to_string(st.done) + " of " + std::to_string(st.chunks.size()) + " done, " +
+         std::to_string(st.running) + " running, " + std::to_string(st.pending) + " pending, " +
+         std::to_string(st.failed) + " failed\n";
+    t += "frames: " + std::to_string(st.framesWritten) + " of " + std::to_string(st.framesTotal) + " written\n";
+    t += "elapsed " + durationText(st.elapsedSeconds);
+    if (st.remainingSeconds) t += ", about " + durationText(*st.remainingSeconds) + " left";
+    t += "\n";
+    if (!st.finisherState.empty()) {
+        t += "finishing job " + r.submissions.back().finisherJob + ": " + st.finisherState;
+        if (st.finisherState == "done") t += ", report in " + r.folder + "/report.txt";
+        t += "\n";
+    }
+    for (const ChunkStatus& c : st.chunks) {
+        if (c.state != ChunkState::Failed) continue;
+        t += "chunk " + std::to_string(c.index) + " (frames " + c.range + ", task " + c.task + ") failed" +
+             (c.schedulerState.empty() ? "" : " (" + c.schedulerState + ")") + ": frames " + framesText(c.missing) +
+             " missing\n";
+        for (const auto& [frame, message] : c.frameFailures)
+            t += "  frame " + std::to_string(frame) + ": " + message + "\n";
+        for (const std::string& m : c.messages) t += "  " + m + "\n";
+        double logTime = 0;
+        t += fileTime(c.log, logTime) ? "  log: " + c.log + "\n" : "  (the task never started)\n";
+    }
+    if (st.failed > 0) t += "resume the missing frames: voxtera farm resume " + r.id + "\n";
+    return t;
+}
+
+}  // namespace vfarm
