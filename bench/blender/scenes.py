@@ -18,6 +18,7 @@ import time
 
 import bpy
 import numpy as np
+from mathutils import Vector
 
 # voxtera's defaults for a single picture: the effect's own camera.
 ANCHOR = (310.0, 240.0, 0.0)
@@ -32,7 +33,6 @@ SPHERE_SIZE = 6.0
 SPHERE_STEP = 9
 SPHERE_SLICES = 10 + 3  # "Sphere Detail" 10; as many stacks as slices
 VISIBLE_OPACITY = 0.001
-
 
 STARTED = time.time()
 
@@ -147,7 +147,7 @@ def spheres_mesh(centres, colours, radius, slices, stacks):
     return mesh_object("Spheres", co, loop_totals, corner_vertices, np.repeat(colours, per, axis=0), smooth=True)
 
 
-def add_camera(eye, target, view_angle, width, height):
+def add_camera(eye, target, view_angle):
     camera = bpy.data.cameras.new("Camera")
     camera.sensor_fit = "VERTICAL"
     camera.angle_y = math.radians(view_angle)
@@ -168,11 +168,13 @@ def place_camera(obj, eye, target):
 
 
 def add_lights():
-    # Workbench lights by its studio light; the lamps keep the scene's make-up.
-    for name, direction in (("Key", (1.0, 1.0, 1.0)), ("Fill", (-0.1, -0.2, -1.0))):
+    # voxtera's two lit default lights, as suns shining from where they stand.
+    # Workbench lights by its studio light: the lamps keep the scene's make-up.
+    for name, towards_light in (("Key", (1.0, 1.0, 1.0)), ("Fill", (-0.1, -0.2, -1.0))):
         light = bpy.data.lights.new(name, "SUN")
         obj = bpy.data.objects.new(name, light)
-        obj.rotation_euler = to_blender(direction)
+        shine = -Vector(to_blender(towards_light))
+        obj.rotation_euler = shine.to_track_quat("-Z", "Y").to_euler()
         bpy.context.scene.collection.objects.link(obj)
 
 
@@ -219,7 +221,7 @@ def case_points(picture, out):
     half = 0.5 * POINT_SIZE / pixels_per_unit(OWN_TARGET[2] - OWN_CAMERA[2], VIEW_ANGLE, height)
     point_quads(centres, colours, half)
     log("mesh built")
-    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE, width, height)
+    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE)
     set_up_render(width, height, lit=False)
     log(f"{len(centres)} points, {width} x {height}")
     render_still(out)
@@ -232,7 +234,7 @@ def case_spheres(picture, out):
     empty_scene()
     spheres_mesh(centres, colours, SPHERE_SIZE, SPHERE_SLICES, SPHERE_SLICES)
     log("mesh built")
-    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE, width, height)
+    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE)
     add_lights()
     set_up_render(width, height, lit=True)
     log(f"{len(centres)} spheres of {SPHERE_SLICES} x {SPHERE_SLICES}, {width} x {height}")
@@ -268,7 +270,7 @@ def case_sequence(comp_path, out):
     half = 0.5 * POINT_SIZE / pixels_per_unit(first_distance, view_angle, height)
     point_quads(centres, colours, half)
     log("mesh built")
-    camera = add_camera(positions[0][1], targets[0][1], view_angle, width, height)
+    camera = add_camera(positions[0][1], targets[0][1], view_angle)
     if len(positions) != len(targets) or any(p[0] != t[0] for p, t in zip(positions, targets)):
         raise SystemExit("scenes.py: position and point of interest are keyed on the same frames")
     for (frame, eye), (_, target) in zip(positions, targets):
