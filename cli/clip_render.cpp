@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "cli/cli_error.h"
 #include "cli/look_values.h"
 #include "cli/params_command.h"
+#include "cli/render_hook.h"
 #include "media/media_error.h"
 #include "media/video_files.h"
 #include "shot/param_catalog.h"
@@ -79,23 +79,8 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     file->effectLayer = 0;
     file->params = effectParams(pluginPath, options, size.width, size.height);
 
-    vshot::ShotOptions shot;
-    shot.composition = options.input;
+    vshot::ShotOptions shot = shotOptions(pluginPath, options);
     shot.prepared = file;
-    shot.output = options.output;
-    shot.frames = options.frames;
-    shot.downsample = options.downsample;
-    shot.jobs = options.jobs;
-    shot.skipExisting = options.skipExisting;
-    shot.progress = options.progress;
-    shot.premultiplied = options.premultiplied;
-    shot.background = options.background;
-    shot.pluginPath = pluginPath;
-    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
-    shot.strict = options.strict;
-    shot.pngCompression = options.pngCompression;
-    shot.crf = options.crf;
-    shot.preset = options.preset;
     return vshot::renderShot(shot);
 }
 

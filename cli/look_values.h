@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_values.h"
+#include "shot/set_values.h"
 #include "shot/look_file.h"
 
 namespace vcli {
+
+using vshot::SetValue;
 
 // The look's constants as checked values, in the file's order.
 std::vector<SetValue> lookSetValues(const vshot::Look& look);

@@ -15,6 +15,9 @@
 #include "shot/composition_error.h"
 #include "shot/plugin_session.h"
 #include "shot/shot_error.h"
+#ifdef VOXTERA_STUDIO
+#include "studio/studio_command.h"
+#endif
 
 namespace {
 
@@ -181,6 +184,19 @@ int main(int argc, char** argv) {
     vcli::FarmCommand farm;
     vcli::addFarmCommand(app, farm);
 
+#ifdef VOXTERA_STUDIO
+    studio::StudioOptions studioOptions;
+    CLI::App* studioCmd = app.add_subcommand(
+        "studio",
+        "Serve a live panel for the effect on 127.0.0.1: the controls as the plug-in registers and hides them, its "
+        "preview at the current time, a time line with keys, presets, Save and shot renders. Prints the URL to "
+        "open (with this run's token); Ctrl-C stops it. INPUT is a composition file (.json) or a picture (a "
+        "one-layer composition of its size); without INPUT the bundled example picture.");
+    studioCmd->add_option("INPUT", studioOptions.input, "A composition file (.json) or a picture");
+    studioCmd->add_option("--port", studioOptions.port, "The port to listen on (default: a free one)");
+    studioCmd->add_flag("--open", studioOptions.open, "Start the desktop's browser on the URL");
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -189,12 +205,18 @@ int main(int argc, char** argv) {
     }
 
     if (!version && app.get_subcommands().empty()) {
-        std::cerr << "voxtera: a subcommand is required: info, params or render (voxtera --help)\n";
+        std::cerr << "voxtera: a subcommand is required: info, params, render or studio (voxtera --help)\n";
         return vcli::kExitBadInput;
     }
 
     try {
         if (version) return vcli::runVersion(pluginPath, std::cout);
+#ifdef VOXTERA_STUDIO
+        if (*studioCmd) {
+            studioOptions.pluginPath = pluginPath;
+            return studio::runStudio(studioOptions, std::cout);
+        }
+#endif
         if (*info) return vcli::runInfo(pluginPath, infoJson, std::cout);
         if (*paramsCmd) return vcli::runParams(pluginPath, params, std::cout);
         if (*encodeCmd) return vcli::runEncode(encode, std::cout);

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "cli/cli_error.h"
-#include "cli/control_fields.h"
-#include "cli/set_values.h"
+#include "shot/control_fields.h"
+#include "shot/set_values.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
 #include "shot/control_values.h"
@@ -64,7 +64,7 @@ const ListedControl& describedControl(const std::vector<ListedControl>& controls
     }
     std::vector<std::string> fields;
     for (const ListedControl& c : controls) fields.push_back(c.field);
-    const std::vector<std::string> close = closeFieldNames(what, fields);
+    const std::vector<std::string> close = vshot::closeFieldNames(what, fields);
     std::string hint = close.empty() ? "" : "; did you mean " + vshot::joined(close, ", ") + "?";
     throw BadInput("--describe " + what + ": no control has this field, group path or index" + hint +
                    " (`voxtera params` lists the fields)");

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/param_listing.h"
+#include "shot/param_listing.h"
 
 namespace vcli {
+
+using vshot::ListedControl;
 
 // WHAT is a settings field (any case), a group path ("Transform / Scale") or a
 // host index. BadInput naming close field names when nothing fits.

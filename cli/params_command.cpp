@@ -3,12 +3,16 @@
 #include <ostream>
 
 #include "cli/cli_error.h"
-#include "cli/control_fields.h"
 #include "cli/look_values.h"
 #include "cli/param_describe.h"
-#include "cli/param_listing.h"
+#include "shot/control_fields.h"
+#include "shot/param_listing.h"
 
 namespace vcli {
+
+using vshot::controlFieldNames;
+using vshot::parseSetArgument;
+using vshot::ListedControl;
 
 namespace {
 constexpr int kObjectTypeIndex = 1;

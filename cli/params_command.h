@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_values.h"
 #include "shot/look_file.h"
+#include "shot/set_values.h"
 #include "shot/plugin_session.h"
 
 namespace vcli {
+
+using vshot::SetArgument;
+using vshot::SetValue;
 
 struct ParamsOptions {
     std::vector<std::string> sets;

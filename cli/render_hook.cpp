@@ -12,10 +12,7 @@ bool isCompositionFile(const std::string& path) {
     return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
-int renderComposition(const std::string& pluginPath, const RenderOptions& options) {
-    if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
-        throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
-                        "file gives the effect's values and layers itself");
+vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOptions& options) {
     vshot::ShotOptions shot;
     shot.composition = options.input;
     shot.output = options.output;
@@ -32,7 +29,14 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     shot.preset = options.preset;
     shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
     shot.strict = options.strict;
-    return vshot::renderShot(shot);
+    return shot;
+}
+
+int renderComposition(const std::string& pluginPath, const RenderOptions& options) {
+    if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
+        throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
+                        "file gives the effect's values and layers itself");
+    return vshot::renderShot(shotOptions(pluginPath, options));
 }
 
 }  // namespace vcli

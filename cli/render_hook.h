@@ -4,10 +4,14 @@
 #include <string>
 
 #include "cli/render_command.h"
+#include "shot/shot_command.h"
 
 namespace vcli {
 
 bool isCompositionFile(const std::string& path);
+
+// The shot renderer's options for a `render` command line, warnings going to stderr.
+vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOptions& options);
 
 // Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
 // composition, and lets the shot library's errors through for main() to map.

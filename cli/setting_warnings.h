@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/set_values.h"
+#include "shot/set_values.h"
 #include "reference/ineffective_settings.h"
 #include "shot/look_file.h"
 
@@ -14,6 +14,8 @@ class Host;
 }
 
 namespace vcli {
+
+using vshot::SetArgument;
 
 // The settings the user gave with --set, each named by its argument.
 std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets);

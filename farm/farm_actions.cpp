@@ -15,6 +15,7 @@
 #include "shot/shot_command.h"
 #include "shot/shot_plan.h"
 #include "media/image_io.h"
+#include "media/video_files.h"
 #include "farm/command_run.h"
 #include "farm/job_record.h"
 #include "farm/job_scripts.h"
@@ -82,12 +83,6 @@ void writeText(const std::string& path, const std::string& text) {
     vmedia::writeFileAtomically(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-bool isVideoFile(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    for (char& c : extension) c = char(std::tolower((unsigned char)c));
-    return extension == ".mp4" || extension == ".mov" || extension == ".webm";
-}
-
 // Video outputs are encoded by `voxtera encode` from the frames the tasks write.
 void requireEncode() {
     // `encode --help` would print the main help where there is no such subcommand.
@@ -120,7 +115,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
-    const bool video = isVideoFile(o.output);
+    const bool video = vmedia::isVideoOutput(o.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.output)).parent_path() / ".voxtera-farm").string();
     const std::string name = shotName(o.composition);
@@ -305,11 +300,11 @@ int finishJob(const std::string& folder, std::ostream& out) {
     std::vector<int> missing;
     int good = 0;
     std::string failures;
+    vshot::OutputPattern pattern;
+    std::string error;  // the pattern was checked at submission
+    vshot::parseOutputPattern(r.output, pattern, error);
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {
-            vshot::OutputPattern pattern;
-            std::string error;
-            vshot::parseOutputPattern(r.output, pattern, error);
             const std::string path = vshot::outputName(pattern, frame);
             if (::access(path.c_str(), F_OK) != 0) {
                 missing.push_back(frame);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <fstream>
 #include <regex>
 
 #include "shot/output_pattern.h"
+#include "shot/shot_report.h"
 #include "farm/slurm.h"
 
 namespace vfarm {
@@ -49,13 +49,6 @@ void readTaskLog(ChunkStatus& c) {
             c.messages.push_back(line);
         }
     }
-}
-
-std::string durationText(double seconds) {
-    const long s = long(std::lround(seconds));
-    if (s < 60) return std::to_string(s) + " s";
-    if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
-    return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
 }
 
 }  // namespace
@@ -211,8 +204,8 @@ std::string statusText(const JobRecord& r, const JobStatus& st) {
          std::to_string(st.running) + " running, " + std::to_string(st.pending) + " pending, " +
          std::to_string(st.failed) + " failed\n";
     t += "frames: " + std::to_string(st.framesWritten) + " of " + std::to_string(st.framesTotal) + " written\n";
-    t += "elapsed " + durationText(st.elapsedSeconds);
-    if (st.remainingSeconds) t += ", about " + durationText(*st.remainingSeconds) + " left";
+    t += "elapsed " + vshot::durationText(st.elapsedSeconds);
+    if (st.remainingSeconds) t += ", about " + vshot::durationText(*st.remainingSeconds) + " left";
     t += "\n";
     if (!st.finisherState.empty()) {
         t += "finishing job " + r.submissions.back().finisherJob + ": " + st.finisherState;

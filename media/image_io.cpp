@@ -7,19 +7,12 @@
 #include <limits>
 #include <memory>
 
+#include <stb/stb_image.h>
+
 #include "media/media_error.h"
 #include "media/png/png_file.h"
 #include "media/png_check.h"
 #include "media/regular_file.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace vmedia {
 namespace {

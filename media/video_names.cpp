@@ -1,23 +1,11 @@
 // What file names ask for, the same on every build.
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
+#include "media/file_extension.h"
 #include "media/video_files.h"
 
 namespace vmedia {
-namespace {
-
-std::string lowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-}  // namespace
 
 bool looksLikeVideo(const std::string& path) {
     static const char* const kVideo[] = {".mp4", ".mov", ".m4v", ".mkv", ".webm", ".avi", ".mxf", ".mpg",

@@ -9,6 +9,11 @@ cd "$(dirname "$0")/.."
 mapfile -t packages < <(cat scripts/packages/*.list | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
+  # "package@command": only wanted when the command is missing (Node.js may come from elsewhere)
+  if [[ $p == *@* ]]; then
+    command -v "${p#*@}" >/dev/null 2>&1 && continue
+    p=${p%@*}
+  fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

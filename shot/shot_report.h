@@ -16,6 +16,9 @@
 
 namespace vshot {
 
+// Whole seconds as a user reads them: "45 s", "3 min 20 s", "2 h 5 min".
+std::string durationText(double seconds);
+
 class ShotReport : public FrameEvents {
 public:
     // `showProgress`: draw the status line; `terminal`: redraw it in place.

@@ -19,7 +19,8 @@ set(rules
   "reference|params hostapi"
   "shot|reference media host hostapi params"
   "farm|shot reference media host hostapi params"
-  "cli|farm reference shot media host hostapi params shell"
+  "studio|reference shot media host hostapi params"
+  "cli|farm studio reference shot media host hostapi params shell"
 )
 
 set(violations "")

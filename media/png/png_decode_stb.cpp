@@ -1,16 +1,8 @@
 // stb_image decodes: on rendered frames it reads faster than libspng here (see
-// bench_png), and the Windows cross build has it too.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
+// bench_png), and the Windows cross build has it too (the library media links).
 #include <memory>
+
+#include <stb/stb_image.h>
 
 #include "media/png/png_file.h"
 

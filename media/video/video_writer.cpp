@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "media/atomic_file.h"
+#include "media/file_extension.h"
 #include "media/video/av_log_capture.h"
 #include "media/video/av_owners.h"
 
@@ -40,23 +41,6 @@ const Container& containerOf(VideoFormat format) {
     for (const Container& c : kContainers)
         if (c.format == format) return c;
     return kContainers[0];
-}
-
-std::string lowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-// ".NAME.tmp-PID" beside the target, as every file this program writes.
-std::string temporaryBeside(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return dir + "." + name + ".tmp-" + std::to_string(long(::getpid()));
 }
 
 struct OutputCloser {
@@ -151,7 +135,7 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
     const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
     if (!codec) s.fail(std::string("this build's libavcodec has no ") + c.encoder + " encoder");
     AVFormatContext* raw = nullptr;
-    s.temp = temporaryBeside(path);
+    s.temp = temporaryPathFor(path, long(::getpid()));  // the name every file here is written under
     int r = avformat_alloc_output_context2(&raw, nullptr, c.muxer, s.temp.c_str());
     if (r < 0 || !raw) s.fail(std::string("no ") + c.muxer + " muxer", r);
     s.output.reset(raw);

@@ -1,5 +1,5 @@
 // stb_image as a library, standing in for Debian's libstb, which the Windows
-// build cannot link (composition footage reads image headers through it).
+// build cannot link (pictures and image headers are read through it).
 #define STB_IMAGE_IMPLEMENTATION
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

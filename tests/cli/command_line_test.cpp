@@ -15,6 +15,7 @@
 #include "media/image_io.h"
 #include "params/controls.h"
 #include "run_voxtera.h"
+#include "temp_dir.h"
 
 using namespace vx;
 
@@ -23,21 +24,6 @@ namespace {
 using nlohmann::json;
 
 const std::string kPlugin = VOXTERA_PLUGIN_FILE;
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/voxtera-run-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 // A small opaque picture with a gradient, written by the test itself.
 std::string writeFixturePng(const TempDir& dir, const std::string& name, int w, int h) {

@@ -11,20 +11,11 @@
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "run_voxtera.h"
+#include "temp_dir.h"
 
 namespace {
 
 const std::string kPlugin = VOXTERA_PLUGIN_FILE;
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/voxtera-looks-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

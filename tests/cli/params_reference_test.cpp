@@ -11,6 +11,7 @@
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "run_voxtera.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -175,21 +176,6 @@ TEST(Listing, FitsAHundredColumnsAndWideHasEveryColumn) {
 }
 
 // ---- render: settings without effect ----
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/voxtera-warn-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-bool exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
-}
 
 struct WarningCase {
     const char* what;

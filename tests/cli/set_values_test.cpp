@@ -1,10 +1,10 @@
-#include "cli/set_values.h"
+#include "shot/set_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "cli/cli_error.h"
+#include "shot/shot_error.h"
 #include "hostapi/fixed_point.h"
 #include "params/choices.h"
 
@@ -49,9 +49,9 @@ struct Fixture {
         controls[6] = {named(PF_Param_COLOR, "Fog Color"), ""};
         controls[7] = {named(PF_Param_GROUP_END, ""), ""};
     }
-    vcli::SetValue check(const std::string& text) const {
-        return vcli::checkSetValue(vcli::parseSetArgument(text, fields),
-                                   controls[size_t(vcli::parseSetArgument(text, fields).index)]);
+    vshot::SetValue check(const std::string& text) const {
+        return vshot::checkSetValue(vshot::parseSetArgument(text, fields),
+                                   controls[size_t(vshot::parseSetArgument(text, fields).index)]);
     }
 };
 
@@ -85,7 +85,7 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
         {"fogColor=white", 6, 0, 0, false, {255, 255, 255, 255}},
     };
     for (const Case& c : cases) {
-        vcli::SetValue v = f.check(c.text);
+        vshot::SetValue v = f.check(c.text);
         EXPECT_EQ(v.index, c.index) << c.text;
         EXPECT_EQ(v.number, c.number) << c.text;
         EXPECT_EQ(v.choice, c.choice) << c.text;
@@ -128,7 +128,7 @@ TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
         try {
             f.check(c.text);
             ADD_FAILURE() << c.text << " was accepted";
-        } catch (const vcli::BadInput& e) {
+        } catch (const vshot::ShotInputError& e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(std::string("--set ") + c.text), std::string::npos) << message;
             for (const char* part : c.mustSay) EXPECT_NE(message.find(part), std::string::npos) << message;
@@ -138,14 +138,14 @@ TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
 
 TEST(SetValues, ChecksAllBeforeAnyIsKept) {
     Fixture f;
-    std::vector<vcli::SetArgument> args = {vcli::parseSetArgument("viewAngle=60", f.fields),
-                                           vcli::parseSetArgument("viewAngle=600", f.fields)};
-    EXPECT_THROW(vcli::checkSetValues(args, f.controls), vcli::BadInput);
+    std::vector<vshot::SetArgument> args = {vshot::parseSetArgument("viewAngle=60", f.fields),
+                                           vshot::parseSetArgument("viewAngle=600", f.fields)};
+    EXPECT_THROW(vshot::checkSetValues(args, f.controls), vshot::ShotInputError);
 }
 
 TEST(SetValues, CloseNamesPutContainingNamesFirst) {
     std::vector<std::string> fields = {"", "spreadX", "spreadY", "duplicateSpreadX", "viewAngle"};
-    std::vector<std::string> close = vcli::closeFieldNames("spreadx", fields);
+    std::vector<std::string> close = vshot::closeFieldNames("spreadx", fields);
     ASSERT_GE(close.size(), 2u);
     EXPECT_EQ(close[0], "spreadX");
     EXPECT_EQ(std::count(close.begin(), close.end(), "viewAngle"), 0);

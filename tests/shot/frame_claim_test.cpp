@@ -19,26 +19,6 @@ namespace {
 constexpr int kFrames = 8;
 constexpr int kProcesses = 4;
 
-// Slow frames (detailed spheres, motion-blur passes), so that a process can be
-// caught in the middle of one.
-const char* const kSlowShot = R"({
-  "composition": {"width": 96, "height": 64, "frameRate": 24, "duration": 8, "motionBlur": true},
-  "layers": [
-    {"name": "Photo", "type": "footage", "source": "photo.png",
-     "effect": {"objectType": "Sphere", "sphereXDownsample": 2, "sphereYDownsample": 2, "sphereDetail": 12,
-                "sphereSize": 3, "anchorX": 48, "anchorY": 32, "useCompositionCamera": false,
-                "cameraPositionX": 48, "cameraPositionY": 32, "cameraPositionZ": -120,
-                "pointOfInterestX": 48, "pointOfInterestY": 32,
-                "rotationY": {"keys": [[0, 0], [7, 90]]}, "motionBlurQuality": 4}}
-  ]
-})";
-
-std::string frameName(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f_%04d.png", n);
-    return name;
-}
-
 // Frame number -> how many times a process said it wrote it.
 void countWrites(const std::string& out, std::map<int, int>& writes) {
     static const std::regex wrote(R"(wrote .*f_(\d+)\.png)");
@@ -62,7 +42,7 @@ class FrameClaimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         writeTestPicture(dir / "photo.png", 96, 64);
-        writeText(dir / "slow.json", kSlowShot);
+        writeText(dir / "slow.json", slowSphereShot(kFrames));
     }
     Child start() { return startVoxtera({"render", dir / "slow.json", "-o", dir / "out/f_####.png", "--skip-existing"}); }
     void expectOnlyFrames() {

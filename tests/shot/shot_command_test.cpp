@@ -32,20 +32,6 @@ const char* const kShot = R"({
   ]
 })";
 
-// Slow frames (many detailed spheres, many motion-blur passes), so that a signal
-// lands while one renders.
-const char* const kSlowShot = R"({
-  "composition": {"width": 96, "height": 64, "frameRate": 24, "duration": 12, "motionBlur": true},
-  "layers": [
-    {"name": "Photo", "type": "footage", "source": "photo.png",
-     "effect": {"objectType": "Sphere", "sphereXDownsample": 2, "sphereYDownsample": 2, "sphereDetail": 12,
-                "sphereSize": 3, "anchorX": 48, "anchorY": 32, "useCompositionCamera": false,
-                "cameraPositionX": 48, "cameraPositionY": 32, "cameraPositionZ": -120,
-                "pointOfInterestX": 48, "pointOfInterestY": 32,
-                "rotationY": {"keys": [[0, 0], [11, 90]]}, "motionBlurQuality": 4}}
-  ]
-})";
-
 bool isWholePng(const std::string& path, int width, int height) {
     try {
         const vmedia::RgbaImage image = vmedia::loadImage(path);
@@ -55,19 +41,13 @@ bool isWholePng(const std::string& path, int width, int height) {
     }
 }
 
-std::string frameName(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f_%04d.png", n);
-    return name;
-}
-
 class ShotCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
         writeTestPicture(dir / "photo.png", 96, 64);
         for (int n = 1; n <= kFrames; ++n) writeTestPicture(dir / ("seq_000" + std::to_string(n) + ".png"), 96, 64, n);
         writeText(dir / "shot.json", kShot);
-        writeText(dir / "slow.json", kSlowShot);
+        writeText(dir / "slow.json", slowSphereShot(12));
     }
     RunResult render(const std::string& out, std::vector<std::string> extra, const std::string& shot = "shot.json") {
         std::vector<std::string> args{"render", dir / shot, "-o", out + "/" + "f_####.png"};

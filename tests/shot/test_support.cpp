@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,28 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+std::string frameName(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f_%04d.png", n);
+    return name;
+}
+
+std::string slowSphereShot(int frames) {
+    const std::string last = std::to_string(frames - 1);
+    return R"({
+  "composition": {"width": 96, "height": 64, "frameRate": 24, "duration": )" + std::to_string(frames) +
+           R"(, "motionBlur": true},
+  "layers": [
+    {"name": "Photo", "type": "footage", "source": "photo.png",
+     "effect": {"objectType": "Sphere", "sphereXDownsample": 2, "sphereYDownsample": 2, "sphereDetail": 12,
+                "sphereSize": 3, "anchorX": 48, "anchorY": 32, "useCompositionCamera": false,
+                "cameraPositionX": 48, "cameraPositionY": 32, "cameraPositionZ": -120,
+                "pointOfInterestX": 48, "pointOfInterestY": 32,
+                "rotationY": {"keys": [[0, 0], [)" + last + R"(, 90]]}, "motionBlurQuality": 4}}
+  ]
+})";
 }
 
 void writeText(const std::string& path, const std::string& text) {

@@ -44,6 +44,12 @@ private:
 };
 // A PNG whose IHDR chunk fails its CRC.
 void writeDamagedPng(const std::string& path);
+// "f_0007.png" for 7: the frames of an output pattern f_####.png.
+std::string frameName(int n);
+// A composition of `frames` slow frames (detailed spheres, many motion-blur
+// passes, a turn over the whole length) on photo.png, 96 x 64 at 24 frames a
+// second, so that a process can be caught in the middle of one.
+std::string slowSphereShot(int frames);
 // Names in the folder (hidden ones too), sorted.
 std::vector<std::string> listFolder(const std::string& path);
 

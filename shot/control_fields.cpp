@@ -1,8 +1,8 @@
-#include "cli/control_fields.h"
+#include "shot/control_fields.h"
 
 #include "params/controls.h"
 
-namespace vcli {
+namespace vshot {
 
 const std::vector<std::string>& controlFieldNames() {
     static const std::vector<std::string> names = [] {
@@ -13,4 +13,4 @@ const std::vector<std::string>& controlFieldNames() {
     return names;
 }
 
-}  // namespace vcli
+}  // namespace vshot

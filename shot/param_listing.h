@@ -9,7 +9,7 @@
 
 #include "shot/control_values.h"
 
-namespace vcli {
+namespace vshot {
 
 struct ListedControl {
     int index = 0;
@@ -41,4 +41,4 @@ std::string controlsTable(const std::vector<ListedControl>& controls);
 // The controls whose field, name or group path holds `text`, ignoring case.
 std::vector<ListedControl> controlsMatching(const std::vector<ListedControl>& controls, const std::string& text);
 
-}  // namespace vcli
+}  // namespace vshot

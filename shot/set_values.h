@@ -13,7 +13,7 @@ namespace vhost {
 class Host;
 }
 
-namespace vcli {
+namespace vshot {
 
 struct SetArgument {
     std::string text;  // as typed
@@ -32,10 +32,10 @@ struct SetValue {
 };
 
 // `fieldNames` is indexed by control index, "" where a control has no field.
-// BadInput when the text is not KEY=VALUE or KEY is no field (with close matches).
+// ShotInputError when the text is not KEY=VALUE or KEY is no field (with close matches).
 SetArgument parseSetArgument(const std::string& text, const std::vector<std::string>& fieldNames);
 
-// BadInput naming the key, the control and what it allows.
+// ShotInputError naming the key, the control and what it allows.
 SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& control);
 
 // `controls` is indexed by control index.
@@ -47,4 +47,4 @@ void applySetValues(vhost::Host& host, const std::vector<SetValue>& values);
 // Field names close to `key` (edit distance or containment), best first.
 std::vector<std::string> closeFieldNames(const std::string& key, const std::vector<std::string>& fieldNames);
 
-}  // namespace vcli
+}  // namespace vshot

@@ -1,4 +1,4 @@
-#include "cli/param_listing.h"
+#include "shot/param_listing.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "reference/matters_for.h"
 #include "shot/text_match.h"
 
-namespace vcli {
+namespace vshot {
 namespace {
 
 using nlohmann::json;
@@ -240,4 +240,4 @@ std::vector<ListedControl> controlsMatching(const std::vector<ListedControl>& co
     return out;
 }
 
-}  // namespace vcli
+}  // namespace vshot

@@ -1,4 +1,4 @@
-#include "cli/set_values.h"
+#include "shot/set_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,20 +6,20 @@
 #include <cstdlib>
 #include <optional>
 
-#include "cli/cli_error.h"
+#include "shot/shot_error.h"
 #include "host/host.h"
 #include "hostapi/fixed_point.h"
 #include "params/choices.h"
 #include "shot/color_parse.h"
 #include "shot/text_match.h"
 
-namespace vcli {
+namespace vshot {
 namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 [[noreturn]] void refuse(const SetArgument& arg, const PF_ParamDef& def, const std::string& allowed) {
-    throw BadInput("--set " + arg.text + ": " + arg.key + " (" + quoted(def.name) + ") " + allowed);
+    throw ShotInputError("--set " + arg.text + ": " + arg.key + " (" + quoted(def.name) + ") " + allowed);
 }
 
 std::optional<double> parseNumber(const std::string& s) {
@@ -109,7 +109,7 @@ std::vector<std::string> closeFieldNames(const std::string& key, const std::vect
 SetArgument parseSetArgument(const std::string& text, const std::vector<std::string>& fieldNames) {
     size_t eq = text.find('=');
     if (eq == std::string::npos || eq == 0)
-        throw BadInput("--set " + text + ": expected KEY=VALUE, e.g. objectType=Sphere");
+        throw ShotInputError("--set " + text + ": expected KEY=VALUE, e.g. objectType=Sphere");
     SetArgument arg;
     arg.text = text;
     arg.value = text.substr(eq + 1);
@@ -134,7 +134,7 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
     }
     std::vector<std::string> close = closeFieldNames(key, fieldNames);
     std::string hint = close.empty() ? "" : "; did you mean " + vshot::joined(close, ", ") + "?";
-    throw BadInput("--set " + text + ": unknown key " + quoted(key) + hint +
+    throw ShotInputError("--set " + text + ": unknown key " + quoted(key) + hint +
                    " (`voxtera params` lists every key in its field column)");
 }
 
@@ -158,7 +158,7 @@ std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
     std::vector<SetValue> out;
     for (const SetArgument& arg : args) {
         if (arg.index <= 0 || size_t(arg.index) >= controls.size())
-            throw BadInput("--set " + arg.text + ": the plug-in registered no control " +
+            throw ShotInputError("--set " + arg.text + ": the plug-in registered no control " +
                            std::to_string(arg.index) + " for " + arg.key);
         out.push_back(checkSetValue(arg, controls[size_t(arg.index)]));
     }
@@ -177,4 +177,4 @@ void applySetValues(vhost::Host& host, const std::vector<SetValue>& values) {
     }
 }
 
-}  // namespace vcli
+}  // namespace vshot

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace vcli {
+namespace vshot {
 
 // Indexed by host parameter index 0..166; "" for the input layer and the groups.
 const std::vector<std::string>& controlFieldNames();
 
-}  // namespace vcli
+}  // namespace vshot

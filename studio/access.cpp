@@ -1,0 +1,54 @@
+#include "studio/access.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace studio {
+
+std::string newToken() {
+    unsigned char bytes[16];
+    std::FILE* f = std::fopen("/dev/urandom", "rb");
+    if (!f) throw std::runtime_error("cannot open /dev/urandom for the access token");
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (got != sizeof bytes) throw std::runtime_error("cannot read /dev/urandom for the access token");
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    return token;
+}
+
+bool hostAllowed(const std::string& hostHeader, int port) {
+    const std::string p = ":" + std::to_string(port);
+    return hostHeader == "127.0.0.1" + p || hostHeader == "localhost" + p;
+}
+
+std::string cookieValue(const std::string& header, const std::string& name) {
+    size_t at = 0;
+    while (at < header.size()) {
+        while (at < header.size() && (header[at] == ' ' || header[at] == ';')) ++at;
+        const size_t end = header.find(';', at);
+        const std::string pair = header.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos && pair.substr(0, eq) == name) return pair.substr(eq + 1);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return "";
+}
+
+bool sameToken(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string tokenCookie(const std::string& token) {
+    return std::string(kTokenCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+}  // namespace studio

@@ -1,0 +1,29 @@
+// Who may talk to the studio's server: a caller holding this run's token (from
+// the printed URL, then a cookie) and naming the server by its loopback address,
+// so that a page of another site can neither read nor drive it, even through a
+// name that resolves to 127.0.0.1.
+#pragma once
+
+#include <string>
+
+namespace studio {
+
+constexpr const char* kTokenCookie = "voxtera_studio";
+
+// 32 lowercase hex digits from the system's random source; throws when there is none.
+std::string newToken();
+
+// "127.0.0.1:PORT" or "localhost:PORT", exactly.
+bool hostAllowed(const std::string& hostHeader, int port);
+
+// The value of cookie `name` in a Cookie header, or "".
+std::string cookieValue(const std::string& cookieHeader, const std::string& name);
+
+// Compares in time independent of where the texts differ.
+bool sameToken(const std::string& a, const std::string& b);
+
+// Set-Cookie value that keeps the token for the session, out of reach of scripts
+// and of requests started by other sites.
+std::string tokenCookie(const std::string& token);
+
+}  // namespace studio

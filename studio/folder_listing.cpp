@@ -1,0 +1,63 @@
+#include "studio/folder_listing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace studio {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+constexpr uintmax_t kMaxListedFile = 4 * 1024 * 1024;
+}
+
+std::string readSmallFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<ListedFile> listFolder(const std::string& folder) {
+    std::vector<ListedFile> out;
+    for (const char* sub : {"", "presets"}) {
+        const fs::path dir = *sub ? fs::path(folder) / sub : fs::path(folder);
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) continue;
+        std::vector<ListedFile> here;
+        for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.empty() || name[0] == '.' || e.path().extension() != ".json") continue;
+            if (!e.is_regular_file(ec) || e.file_size(ec) > kMaxListedFile) continue;
+            ListedFile f{*sub ? std::string(sub) + "/" + name : name, "other"};
+            try {
+                const json j = json::parse(readSmallFile(e.path().string()), nullptr, true, true);
+                if (j.is_object()) f.kind = j.contains("composition") || j.contains("layers") ? "composition" : "preset";
+            } catch (const std::exception&) {
+            }
+            here.push_back(f);
+        }
+        std::sort(here.begin(), here.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
+        out.insert(out.end(), here.begin(), here.end());
+    }
+    return out;
+}
+
+json listingJson(const std::vector<ListedFile>& files) {
+    json out = json::array();
+    for (const ListedFile& f : files) out.push_back({{"name", f.name}, {"kind", f.kind}});
+    return out;
+}
+
+bool presetNameAllowed(const std::string& name) {
+    if (name.empty() || name.size() > 64 || !std::isalnum(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != ' ' && c != '.') return false;
+    return name.find("..") == std::string::npos;
+}
+
+}  // namespace studio

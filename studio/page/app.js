@@ -1,0 +1,231 @@
+// The studio page: controls, preview, time line, files and shot, driven by the
+// server's state. Frames arrive as server-sent events; a frame is "fresh" when
+// it shows the newest state this page asked for.
+import { getJson, postJson } from './api.js';
+import { buildControls, showValues, showHidden, showRefusal } from './controls.js';
+import { setUpTimeline, showCameras } from './timeline.js';
+import { setUpShot, showShot } from './shot.js';
+
+const preview = document.getElementById('preview');
+const statusLine = document.getElementById('status');
+const stale = document.getElementById('stale');
+const timing = document.getElementById('timing');
+const stage = document.getElementById('stage');
+
+let latestRequest = 0;  // the newest state asked for
+let shownRequest = 0;   // the state of the picture on the page
+let shownGeneration = 0;
+let inFlight = 0;       // changes sent, not yet answered
+let dragsBusy = 0;      // drags with values still to send
+let resolution = 'full';
+let timeline = null;
+
+function status(text, isError = false) {
+  statusLine.textContent = text;
+  statusLine.classList.toggle('error', isError);
+}
+
+let frameWaiters = [];
+
+const frameShowsLatest = () => inFlight === 0 && shownRequest >= latestRequest;
+
+function markStale() {
+  const isStale = dragsBusy > 0 || !frameShowsLatest();
+  stale.hidden = !isStale;
+  preview.dataset.stale = isStale ? 'true' : 'false';
+  if (frameShowsLatest()) {
+    for (const resolve of frameWaiters) resolve();
+    frameWaiters = [];
+  }
+}
+
+function asked(request) {
+  if (request > latestRequest) latestRequest = request;
+  markStale();
+}
+
+function applyState(s) {
+  asked(s.request);
+  showValues(s.values, s.animation);
+  showHidden(s.hidden);
+  showCameras(document.getElementById('cameras'), s.cameras);
+  // Values the plug-in would ignore, as the shot library words them.
+  document.getElementById('warnings').replaceChildren(...s.warnings.map((w) => {
+    const li = document.createElement('li');
+    li.textContent = w;
+    return li;
+  }));
+  if (timeline) timeline.show(s.frame);
+}
+
+// A change in flight makes the picture stale until its answer and its frame are in.
+async function change(path, body) {
+  inFlight += 1;
+  markStale();
+  try {
+    return await postJson(path, body);
+  } finally {
+    inFlight -= 1;
+  }
+}
+
+const app = {
+  isFresh: () => dragsBusy === 0 && frameShowsLatest(),
+  dragging(busy) {
+    dragsBusy += busy ? 1 : -1;
+    markStale();
+  },
+  // Resolves once the picture shows the newest state sent, or after `ms`.
+  waitForFrame(ms) {
+    if (frameShowsLatest()) return Promise.resolve();
+    return new Promise((resolve) => {
+      frameWaiters.push(resolve);
+      setTimeout(resolve, ms);
+    });
+  },
+  async setValue(field, value, entry) {
+    const { ok, data } = await change('/api/set', { field, value: String(value) });
+    if (!ok) {
+      showRefusal(entry, data.error);
+      markStale();
+      return;
+    }
+    showRefusal(entry, '');
+    applyState(data);
+  },
+  async toggleKey(field) {
+    const { ok, data } = await change('/api/key', { field });
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
+  async setKeyMovement(field, movement) {
+    const { ok, data } = await change('/api/ease', { field, movement });
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
+  async setView(view) {
+    const { ok, data } = await change('/api/view', view);
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
+};
+
+function showFrame(f) {
+  if (f.generation <= shownGeneration) return;
+  const url = `/api/frame?generation=${f.generation}`;
+  const loader = new Image();
+  loader.onload = () => {
+    if (f.generation <= shownGeneration) return;
+    shownGeneration = f.generation;
+    shownRequest = Math.max(shownRequest, f.request);
+    preview.src = url;
+    preview.dataset.generation = String(f.generation);
+    preview.dataset.frame = String(f.frame);
+    const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;
+    preview.dataset.interrupted = String(f.interrupted);
+    const given = f.interrupted ? ` · ${f.interrupted} given up for newer changes` : '';
+    timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}${given}`;
+    markStale();
+    status(`Frame ${f.frame} · ${took}`);
+  };
+  loader.src = url;
+}
+
+function listPresets(files) {
+  const list = document.getElementById('preset-list');
+  list.replaceChildren();
+  for (const f of files.filter((x) => x.kind === 'preset')) {
+    const o = document.createElement('option');
+    o.value = f.name;
+    o.textContent = f.name;
+    list.append(o);
+  }
+  document.getElementById('preset-load').disabled = list.options.length === 0;
+}
+
+function filesMessage(text, isError = false) {
+  const m = document.getElementById('files-message');
+  m.textContent = text;
+  m.classList.toggle('error', isError);
+}
+
+function setUpFiles(composition) {
+  document.getElementById('save').addEventListener('click', async () => {
+    const { ok, data } = await postJson('/api/save');
+    const result = document.getElementById('save-result');
+    result.textContent = ok ? `saved ${data.file}` : data.error;
+    result.dataset.saved = ok ? data.file : '';
+    status(ok ? `Saved ${data.file}` : data.error, !ok);
+  });
+  document.getElementById('preset-load').addEventListener('click', async () => {
+    const name = document.getElementById('preset-list').value;
+    const { ok, data } = await change('/api/preset/load', { name });
+    if (!ok) return filesMessage(data.error, true);
+    filesMessage(`loaded ${name}`);
+    applyState(data);
+  });
+  document.getElementById('preset-save').addEventListener('click', async () => {
+    const name = document.getElementById('preset-name').value.trim();
+    const { ok, data } = await postJson('/api/preset/save', { name });
+    if (!ok) return filesMessage(data.error, true);
+    filesMessage(`saved ${data.file}`);
+    listPresets(data.files);
+  });
+  // Shown at the composition's size whatever the resolution, as a host's viewer does.
+  preview.style.width = `${composition.width}px`;
+  document.getElementById('composition-name').textContent =
+    `${composition.file} · ${composition.width} × ${composition.height}`;
+}
+
+function setUpView(view) {
+  const res = document.getElementById('resolution');
+  const mode = document.getElementById('background-mode');
+  const color = document.getElementById('background-color');
+  res.value = view.resolution;
+  resolution = view.resolution;
+  const send = () => {
+    const flat = mode.value === 'color';
+    color.hidden = !flat;
+    stage.classList.toggle('checker', !flat);
+    app.setView({ resolution: res.value, background: flat ? color.value : null });
+  };
+  res.addEventListener('change', send);
+  mode.addEventListener('change', send);
+  color.addEventListener('input', send);
+}
+
+async function start() {
+  const { ok, data } = await getJson('/api/state');
+  if (!ok) return status(data.error, true);
+  const controls = document.getElementById('controls');
+  buildControls(controls, data.controls, data.layers, app);
+  const describe = document.getElementById('show-descriptions');
+  describe.addEventListener('change', () => controls.classList.toggle('with-descriptions', describe.checked));
+  timeline = setUpTimeline(app, data.composition);
+  setUpFiles(data.composition);
+  setUpView(data.view);
+  setUpShot(data.composition, data.shot);
+  listPresets(data.files);
+  applyState(data);
+
+  const events = new EventSource('/api/events');
+  events.addEventListener('frame', (e) => showFrame(JSON.parse(e.data)));
+  events.addEventListener('failure', (e) => {
+    const f = JSON.parse(e.data);
+    shownRequest = Math.max(shownRequest, f.request);
+    markStale();
+    status(`Render failed: ${f.message}`, true);
+  });
+  events.addEventListener('shot', (e) => showShot(JSON.parse(e.data)));
+  events.addEventListener('open', async () => {
+    // Frames finished before the stream opened.
+    const { ok: fine, data: now } = await getJson('/api/state');
+    if (fine && now.lastFrame) showFrame(now.lastFrame);
+  });
+  status('Ready');
+}
+
+start();

@@ -1,0 +1,343 @@
+#include "studio/preview_engine.h"
+
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <tuple>
+
+#include "shot/shot_error.h"
+#include "shot/frame_time.h"
+#include "shot/host_setup.h"
+#include "shot/frame_render.h"
+#include "media/image_io.h"
+#include "shot/plugin_session.h"
+
+namespace studio {
+
+namespace {
+
+constexpr int kObjectTypeIndex = 1;
+constexpr int kFramesAhead = 48;
+constexpr size_t kRecentFrames = 16;
+
+void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int effectLayer) {
+    switch (def.param_type) {
+        case PF_Param_FIX_SLIDER: host.setFixed(index, vshot::fixedToUnits(def.u.fd.dephault)); break;
+        case PF_Param_POPUP: host.setPopup(index, def.u.pd.dephault); break;
+        case PF_Param_CHECKBOX: host.setCheckbox(index, def.u.bd.dephault != 0); break;
+        case PF_Param_COLOR: host.setColor(index, def.u.cd.dephault); break;
+        case PF_Param_LAYER:
+            host.setLayer(index, def.layer_default == PF_LayerDefault_MYSELF ? effectLayer : -1);
+            break;
+        default: return;
+    }
+    host.setAnimator(index, vhost::ParamAnimator{});
+}
+
+}  // namespace
+
+int downsampleNamed(const std::string& name) {
+    if (name == "full") return 1;
+    if (name == "half") return 2;
+    if (name == "third") return 3;
+    if (name == "quarter") return 4;
+    return 0;
+}
+
+bool PreviewEngine::CacheKey::operator<(const CacheKey& o) const {
+    return std::tie(document, frame, downsample, flatten, r, g, b) <
+           std::tie(o.document, o.frame, o.downsample, o.flatten, o.r, o.g, o.b);
+}
+
+PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+                             PreviewListener listener)
+    : listener_(std::move(listener)) {
+    std::promise<void> started;
+    std::future<void> ready = started.get_future();
+    thread_ = std::thread([this, pluginPath, file, &started] {
+        run(pluginPath, file, [&started](std::exception_ptr error) {
+            if (error) started.set_exception(error);
+            else started.set_value();
+        });
+    });
+    try {
+        ready.get();
+    } catch (...) {
+        thread_.join();
+        throw;
+    }
+}
+
+PreviewEngine::~PreviewEngine() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void PreviewEngine::applyFile(const vshot::CompositionFile& file) {
+    vhost::Host& host = *host_;
+    host.composition() = vshot::hostComposition(file, log_);
+    for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
+    vshot::applyEffectParams(host, file);
+    std::vector<int> watched;
+    for (const vshot::EffectParam& p : file.params)
+        if (!vshot::isConstant(p.track) && size_t(p.info.index) < controls_.size() &&
+            (controls_[size_t(p.info.index)].def.flags & PF_ParamFlag_SUPERVISE))
+            watched.push_back(p.info.index);
+    std::lock_guard<std::mutex> lock(mutex_);
+    watchedAnimated_ = watched;
+    frameCount_ = std::max(1, int(std::ceil(file.durationFrames - 1e-9)));
+}
+
+std::vector<bool> PreviewEngine::notify(int changed, int frame) {
+    vhost::Host& host = *host_;
+    if (changed > 0 && size_t(changed) < controls_.size() &&
+        (controls_[size_t(changed)].def.flags & PF_ParamFlag_SUPERVISE)) {
+        host.prepare(PF_Cmd_USER_CHANGED_PARAM, vshot::hostTimeOfFrame(frame));
+        vshot::checkPluginResult(host.userChangedParam(changed), "the change of parameter " + std::to_string(changed));
+    }
+    std::vector<bool> hidden(controls_.size());
+    for (size_t i = 0; i < hidden.size(); ++i) hidden[i] = host.hidden(int(i));
+    std::lock_guard<std::mutex> lock(mutex_);
+    hidden_ = hidden;
+    return hidden;
+}
+
+void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+                        std::function<void(std::exception_ptr)> started) {
+    std::unique_ptr<vshot::PluginSession> session;
+    try {
+        session = std::make_unique<vshot::PluginSession>(pluginPath);
+        session->setUpParameters();
+        controls_ = session->registeredControls();
+        host_ = &session->host();
+        applyFile(*file);
+        notify(kObjectTypeIndex, 0);
+    } catch (...) {
+        started(std::current_exception());
+        return;
+    }
+    started(nullptr);
+
+    vhost::Host& host = *host_;
+    host.onProgress = [this](A_long, A_long) -> PF_Err {
+        return stop_ || latest_.load() != rendering_.load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+    };
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ViewSettings ahead;
+        wake_.wait(lock, [&] { return stopping_ || !tasks_.empty() || shownRequest_ != request_ || prefetchDue(ahead); });
+        if (stopping_) break;
+        if (!tasks_.empty()) {
+            Task task = std::move(tasks_.front());
+            tasks_.pop_front();
+            lock.unlock();
+            task();
+            continue;
+        }
+        if (shownRequest_ != request_) {
+            const ViewSettings view = view_;
+            const uint64_t request = request_;
+            auto hit = cache_.find(keyFor(view));
+            if (hit != cache_.end()) {
+                PreviewFrame f = *hit->second;
+                f.request = request;
+                lock.unlock();
+                show(f, true);
+                continue;
+            }
+            const CacheKey key = keyFor(view);
+            lock.unlock();
+            PreviewFrame f;
+            std::string error;
+            if (renderInto(view, request, f, error)) {
+                std::lock_guard<std::mutex> relock(mutex_);
+                if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
+            }
+            if (latest_.load() != request) continue;  // superseded while rendering
+            if (!error.empty()) {
+                {
+                    std::lock_guard<std::mutex> relock(mutex_);
+                    shownRequest_ = request;
+                }
+                if (listener_.failure) listener_.failure(PreviewFailure{request, view.frame, error});
+                continue;
+            }
+            if (f.png) show(f, false);
+            continue;
+        }
+        // Nothing asked for: the next frames of a playing time line.
+        const CacheKey key = keyFor(ahead);
+        const uint64_t request = request_;
+        lock.unlock();
+        PreviewFrame f;
+        std::string error;
+        if (renderInto(ahead, request, f, error)) {
+            std::lock_guard<std::mutex> relock(mutex_);
+            if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
+        } else if (!error.empty()) {
+            std::lock_guard<std::mutex> relock(mutex_);
+            view_.playing = false;  // a failing frame ends the look-ahead
+        }
+    }
+    host.onProgress = nullptr;
+}
+
+bool PreviewEngine::prefetchDue(ViewSettings& view) const {
+    if (!view_.playing || frameCount_ < 2) return false;
+    for (int step = 1; step <= std::min(kFramesAhead, frameCount_ - 1); ++step) {
+        ViewSettings v = view_;
+        v.frame = (view_.frame + step) % frameCount_;
+        if (!cache_.count(keyFor(v))) {
+            view = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+PreviewEngine::CacheKey PreviewEngine::keyFor(const ViewSettings& v) const {
+    return CacheKey{document_, v.frame, v.downsample, v.flatten,
+                    v.flatten ? v.background.red : uint8_t(0), v.flatten ? v.background.green : uint8_t(0),
+                    v.flatten ? v.background.blue : uint8_t(0)};
+}
+
+bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    rendering_ = request;
+    log_->problems.clear();
+    const Clock::time_point start = Clock::now();
+    vhost::Image image;
+    try {
+        image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
+    } catch (const std::exception& e) {
+        if (stop_ || latest_.load() != request) {  // interrupted for a newer state
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++interrupted_;
+            return false;
+        }
+        error = "frame " + std::to_string(view.frame) + ": " + e.what();
+        return false;
+    }
+    if (!log_->problems.empty()) {
+        error = "frame " + std::to_string(view.frame) + ": " + log_->problems.front();
+        return false;
+    }
+    out.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    out.request = request;
+    out.frame = view.frame;
+    out.downsample = view.downsample;
+    out.width = image.width;
+    out.height = image.height;
+    const vmedia::RgbaImage pixels =
+        view.flatten ? vmedia::flattenOver(image, view.background) : vmedia::unpremultiply(image);
+    out.png = std::make_shared<const std::vector<uint8_t>>(vmedia::encodePng(pixels));
+    return true;
+}
+
+void PreviewEngine::show(PreviewFrame f, bool cached) {
+    std::shared_ptr<const PreviewFrame> shown;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        f.generation = ++generation_;
+        f.cached = cached;
+        f.interrupted = interrupted_;
+        shown = std::make_shared<const PreviewFrame>(f);
+        recent_[f.generation] = shown;
+        while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
+        shownRequest_ = f.request;
+    }
+    if (listener_.frame) listener_.frame(*shown);
+}
+
+uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> file, int changed,
+                               std::vector<bool>& hidden) {
+    auto done = std::make_shared<std::promise<std::vector<bool>>>();
+    std::future<std::vector<bool>> answer = done->get_future();
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = ++request_;
+        latest_ = id;
+        ++document_;
+        cache_.clear();
+        tasks_.push_back([this, file, changed, done] {
+            try {
+                applyFile(*file);
+                int frame = 0;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    frame = view_.frame;
+                }
+                done->set_value(notify(changed, frame));
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        });
+    }
+    wake_.notify_all();
+    hidden = answer.get();
+    return id;
+}
+
+uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hidden) {
+    std::shared_ptr<std::promise<std::vector<bool>>> done;
+    std::future<std::vector<bool>> answer;
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const bool moved = view.frame != view_.frame;
+        const bool changed = moved || view.downsample != view_.downsample || view.flatten != view_.flatten ||
+                             (view.flatten && (view.background.red != view_.background.red ||
+                                               view.background.green != view_.background.green ||
+                                               view.background.blue != view_.background.blue));
+        if (changed) {
+            id = ++request_;
+            latest_ = id;
+        } else {
+            id = request_;
+        }
+        const CacheKey kept = keyFor(view);
+        view_ = view;
+        for (auto it = cache_.begin(); it != cache_.end();) {
+            const CacheKey& k = it->first;
+            const bool same = k.downsample == kept.downsample && k.flatten == kept.flatten && k.r == kept.r &&
+                              k.g == kept.g && k.b == kept.b && k.document == kept.document;
+            it = same ? std::next(it) : cache_.erase(it);
+        }
+        hidden = hidden_;
+        if (moved && !watchedAnimated_.empty()) {
+            done = std::make_shared<std::promise<std::vector<bool>>>();
+            answer = done->get_future();
+            const int watched = watchedAnimated_.front();
+            const int frame = view.frame;
+            tasks_.push_back([this, done, watched, frame] {
+                try {
+                    done->set_value(notify(watched, frame));
+                } catch (...) {
+                    done->set_exception(std::current_exception());
+                }
+            });
+        }
+    }
+    wake_.notify_all();
+    if (done) hidden = answer.get();
+    return id;
+}
+
+std::shared_ptr<const PreviewFrame> PreviewEngine::frame(uint64_t generation) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = recent_.find(generation);
+    return it == recent_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const PreviewFrame> PreviewEngine::latestFrame() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return recent_.empty() ? nullptr : recent_.rbegin()->second;
+}
+
+}  // namespace studio

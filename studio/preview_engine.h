@@ -1,0 +1,134 @@
+// The preview: one thread owns the loaded plug-in and its host, applies each new
+// state of the composition, asks the plug-in which controls it hides, and renders
+// the frame the page looks at. A newer change interrupts the frame in progress
+// through the host's progress callback (the plug-in's own abort path), so the
+// page always gets the latest state soon. While the page plays, frames after the
+// current one are rendered ahead into a cache.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shot/color_parse.h"
+#include "shot/composition_model.h"
+#include "shot/footage.h"
+#include "shot/control_values.h"
+#include "host/host.h"
+
+namespace studio {
+
+struct ViewSettings {
+    int frame = 0;
+    int downsample = 1;  // 1 Full, 2 Half, 3 Third, 4 Quarter
+    bool flatten = false;  // over `background` instead of straight alpha
+    vmedia::Rgb background;
+    bool playing = false;
+};
+
+struct PreviewFrame {
+    uint64_t generation = 0;  // counts finished frames shown
+    uint64_t request = 0;     // the state it shows
+    int frame = 0;
+    int downsample = 1;
+    int width = 0, height = 0;
+    double milliseconds = 0;  // the plug-in's render of it (0 from the cache)
+    bool cached = false;
+    uint64_t interrupted = 0;  // frames given up for a newer state so far
+    std::shared_ptr<const std::vector<uint8_t>> png;
+};
+
+struct PreviewFailure {
+    uint64_t request = 0;
+    int frame = 0;
+    std::string message;
+};
+
+struct PreviewListener {
+    std::function<void(const PreviewFrame&)> frame;
+    std::function<void(const PreviewFailure&)> failure;
+};
+
+class PreviewEngine {
+public:
+    // Loads the plug-in on its own thread and sets up its parameters; throws
+    // vshot::ShotInputError or vshot::ShotError when that fails.
+    PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+                  PreviewListener listener);
+    ~PreviewEngine();
+    PreviewEngine(const PreviewEngine&) = delete;
+    PreviewEngine& operator=(const PreviewEngine&) = delete;
+
+    // The controls as the plug-in registered them, by host index.
+    const std::vector<vshot::RegisteredControl>& controls() const { return controls_; }
+
+    // Applies `file`, tells the plug-in control `changed` changed (when it asked
+    // to hear of it) and returns which controls it hides now, by host index.
+    // Returns the request id of the new state.
+    uint64_t update(std::shared_ptr<const vshot::CompositionFile> file, int changed, std::vector<bool>& hidden);
+    // What to show; returns its request id. Visibility is asked again where a
+    // control the plug-in watches is animated.
+    uint64_t setView(const ViewSettings& view, std::vector<bool>& hidden);
+
+    // A recent frame by generation, or null.
+    std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
+    std::shared_ptr<const PreviewFrame> latestFrame() const;
+
+private:
+    struct CacheKey {
+        uint64_t document;
+        int frame, downsample;
+        bool flatten;
+        uint8_t r, g, b;
+        bool operator<(const CacheKey& o) const;
+    };
+    using Task = std::function<void()>;
+
+    void run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+             std::function<void(std::exception_ptr)> started);
+    bool prefetchDue(ViewSettings& view) const;  // under the lock
+    void applyFile(const vshot::CompositionFile& file);
+    std::vector<bool> notify(int changed, int frame);
+    bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
+    CacheKey keyFor(const ViewSettings& view) const;
+    void show(PreviewFrame frame, bool cached);
+
+    PreviewListener listener_;
+    vhost::Host* host_ = nullptr;  // the engine thread's
+    std::shared_ptr<vshot::FootageLog> log_ = std::make_shared<vshot::FootageLog>();
+    std::vector<vshot::RegisteredControl> controls_;
+    std::vector<int> watchedAnimated_;  // supervised controls with keys in the current file
+    int frameCount_ = 1;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Task> tasks_;
+    ViewSettings view_;
+    uint64_t request_ = 1;
+    uint64_t shownRequest_ = 0;
+    uint64_t document_ = 1;
+    uint64_t generation_ = 0;
+    uint64_t interrupted_ = 0;
+    std::map<CacheKey, std::shared_ptr<const PreviewFrame>> cache_;
+    std::map<uint64_t, std::shared_ptr<const PreviewFrame>> recent_;
+    std::vector<bool> hidden_;
+    bool stopping_ = false;
+
+    std::atomic<uint64_t> latest_{1};     // the request the page wants now
+    std::atomic<uint64_t> rendering_{0};  // the request the frame in progress serves
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The downsample factor of "full", "half", "third", "quarter"; 0 for anything else.
+int downsampleNamed(const std::string& name);
+
+}  // namespace studio

@@ -1,0 +1,115 @@
+#include "studio/studio_command.h"
+
+#include <limits.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "shot/shot_error.h"
+#include "studio/studio_server.h"
+
+extern char** environ;
+
+namespace studio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string executablePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) throw vshot::ShotError("cannot find the voxtera executable (/proc/self/exe)");
+    return std::string(buf, size_t(n));
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        const size_t end = dirs.find(':', at);
+        const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return false;
+}
+
+void openBrowser(const std::string& url, std::ostream& out) {
+    const bool desktop = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!desktop || !onPath("xdg-open")) {
+        out << "voxtera studio: no desktop browser to start here (needs a display and xdg-open); open the URL above\n";
+        return;
+    }
+    std::string program = "xdg-open";
+    std::string target = url;
+    char* argv[] = {program.data(), target.data(), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ) != 0)
+        out << "voxtera studio: could not start xdg-open; open the URL above\n";
+    posix_spawnattr_destroy(&attr);
+}
+
+bool isComposition(const std::string& path) { return fs::path(path).extension() == ".json"; }
+
+}  // namespace
+
+std::string bundledExample() {
+    const char* env = std::getenv("VOXTERA_EXAMPLE");
+    if (env && *env) return env;
+    // Beside the build's bin/ in a source tree, or where the source tree was.
+    const fs::path near = fs::path(executablePath()).parent_path() / ".." / ".." / "examples" / "photo.png";
+    std::error_code ec;
+    if (fs::exists(near, ec)) return fs::weakly_canonical(near, ec).string();
+    return VOXTERA_EXAMPLES_DIR "/photo.png";
+}
+
+int runStudio(const StudioOptions& options, std::ostream& out) {
+    const std::string input = options.input.empty() ? bundledExample() : options.input;
+    std::error_code ec;
+    if (!fs::exists(input, ec)) throw vshot::ShotInputError("no such file: " + input);
+    Document document = isComposition(input) ? Document::fromFile(input) : Document::fromImage(input);
+
+    // Signals go to one thread that waits for them; every other thread,
+    // including the server's and the shot's children, starts with them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    StudioServer server(std::move(document), ServerSetup{options.pluginPath, executablePath()});
+    server.bind(options.port);
+    out << "voxtera studio: " << input << "\n";
+    out << "voxtera studio: open " << server.url() << "  (Ctrl-C stops)" << std::endl;
+    if (options.open) openBrowser(server.url(), out);
+
+    std::thread waiter([&server, stopSignals] {
+        int received = 0;
+        sigwait(&stopSignals, &received);
+        server.stop();
+    });
+    server.serve();
+    // serve() also ends when listening fails; wake the waiter then.
+    ::kill(::getpid(), SIGTERM);
+    waiter.join();
+    out << "voxtera studio: stopped" << std::endl;
+    return 0;
+}
+
+}  // namespace studio

@@ -1,0 +1,239 @@
+#include "studio/studio_server.h"
+
+#include <httplib.h>
+
+#include "shot/shot_error.h"
+#include "studio/access.h"
+#include "studio/event_stream.h"
+#include "studio/page_files.h"
+#include "studio/request_body.h"
+#include "studio/studio_session.h"
+
+namespace studio {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxBody = 256 * 1024;
+constexpr int kThreads = 16;
+
+void answerJson(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+void refuse(httplib::Response& res, int status, const std::string& message) {
+    answerJson(res, status, json{{"error", message}});
+}
+
+// Runs a JSON request; any refusal is answered with its status and message,
+// and whatever else goes wrong is a 500 that leaves the server running.
+template <typename Fn>
+void guarded(httplib::Response& res, Fn fn) {
+    try {
+        answerJson(res, 200, fn());
+    } catch (const RequestRefused& e) {
+        refuse(res, e.status, e.what());
+    } catch (const vshot::ShotInputError& e) {
+        refuse(res, 400, e.what());
+    } catch (const EditRefused& e) {
+        refuse(res, 400, e.what());
+    } catch (const json::exception& e) {
+        refuse(res, 400, std::string("bad request: ") + e.what());
+    } catch (const std::exception& e) {
+        refuse(res, 500, e.what());
+    }
+}
+
+}  // namespace
+
+struct StudioServer::State {
+    std::string token = newToken();
+    int port = 0;
+    httplib::Server http;
+    EventStream events;
+    std::unique_ptr<StudioSession> session;
+};
+
+StudioServer::StudioServer(Document document, const ServerSetup& setup)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.session = std::make_unique<StudioSession>(
+        std::move(document), setup,
+        [&s](const std::string& event, const std::string& data) { s.events.publish(event, data); });
+
+    httplib::Server& http = s.http;
+    http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    http.set_payload_max_length(kMaxBody);
+    http.set_keep_alive_timeout(2);
+
+    http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-store");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("X-Frame-Options", "DENY");
+        res.set_header("Referrer-Policy", "no-referrer");
+        if (!hostAllowed(req.get_header_value("Host"), s.port)) {
+            res.status = 403;
+            res.set_content("403: this server answers only to 127.0.0.1:" + std::to_string(s.port) + " or localhost:" +
+                                std::to_string(s.port) + "\n",
+                            "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Runs before the body is read: a body of unknown length could be any size.
+        if (req.has_header("Transfer-Encoding")) {
+            res.status = 411;
+            res.set_content("411: send the body with a Content-Length (at most 256 KiB)\n", "text/plain");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const std::string cookie = cookieValue(req.get_header_value("Cookie"), kTokenCookie);
+        const std::string given = req.has_param("token") ? req.get_param_value("token") : "";
+        if (sameToken(cookie, s.token)) return httplib::Server::HandlerResponse::Unhandled;
+        if (sameToken(given, s.token) && req.method == "GET" && req.path == "/") {
+            // Keep the token in a cookie and take it off the address bar.
+            res.set_header("Set-Cookie", tokenCookie(s.token));
+            res.set_redirect("/", 303);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        res.status = 403;
+        res.set_content("403: missing or wrong token; open the URL `voxtera studio` printed\n", "text/plain");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        if (res.status == 413) res.set_content("413: the request body is over 256 KiB\n", "text/plain");
+        else res.set_content(std::to_string(res.status) + "\n", "text/plain");
+    });
+
+    auto page = [](const std::string& name, httplib::Response& res) {
+        const PageFile* f = findPageFile(name);
+        if (!f) {
+            res.status = 404;
+            res.set_content("404: no such page file\n", "text/plain");
+            return;
+        }
+        res.set_header("Content-Security-Policy",
+                       "default-src 'self'; img-src 'self' blob: data:; style-src 'self'; script-src 'self'; "
+                       "connect-src 'self'; frame-ancestors 'none'");
+        res.set_content(std::string(f->data, f->size), f->contentType);
+    };
+    http.Get("/", [page](const httplib::Request&, httplib::Response& res) { page("index.html", res); });
+    http.Get(R"(/([a-z_]+\.(js|css)))", [page](const httplib::Request& req, httplib::Response& res) {
+        page(req.matches[1], res);
+    });
+
+    http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    http.Get("/api/state", [&s](const httplib::Request&, httplib::Response& res) {
+        guarded(res, [&] { return s.session->state(); });
+    });
+    http.Post("/api/set", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setValue(readBody(req.body, {{"field", Expect::String, true}, {"value", Expect::String, true}}));
+        });
+    });
+    http.Post("/api/key", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return s.session->toggleKey(readBody(req.body, {{"field", Expect::String, true}})); });
+    });
+    http.Post("/api/ease", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setKeyMovement(
+                readBody(req.body, {{"field", Expect::String, true}, {"movement", Expect::String, true}}));
+        });
+    });
+    http.Post("/api/view", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setView(readBody(req.body, {{"frame", Expect::Integer, false},
+                                                 {"resolution", Expect::String, false},
+                                                 {"background", Expect::StringOrNull, false},
+                                                 {"playing", Expect::Boolean, false}}));
+        });
+    });
+    http.Get("/api/frame", [&s](const httplib::Request& req, httplib::Response& res) {
+        uint64_t generation = 0;
+        try {
+            generation = std::stoull(req.get_param_value("generation"));
+        } catch (const std::exception&) {
+            refuse(res, 400, "give ?generation=N, a frame's generation number");
+            return;
+        }
+        const std::shared_ptr<const PreviewFrame> f = s.session->frame(generation);
+        if (!f) {
+            refuse(res, 404, "frame generation " + std::to_string(generation) + " is no longer kept");
+            return;
+        }
+        res.set_content(std::string(f->png->begin(), f->png->end()), "image/png");
+    });
+    http.Post("/api/save", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            readBody(req.body, {});
+            return s.session->save();
+        });
+    });
+    http.Get("/api/files", [&s](const httplib::Request&, httplib::Response& res) {
+        guarded(res, [&] { return s.session->files(); });
+    });
+    http.Post("/api/preset/load", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return s.session->loadPreset(readBody(req.body, {{"name", Expect::String, true}})); });
+    });
+    http.Post("/api/preset/save", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return s.session->savePreset(readBody(req.body, {{"name", Expect::String, true}})); });
+    });
+    http.Post("/api/shot", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->startShot(readBody(req.body, {{"frames", Expect::String, false},
+                                                   {"output", Expect::String, true},
+                                                   {"jobs", Expect::Integer, false}}));
+        });
+    });
+    http.Post("/api/shot/cancel", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            readBody(req.body, {});
+            return s.session->cancelShot();
+        });
+    });
+    http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
+        std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe();
+        res.set_header("X-Accel-Buffering", "no");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [sub](size_t, httplib::DataSink& sink) {
+                std::string chunk;
+                if (!EventStream::next(*sub, chunk, std::chrono::milliseconds(5000))) return false;
+                return sink.write(chunk.data(), chunk.size());
+            },
+            [&s, sub](bool) { s.events.unsubscribe(sub); });
+    });
+}
+
+StudioServer::~StudioServer() {
+    stop();
+    state_->session.reset();
+}
+
+int StudioServer::bind(int port) {
+    State& s = *state_;
+    if (port == 0) {
+        s.port = s.http.bind_to_any_port("127.0.0.1");
+        if (s.port <= 0) throw vshot::ShotInputError("cannot listen on 127.0.0.1: no free port");
+    } else {
+        if (port < 1 || port > 65535) throw vshot::ShotInputError("--port " + std::to_string(port) + ": use 1 to 65535");
+        if (!s.http.bind_to_port("127.0.0.1", port))
+            throw vshot::ShotInputError("--port " + std::to_string(port) + ": cannot listen on 127.0.0.1:" +
+                                 std::to_string(port) + " (in use?)");
+        s.port = port;
+    }
+    return s.port;
+}
+
+std::string StudioServer::url() const {
+    return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
+}
+
+void StudioServer::serve() { state_->http.listen_after_bind(); }
+
+void StudioServer::stop() {
+    state_->events.close();
+    state_->http.stop();
+}
+
+}  // namespace studio

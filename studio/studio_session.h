@@ -1,0 +1,55 @@
+// One studio session: the composition being edited, what the page looks at, the
+// preview engine and the shot job, and what each of the page's requests does.
+// Requests are JSON objects already checked for their members' names and types;
+// a refusal is thrown as RequestRefused with the HTTP status to answer.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "studio/document.h"
+#include "studio/preview_engine.h"
+
+namespace studio {
+
+struct ServerSetup {
+    std::string pluginPath;
+    std::string executable;  // `voxtera` itself, for shot renders
+};
+
+// Where the session's news goes: (event name, one line of JSON).
+using Publish = std::function<void(const std::string& event, const std::string& data)>;
+
+nlohmann::json frameJson(const PreviewFrame& frame);
+
+class StudioSession {
+public:
+    // Loads the plug-in; throws vshot::ShotInputError or vshot::ShotError when it cannot.
+    StudioSession(Document document, const ServerSetup& setup, Publish publish);
+    ~StudioSession();  // cancels a running shot, stops the preview
+    StudioSession(const StudioSession&) = delete;
+    StudioSession& operator=(const StudioSession&) = delete;
+
+    nlohmann::json state();
+    nlohmann::json setValue(const nlohmann::json& body);  // {field, value}
+    nlohmann::json toggleKey(const nlohmann::json& body);  // {field}
+    nlohmann::json setKeyMovement(const nlohmann::json& body);  // {field, movement}
+    nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
+    nlohmann::json save();
+    nlohmann::json files();
+    nlohmann::json loadPreset(const nlohmann::json& body);  // {name}
+    nlohmann::json savePreset(const nlohmann::json& body);  // {name}
+    nlohmann::json startShot(const nlohmann::json& body);   // {frames?, output, jobs?}
+    nlohmann::json cancelShot();
+    std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace studio

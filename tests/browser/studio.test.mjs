@@ -1,0 +1,389 @@
+// `voxtera studio` driven in headless Chromium: what a user sees on the page, the
+// frames it shows, the files it writes, and what the server refuses.
+// Environment: VOXTERA (the voxtera executable), CHROMIUM (optional),
+// VOXTERA_STUDIO_SCREENSHOT (optional: where to save a picture of the panel).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import http from 'node:http';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const voxtera = process.env.VOXTERA;
+if (!voxtera) throw new Error('set VOXTERA to the voxtera executable');
+const photo = path.resolve(here, '../../examples/photo.png');
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  if (fs.existsSync('/usr/bin/chromium')) return '/usr/bin/chromium';
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error('no chromium found (install Debian\'s chromium)');
+}
+
+// ---- servers: each test gets its own folder and server; all are stopped at the end ----
+const servers = new Set();
+function stopAll() {
+  for (const s of servers) { try { s.child.kill('SIGINT'); } catch {} }
+}
+process.on('exit', stopAll);
+
+function folderWith(composition, files = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-studio-'));
+  fs.copyFileSync(path.join(here, 'fixture/rings.png'), path.join(dir, 'rings.png'));
+  for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
+  const file = path.join(dir, 'shot.json');
+  fs.writeFileSync(file, JSON.stringify(composition, null, 2));
+  return { dir, file };
+}
+
+const smallShot = (effect = {}) => ({
+  composition: { width: 160, height: 120, frameRate: 12, duration: 24 },
+  layers: [{ name: 'Rings', type: 'footage', source: 'rings.png', effect }],
+});
+
+function startStudio(file) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(voxtera, ['studio', file, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
+    servers.add(server);
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/open (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+))/);
+      if (m && !server.url) {
+        server.url = m[1];
+        server.port = Number(m[2]);
+        server.token = m[3];
+        resolve(server);
+      }
+    });
+    child.stderr.on('data', (d) => { err += d; });
+    child.on('exit', (code) => { if (!server.url) reject(new Error(`voxtera studio exited ${code}: ${err}`)); });
+  });
+}
+
+async function stopStudio(server) {
+  server.child.kill('SIGINT');
+  const { code } = await server.stopped;
+  servers.delete(server);
+  return code;
+}
+
+let browser;
+before(async () => {
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run'],
+  });
+});
+after(async () => {
+  if (browser) await browser.close();
+  stopAll();
+});
+
+// ---- the page ----
+async function openPanel(server) {
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  page.on('pageerror', (e) => { throw e; });
+  await page.goto(server.url);
+  await waitForFrameAfter(page, 0);
+  return page;
+}
+
+const generation = (page) => page.$eval('#preview', (img) => Number(img.dataset.generation));
+
+// Waits for a frame newer than `after` that shows the latest state asked for.
+async function waitForFrameAfter(page, after) {
+  await page.waitForFunction((g) => {
+    const img = document.querySelector('#preview');
+    return Number(img.dataset.generation) > g && img.dataset.stale === 'false' && img.complete;
+  }, after, { timeout: 30000 });
+}
+
+async function freshFrame(page, action) {
+  const before = await generation(page);
+  await action();
+  await waitForFrameAfter(page, before);
+}
+
+async function previewBytes(page) {
+  const bytes = await page.evaluate(async () => {
+    const g = document.querySelector('#preview').dataset.generation;
+    const res = await fetch(`/api/frame?generation=${g}`);
+    return Array.from(new Uint8Array(await res.arrayBuffer()));
+  });
+  return Buffer.from(bytes);
+}
+
+const serverState = (page) => page.evaluate(async () => (await fetch('/api/state')).json());
+
+test('the page loads with the controls in the plug-in\'s groups and a preview', async () => {
+  const { file } = folderWith(smallShot());
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const listed = JSON.parse(execFileSync(voxtera, ['params', '--json'])).filter((c) => c.field).map((c) => c.field);
+  const shown = await page.$$eval('[data-field]', (els) => els.map((e) => e.dataset.field));
+  assert.deepEqual(shown, listed, 'every control, in the plug-in\'s order');
+  assert.equal(await page.locator('[data-group="Transform"] [data-group="Rotation"] [data-field="rotationZ"]').count(), 1);
+  assert.equal(await page.inputValue('[data-field="objectType"] select'), '1');
+  const described = execFileSync(voxtera, ['params', '--describe', 'objectType']).toString().replace(/\s+/g, ' ');
+  const shownText = await page.textContent('[data-field="objectType"] .description');
+  assert.ok(shownText.length > 40 && described.includes(shownText), 'the reference\'s description');
+  assert.equal(await page.isVisible('[data-field="objectType"] .description'), false);
+  await page.check('#show-descriptions');
+  assert.equal(await page.isVisible('[data-field="objectType"] .description'), true);
+  const png = await previewBytes(page);
+  assert.equal(png.subarray(1, 4).toString(), 'PNG');
+  assert.equal(png.readUInt32BE(16), 160);
+  await page.close();
+  assert.equal(await stopStudio(server), 0, 'Ctrl-C stops the server cleanly');
+});
+
+test('a picture of the panel on the bundled example', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
+  const shot = {
+    composition: { width: 720, height: 480, frameRate: 24, duration: 48 },
+    layers: [{ name: 'Photo', type: 'footage', source: photo,
+      effect: { objectType: 'Sphere', rotationY: { keys: [[0, -20], [47, 20]] }, rotationX: 15 } }],
+  };
+  const server = await startStudio(folderWith(shot).file);
+  const page = await openPanel(server);
+  await freshFrame(page, () => page.selectOption('#resolution', 'half'));
+  await freshFrame(page, () => page.locator('#time').fill('12'));
+  await page.click('[data-group="Rotation"] > summary');
+  await page.screenshot({ path: process.env.VOXTERA_STUDIO_SCREENSHOT });
+  await page.close();
+  await stopStudio(server);
+});
+
+test('Object Type Sphere shows the Sphere group, hides the Point group and changes the preview', async () => {
+  const server = await startStudio(folderWith(smallShot({ pointSize: 5 })).file);
+  const page = await openPanel(server);
+  assert.equal(await page.locator('#warnings li').count(), 0);
+  assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), '');
+  assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), null);
+  const points = await previewBytes(page);
+  await freshFrame(page, () => page.selectOption('[data-field="objectType"] select', { label: 'Sphere' }));
+  assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), null);
+  assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), '');
+  assert.notDeepEqual(await previewBytes(page), points);
+  assert.match(await page.textContent('#warnings'), /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a change while a frame renders interrupts it; a frame that fails is reported and the server goes on', async () => {
+  const shot = {
+    composition: { width: 720, height: 480, frameRate: 24, duration: 4, motionBlur: true },
+    layers: [
+      { name: 'Photo', type: 'footage', source: photo,
+        effect: { objectType: 'Sphere', motionBlurQuality: 20, sphereXDownsample: 4, sphereYDownsample: 4 } },
+      { name: 'Seq', type: 'footage', source: 'seq_%04d.png' },
+    ],
+  };
+  const { dir, file } = folderWith(shot);
+  // The sequence lacks its last two frames; choosing it as the layer to use makes frames 2 and 3 fail.
+  for (const n of [1, 2]) fs.copyFileSync(path.join(dir, 'rings.png'), path.join(dir, `seq_000${n}.png`));
+  const server = await startStudio(file);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-field="objectType"]');
+  // The first frame (20 motion-blur passes of spheres) is still rendering.
+  await freshFrame(page, () => page.selectOption('[data-field="objectType"] select', { label: 'Point' }));
+  assert.ok(Number(await page.getAttribute('#preview', 'data-interrupted')) >= 1, 'the first frame was given up');
+  assert.match(await page.textContent('#timing'), /given up for newer changes/);
+
+  await freshFrame(page, () => page.selectOption('[data-field="layerToUse"] select', 'Seq'));
+  await page.locator('#time').fill('3');
+  await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'));
+  assert.match(await page.textContent('#status'), /^Render failed: frame 3: .*seq_0004\.png/);
+  await freshFrame(page, () => page.locator('#time').fill('1'));
+  assert.doesNotMatch(await page.textContent('#status'), /failed/);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('dragging a slider updates the preview', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const page = await openPanel(server);
+  const first = await previewBytes(page);
+  const firstGeneration = await generation(page);
+  await page.click('[data-group="Rotation"] > summary');
+  const slider = page.locator('[data-field="rotationZ"] input[type=range]');
+  const box = await slider.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(box.x + box.width / 2 + i * 4, box.y + box.height / 2);
+  await page.mouse.up();
+  // The browser handles queued input before it draws: two frames later every move is in.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const dragged = Number(await slider.inputValue());
+  assert.ok(dragged > 0, `the slider moved (${dragged})`);
+  await waitForFrameAfter(page, firstGeneration);
+  const state = await serverState(page);
+  assert.equal(state.values.rotationZ, dragged);
+  assert.equal(Number(await slider.inputValue()), dragged);
+  assert.notDeepEqual(await previewBytes(page), first);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a number outside the valid range is refused with the command line\'s message and changes nothing', async () => {
+  const { file } = folderWith(smallShot());
+  const cli = spawnSync(voxtera, ['render', path.join(path.dirname(file), 'rings.png'), '-o', path.join(os.tmpdir(), 'never.png'),
+    '--set', 'viewAngle=500']);
+  assert.equal(cli.status, 2);
+  const expected = cli.stderr.toString().trim().replace(/^voxtera: /, '');
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const before = await generation(page);
+  const text = page.locator('[data-field="viewAngle"] input.value-text');
+  await text.fill('500');
+  await text.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[data-field="viewAngle"] .error').textContent !== '');
+  assert.equal(await page.textContent('[data-field="viewAngle"] .error'), expected);
+  await page.waitForTimeout(500);
+  assert.equal(await generation(page), before, 'no new frame');
+  assert.equal((await serverState(page)).values.viewAngle, 45);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('two keys at two times: scrubbing between shows interpolated values and frames; an eased key; Save renders the same bytes', async () => {
+  // A plate at part opacity under the effect's layer: the preview is the stacked composition frame.
+  const shot = smallShot();
+  shot.layers.push({ name: 'Plate', type: 'footage', source: 'rings.png', opacity: 40, blendingMode: 'screen' });
+  const { dir, file } = folderWith(shot);
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  await page.click('[data-group="Rotation"] > summary');
+  const text = page.locator('[data-field="rotationZ"] input.value-text');
+
+  await freshFrame(page, () => page.click('[data-field="rotationZ"] .key'));
+  assert.equal(await page.getAttribute('[data-field="rotationZ"]', 'data-key-here'), 'true');
+  const atZero = await previewBytes(page);
+
+  await freshFrame(page, () => page.locator('#time').fill('20'));
+  assert.equal(await page.getAttribute('[data-field="rotationZ"]', 'data-key-here'), 'false');
+  await freshFrame(page, async () => { await text.fill('90'); await text.press('Enter'); });
+  assert.equal(await page.getAttribute('[data-field="rotationZ"]', 'data-key-here'), 'true');
+  const atTwenty = await previewBytes(page);
+
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  assert.equal(await text.inputValue(), '45');
+  assert.equal(await page.getAttribute('[data-field="rotationZ"]', 'data-animated'), 'true');
+  const between = await previewBytes(page);
+  assert.notDeepEqual(between, atZero);
+  assert.notDeepEqual(between, atTwenty);
+
+  // Easing out of the first key: the value starts slowly, so it is behind the straight line at frame 10.
+  await freshFrame(page, () => page.locator('#time').fill('0'));
+  await freshFrame(page, () => page.selectOption('[data-field="rotationZ"] select.ease', 'easeOut'));
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  const eased = Number(await text.inputValue());
+  assert.ok(eased > 0 && eased < 45, `eased value ${eased}`);
+  const easedFrame = await previewBytes(page);
+  assert.notDeepEqual(easedFrame, between);
+
+  await page.click('#save');
+  await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
+  const saved = JSON.parse(fs.readFileSync(file, 'utf8'));
+  assert.deepEqual(saved.layers[0].effect.rotationZ, { keys: [[0, 0, 'easeOut'], [20, 90]] });
+  const out = path.join(dir, 'cli_####.png');
+  execFileSync(voxtera, ['render', file, '-o', out, '--frames', '10']);
+  assert.deepEqual(fs.readFileSync(path.join(dir, 'cli_0010.png')), easedFrame);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a shot render from the page streams its frames and is cancelled through the interrupt path', async () => {
+  const shot = {
+    composition: { width: 720, height: 480, frameRate: 24, duration: 48, motionBlur: true },
+    layers: [{ name: 'Photo', type: 'footage', source: photo,
+      effect: { objectType: 'Sphere', motionBlurQuality: 8, rotationY: { keys: [[0, 0], [47, 180]] } } }],
+  };
+  const { dir, file } = folderWith(shot);
+  const server = await startStudio(file);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-field="objectType"]');
+  await page.fill('#shot-output', 'frames/f_####.png');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelectorAll('#shot-written li').length >= 1, null, { timeout: 60000 });
+  await page.click('#cancel-render');
+  await page.waitForFunction(() => document.querySelector('#shot-state').dataset.state === 'cancelled', null, { timeout: 30000 });
+  const listed = await page.$$eval('#shot-written li', (lis) => lis.map((li) => li.textContent));
+  assert.ok(listed.length < 48, `stopped early (${listed.length} written)`);
+  const onDisk = fs.readdirSync(path.join(dir, 'frames')).sort();
+  assert.deepEqual(onDisk, listed.map((n) => path.basename(n)).sort(), 'the files listed are the files written; none half written');
+  assert.deepEqual(fs.readdirSync(dir).filter((n) => n.startsWith('.')), [], 'no temporary file left');
+  await page.close();
+  await stopStudio(server);
+});
+
+// ---- what the server refuses (a plain HTTP client) ----
+function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = { Host: host ?? `127.0.0.1:${server.port}` };
+    if (cookie) headers.Cookie = cookie;
+    if (body !== undefined) {
+      headers['Content-Type'] = 'application/json';
+      if (chunked) headers['Transfer-Encoding'] = 'chunked';
+      else headers['Content-Length'] = Buffer.byteLength(body);
+    }
+    const req = http.request({ host: '127.0.0.1', port: server.port, path: pathName, method, headers }, (res) => {
+      let text = '';
+      res.on('data', (d) => { text += d; });
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, text }));
+    });
+    req.on('error', reject);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+test('requests without the token or with a foreign Host are refused; bad bodies get a 4xx and the server keeps running', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const cases = [
+    [{ pathName: '/' }, 403],
+    [{ pathName: '/api/state' }, 403],
+    [{ pathName: '/api/state', cookie: 'voxtera_studio=0123456789abcdef0123456789abcdef' }, 403],
+    [{ pathName: `/?token=${server.token}`, host: `evil.example:${server.port}` }, 403],
+    [{ pathName: '/api/state', cookie, host: `evil.example:${server.port}` }, 403],
+    [{ pathName: '/api/state', cookie, host: '127.0.0.1:1' }, 403],
+    [{ pathName: `/?token=${server.token}` }, 303],
+    [{ pathName: '/api/state', cookie }, 200],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", ' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60", "x": 1}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": 60}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: JSON.stringify({ field: 'viewAngle', value: 'x'.repeat(300000) }) }, 413],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{}', chunked: true }, 411],
+    [{ pathName: '/api/preset/load', cookie, method: 'POST', body: '{"name": "../../etc/passwd"}' }, 404],
+    [{ pathName: '/api/shot', cookie, method: 'POST', body: '{"output": "../escape_####.png"}' }, 400],
+    [{ pathName: '/api/view', cookie, method: 'POST', body: '{"frame": 24}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}' }, 200],
+  ];
+  for (const [req, status] of cases) {
+    const res = await request(server, req);
+    const what = `${req.method ?? 'GET'} ${req.pathName} ${(req.body ?? '').slice(0, 60)} ${req.host ?? ''}`;
+    assert.equal(res.status, status, `${what}: ${res.text.slice(0, 300)}`);
+    assert.equal(res.headers['access-control-allow-origin'], undefined);
+    if (status === 303) assert.match(res.headers['set-cookie'][0], /HttpOnly; SameSite=Strict/);
+  }
+  const misspelt = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' });
+  assert.match(JSON.parse(misspelt.text).error, /did you mean viewAngle/);
+  await stopStudio(server);
+});

@@ -1,0 +1,126 @@
+// Edits the studio makes to a composition file: keys set and removed at the
+// current time, values on animated controls, presets, and what Save writes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "studio/document.h"
+#include "tests/shot/test_support.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+struct DocumentTest : ::testing::Test {
+    ScratchDir dir;
+    std::string file = dir / "shot.json";
+
+    studio::Document load(const std::string& effect) {
+        writeTestPicture(dir / "pic.png", 32, 24);
+        writeText(file, R"({"composition": {"width": 32, "height": 24, "frameRate": 24, "duration": 48},
+  "layers": [{"name": "Cam", "type": "camera", "zoom": 80},
+             {"name": "Pic", "type": "footage", "source": "pic.png", "effect": )" +
+                            effect + "}]}");
+        return studio::Document::fromFile(file);
+    }
+    static ordered_json effectOf(const studio::Document& d) {
+        return ordered_json::parse(d.text())["layers"][1]["effect"];
+    }
+};
+
+TEST_F(DocumentTest, KeyToggleAddsAndRemovesKeysAtTheCurrentTime) {
+    struct Step {
+        const char* what;
+        std::function<void(studio::Document&)> edit;
+        const char* rotationY;  // the effect's rotationY afterwards, as Save writes it
+    };
+    const std::vector<Step> steps = {
+        {"a key on a constant", [](studio::Document& d) { d.toggleKey("rotationY", 6); }, R"({"keys":[[6,10]]})"},
+        {"a value at another time adds a key", [](studio::Document& d) { d.setValue("rotationY", 30, 12); },
+         R"({"keys":[[6,10],[12,30]]})"},
+        {"a key between keeps the order", [](studio::Document& d) { d.toggleKey("rotationY", 9); },
+         R"({"keys":[[6,10],[9,20],[12,30]]})"},
+        {"a value at a key replaces it", [](studio::Document& d) { d.setValue("rotationY", 25, 9); },
+         R"({"keys":[[6,10],[9,25],[12,30]]})"},
+        {"a key removed", [](studio::Document& d) { d.toggleKey("rotationY", 6); }, R"({"keys":[[9,25],[12,30]]})"},
+        {"the key in seconds matches its frame", [](studio::Document& d) { d.toggleKey("rotationX", 24); }, nullptr},
+        {"the last key removed leaves its value", [](studio::Document& d) {
+             d.toggleKey("rotationY", 12);
+             d.toggleKey("rotationY", 9);
+         }, "25"},
+    };
+    studio::Document d = load(R"({"rotationY": 10, "rotationX": {"keys": [[0, 5], ["1s", 15]]}})");
+    for (const Step& s : steps) {
+        s.edit(d);
+        if (s.rotationY) {
+            EXPECT_EQ(effectOf(d)["rotationY"].dump(), s.rotationY) << s.what;
+        }
+    }
+    EXPECT_EQ(effectOf(d)["rotationX"].dump(), R"({"keys":[[0,5]]})");
+    EXPECT_EQ(d.valuesAt(30)["rotationX"], 5.0);
+}
+
+TEST_F(DocumentTest, KeyMovementIsWrittenOnTheKeyHere) {
+    studio::Document d = load(R"({"rotationY": {"keys": [[0, 0], [20, 90, "hold"]]}, "objectType": {"keys": [[0, 1]]}})");
+    d.setKeyMovement("rotationY", 0, "ease");
+    d.setKeyMovement("rotationY", 20, "linear");
+    EXPECT_EQ(effectOf(d)["rotationY"].dump(), R"({"keys":[[0,0,"ease"],[20,90]]})");
+    EXPECT_EQ(d.animationAt(0)["rotationY"]["movement"], "ease");
+    EXPECT_LT(d.valuesAt(5)["rotationY"].get<double>(), 90.0 / 4);  // eased out of the first key
+    EXPECT_THROW(d.setKeyMovement("rotationY", 10, "ease"), studio::EditRefused);  // no key there
+    EXPECT_THROW(d.setKeyMovement("rotationY", 0, "bounce"), studio::EditRefused);
+    EXPECT_THROW(d.setKeyMovement("objectType", 0, "ease"), studio::EditRefused);  // popups only hold
+}
+
+TEST_F(DocumentTest, ValuesAtATimeAreTheInterpolatedOnes) {
+    studio::Document d = load(R"({"rotationY": {"keys": [[0, 0], [20, 90]]}, "objectType": "Sphere"})");
+    EXPECT_EQ(d.valuesAt(10)["rotationY"], 45.0);
+    EXPECT_EQ(d.valuesAt(10)["objectType"], 2);
+    EXPECT_EQ(d.valuesAt(10)["viewAngle"], 45.0);  // not in the file: the registered default
+    EXPECT_TRUE(d.animationAt(20)["rotationY"]["here"].get<bool>());
+    EXPECT_FALSE(d.animationAt(10)["rotationY"]["here"].get<bool>());
+}
+
+TEST_F(DocumentTest, RefusedEditsChangeNothing) {
+    studio::Document d = load(R"({"rotationY": 10})");
+    const std::string before = d.text();
+    EXPECT_THROW(d.setValue("layerToUse", "Cam", 0), studio::EditRefused);  // a camera is no footage layer
+    EXPECT_THROW(d.setValue("rotationY", "ten", 0), studio::EditRefused);
+    EXPECT_THROW(d.applyPreset(ordered_json::parse(R"({"rotatoinY": 1})"), "look.json"), studio::EditRefused);
+    EXPECT_EQ(d.text(), before);
+}
+
+TEST_F(DocumentTest, PresetsCarryConstantsAndLeaveKeysAndLayersAlone) {
+    studio::Document d = load(R"({"layerToUse": "Pic", "rotationY": {"keys": [[0, 0], [20, 90]]}, "viewAngle": 30})");
+    EXPECT_EQ(d.presetBlock().dump(), R"({"viewAngle":30})");
+    d.applyPreset(ordered_json::parse(R"({"objectType": "Grid", "rotationY": 5})"), "look.json");
+    EXPECT_EQ(effectOf(d).dump(), R"({"layerToUse":"Pic","rotationY":{"keys":[[0,0],[20,90]]},"objectType":"Grid"})");
+    d.applyPreset(ordered_json::parse(R"({"fit": true, "viewAngle": 50})"), "fitted.json");
+    EXPECT_TRUE(d.checked().fit);
+    EXPECT_EQ(d.presetBlock().dump(), R"({"fit":true,"viewAngle":50})");
+    d.setValue("viewAngle", 60, 0);  // a fitted effect is read whole again
+    EXPECT_TRUE(d.checked().fit);
+}
+
+TEST_F(DocumentTest, APictureBecomesAFittedOneLayerComposition) {
+    writeTestPicture(dir / "wide.png", 40, 20);
+    studio::Document d = studio::Document::fromImage(dir / "wide.png");
+    EXPECT_EQ(d.savePath(), dir / "wide.json");
+    EXPECT_EQ(d.checked().width, 40);
+    EXPECT_EQ(d.checked().height, 20);
+    EXPECT_TRUE(d.checked().fit);
+    EXPECT_EQ(d.frameCount(), 1);
+    writeText(dir / "wide.json", "{}");  // taken: Save goes beside it
+    EXPECT_EQ(studio::Document::fromImage(dir / "wide.png").savePath(), dir / "wide_2.json");
+}
+
+TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
+    studio::Document d = load(R"({"viewAngle": 30})");
+    d.setValue("viewAngle", 40, 0);
+    const ordered_json saved = ordered_json::parse(d.text());
+    EXPECT_EQ(saved["layers"][0].dump(), R"({"name":"Cam","type":"camera","zoom":80})");
+    EXPECT_EQ(saved["composition"]["duration"], 48);
+    EXPECT_EQ(saved["layers"][1]["effect"].dump(), R"({"viewAngle":40})");
+}
+
+}  // namespace
