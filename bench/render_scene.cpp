@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "params/controls.h"
 #include "platform/gdi_wgl.h"
@@ -57,10 +58,11 @@ vhost::ImagePtr sourcePicture() {
     return picture;
 }
 
-EffectScene::EffectScene(ObjectType objectType, Framing framing) : picture(sourcePicture()) {
+EffectScene::EffectScene(ObjectType objectType, Framing framing, vhost::ImagePtr source)
+    : picture(source ? std::move(source) : sourcePicture()) {
     vhost::Composition& comp = host.composition();
-    comp.width = kWidth;
-    comp.height = kHeight;
+    comp.width = picture->width;
+    comp.height = picture->height;
     comp.layers = {vhost::footageLayer("source", picture)};
     comp.effectLayer = 0;
     if (framing == Framing::kWholeLayer) {

@@ -32,7 +32,9 @@ enum class Framing { kOwnCamera, kWholeLayer };
 // default.
 class EffectScene {
 public:
-    explicit EffectScene(ObjectType objectType, Framing framing = Framing::kOwnCamera);
+    // `source` defaults to sourcePicture(); the composition takes its size.
+    explicit EffectScene(ObjectType objectType, Framing framing = Framing::kOwnCamera,
+                         vhost::ImagePtr source = nullptr);
     ~EffectScene();
     EffectScene(const EffectScene&) = delete;
     EffectScene& operator=(const EffectScene&) = delete;

@@ -143,10 +143,13 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
     PF_PROGRESS(in, kSampledProgress, kProgressTotal);
     clock.stage("sampling + point transform");
 
+    SphereLists spheres;
+    spheres.make(settings, grid);
+    clock.stage("sphere lists, one per radius");
     if (useList) {
         const GLuint list = glGenLists(1);
         glNewList(list, GL_COMPILE);
-        emitPrimitives(in, settings, grid, materials);
+        emitPrimitives(in, settings, grid, materials, spheres);
         glEndList();
         clock.stage("display list compile (emit)");
         setUpFog(settings);
@@ -157,7 +160,7 @@ void runStages(EffectScene& scene, bool useList, StageProfile& profile) {
         glDeleteLists(list, 1);
     } else {
         setUpFog(settings);
-        emitPrimitives(in, settings, grid, materials);
+        emitPrimitives(in, settings, grid, materials, spheres);
         clock.stage("emit drawn directly, no list");
         glFinish();
         clock.stage("glFinish");

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
                           "from 0; A and B may be times in seconds (2s-4.5s: the frames holding them); default: all");
     renderCmd->add_option("--jobs", render.jobs,
                           "Composition files: render in N worker processes, each loading the plug-in (it renders "
-                          "one frame per process at a time)")
+                          "one frame per process at a time; each draws with cores / N llvmpipe threads unless LP_NUM_THREADS is set)")
         ->capture_default_str();
     renderCmd->add_option("--plugin", pluginPath, pluginHelp);
     renderCmd->add_option("--settings", render.settings,

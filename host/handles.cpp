@@ -23,7 +23,7 @@ PF_Handle newHandle(A_u_longlong size) {
     if (s->faults.handleFailAt == call || size > kLargestHandle) return nullptr;
     auto rec = std::make_unique<HandleRecord>();
     try {
-        rec->bytes.reset(new unsigned char[size ? size : 1]);
+        rec->bytes = allocateHandleBlock(size);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/handle_memory.h"
 #include "host/host.h"
 #include "host/plugin_library.h"
 #include "params/choices.h"
@@ -36,7 +37,7 @@ void attachWorld(PF_LayerDef& ld, WorldBuffer* world, PF_RationalScale pixelAspe
 // A block the handle suite handed out; the handle is the address of `block`.
 struct HandleRecord {
     void* block = nullptr;
-    std::unique_ptr<unsigned char[]> bytes;
+    HandleBlock bytes;
     A_u_longlong size = 0;
 };
 

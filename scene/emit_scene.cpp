@@ -65,11 +65,13 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
                  PointGridHandle& gridHandle, MaterialColors& materials, RandomGenerator& random,
                  SceneList& list) {
     const bool copies = settings.enableDuplicate != 0;
+    SphereLists spheres;
+    if (!spheres.make(settings, grid)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (!copies && drawsWithoutList(settings, grid)) {
         // Drawn once: a list would only be compiled to be replayed a single
         // time. Fog first, as it is in place before a list is replayed.
         setUpFog(settings);
-        if (PF_Err err = emitPrimitives(inData, settings, grid, materials)) return err;
+        if (PF_Err err = emitPrimitives(inData, settings, grid, materials, spheres)) return err;
         gridHandle.release();
         return PF_Err_NONE;
     }
@@ -77,7 +79,7 @@ PF_Err emitScene(PF_InData* inData, const EffectSettings& settings, const PointG
     list.name = glGenLists(1);
     glNewList(list.name, GL_COMPILE);
     list.stage = SceneList::kCompiling;
-    if (PF_Err err = emitPrimitives(inData, settings, grid, materials)) return err;
+    if (PF_Err err = emitPrimitives(inData, settings, grid, materials, spheres)) return err;
     glEndList();
     list.stage = SceneList::kComplete;
 

@@ -252,11 +252,18 @@ struct Quadric {
     Quadric& operator=(const Quadric&) = delete;
 };
 
-PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& colors) {
+// The radius of the sphere of visible cell i.
+float sphereRadius(const EffectSettings& s, const PointGrid& g, std::size_t i) {
+    float radius = s.sphereSize;
+    const float amount = s.applyDriverToPointSize;
+    if (amount > 0.001f) radius += g.driver[i] * amount / 20.0f;
+    return radius;
+}
+
+PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& colors,
+                   const SphereLists& lists) {
     const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
     CellMaterial material = cellMaterialOf(s, colors);
-    const float amount = s.applyDriverToPointSize;
-    const bool driven = amount > 0.001f;
     const int slices = sphereSlices(s.sphereDetail);
     glMatrixMode(GL_MODELVIEW);
     Quadric quadric;
@@ -265,12 +272,15 @@ PF_Err emitSpheres(PF_InData* inData, const EffectSettings& s, const PointGrid& 
         for (A_long r = 0; r < g.sampledRows; ++r) {
             const std::size_t i = static_cast<std::size_t>(r) * stride + c;
             if (cellVisible(g, i)) {
-                float radius = s.sphereSize;
-                if (driven) radius += g.driver[i] * amount / 20.0f;
+                const float radius = sphereRadius(s, g, i);
                 glPushMatrix();
                 glTranslatef(g.posX[i], g.posY[i], g.posZ[i]);
                 material.apply(g, i);
-                gluSphere(quadric.q, radius, slices, slices);
+                if (const GLuint list = lists.find(radius)) {
+                    glCallList(list);
+                } else {
+                    gluSphere(quadric.q, radius, slices, slices);
+                }
                 glPopMatrix();
             }
             if (PF_Err err = emitProgress(inData)) return err;
@@ -524,10 +534,11 @@ bool hasLoneCell(const PointGrid& g, bool columns, bool rows) {
     return false;
 }
 
-PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
+PF_Err emitObject(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials,
+                  const SphereLists& spheres) {
     switch (s.objectType) {
         case ObjectType::Point: return emitPoints(inData, s, g);
-        case ObjectType::Sphere: return emitSpheres(inData, s, g, materials);
+        case ObjectType::Sphere: return emitSpheres(inData, s, g, materials, spheres);
         case ObjectType::Surface: return emitSurface(inData, s, g, materials);
         case ObjectType::Grid:
         case ObjectType::VerticalLines:
@@ -569,9 +580,51 @@ bool drawsWithoutList(const EffectSettings& s, const PointGrid& g) {
     }
 }
 
-PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials) {
+SphereLists::~SphereLists() {
+    for (const Entry& e : entries_) glDeleteLists(e.list, 1);
+}
+
+bool SphereLists::make(const EffectSettings& s, const PointGrid& g) {
+    constexpr std::size_t kMaxRadii = 1024;
+    if (s.objectType != ObjectType::Sphere) return true;
+    std::vector<float> radii;
+    const std::size_t stride = static_cast<std::size_t>(g.gridColumns);
+    for (A_long r = 0; r < g.sampledRows; ++r) {
+        for (A_long c = 0; c < g.sampledColumns; ++c) {
+            const std::size_t i = static_cast<std::size_t>(r) * stride + c;
+            if (!cellVisible(g, i)) continue;
+            const float radius = sphereRadius(s, g, i);
+            if (radii.empty() || radii.back() != radius) radii.push_back(radius);
+        }
+        std::sort(radii.begin(), radii.end());
+        radii.erase(std::unique(radii.begin(), radii.end()), radii.end());
+        if (radii.size() > kMaxRadii) return true;
+    }
+    Quadric quadric;
+    if (!quadric.q) return false;
+    const int slices = sphereSlices(s.sphereDetail);
+    entries_.reserve(radii.size());
+    for (float radius : radii) {
+        const GLuint list = glGenLists(1);
+        if (list == 0) break;  // out of names: the rest go through GLU
+        glNewList(list, GL_COMPILE);
+        gluSphere(quadric.q, radius, slices, slices);
+        glEndList();
+        entries_.push_back(Entry{radius, list});
+    }
+    return true;
+}
+
+GLuint SphereLists::find(float radius) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), radius,
+                                     [](const Entry& e, float r) { return e.radius < r; });
+    return at != entries_.end() && at->radius == radius ? at->list : 0;
+}
+
+PF_Err emitPrimitives(PF_InData* inData, const EffectSettings& s, const PointGrid& g, MaterialColors& materials,
+                      const SphereLists& spheres) {
     try {
-        return emitObject(inData, s, g, materials);
+        return emitObject(inData, s, g, materials, spheres);
     } catch (const std::bad_alloc&) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;  // no room for the vertex arrays
     }

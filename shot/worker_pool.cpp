@@ -1,12 +1,15 @@
 #include "shot/worker_pool.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -61,6 +64,23 @@ bool takeFrame(int fd, int& frame) {
     return true;
 }
 
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+// Every llvmpipe context starts a rasterising thread per core; N workers each
+// doing so put N times the cores' threads on the machine, which costs more in
+// switching than it gains. A count the user set is theirs. The frames do not
+// depend on it.
+void shareRasterThreads(int jobs) {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    const std::string threads = std::to_string(std::max(1, usableCores() / jobs));
+    ::setenv("LP_NUM_THREADS", threads.c_str(), 1);
+}
+
 [[noreturn]] void runWorker(const ShotPlan& plan, int tasks, FileDescriptor reports) {
     const int fd = reports.get();
     ReportSender events([fd](const std::string& line) { writeLine(fd, line); });
@@ -110,6 +130,7 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
             taskPipe.write.reset();
             reportPipe.read.reset();
             for (Worker& w : workers) w.reports.reset();
+            shareRasterThreads(jobs);
             runWorker(plan, taskPipe.read.get(), std::move(reportPipe.write));
         }
         if (pid < 0) {

@@ -390,6 +390,16 @@ const Variant kVariants[] = {
          s.duplicateRotationZ = 4.0f;
          s.duplicateSpreadX = 2.0f;
      }},
+    // Spheres of several radii, each radius's list made before the copies' list.
+    {"copies of driven sizes",
+     [](EffectSettings& s) {
+         s.applyDriverToPointSize = 40.0f;
+         s.enableDuplicate = 1;
+         s.duplicateStart = 0;
+         s.duplicateEnd = 1;
+         s.duplicatePositionOffsetZ = 4.0f;
+         s.duplicateRotationY = 6.0f;
+     }},
 };
 
 EffectSettings withType(EffectSettings s, ObjectType type) {

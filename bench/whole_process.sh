@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Whole-process figures of `voxtera render`, each paired run by run with what it
+# is measured against (the two alternate, so a busy machine slows both alike):
+#   1. each object type at its defaults, 1920 x 1080, against voxtera_floor
+#   2. motion blur "Quality" Q against single passes of the same scene
+#   3. examples/dolly.json with --jobs 1, 2, 4, ..., half the cores, all cores
+#   4. time per megapixel, 0.25 to 8 MP, Point and Surface
+#   5. peak resident memory of Point at 1080p and 4K
+# Ratios are of medians. ROUNDS (default 5) pairs per figure; SHOT_ROUNDS
+# (default 1) for the shots; ONLY=1,3 picks figures.
+#   bash bench/whole_process.sh [BUILD_DIR]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+voxtera=$build/bin/voxtera
+floor=$build/bin/voxtera_floor
+rounds=${ROUNDS:-5}
+shotRounds=${SHOT_ROUNDS:-1}
+only=${ONLY:-1,2,3,4,5}
+cores=$(nproc)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+wants() { [[ ",$only," == *",$1,"* ]]; }
+now() { date +%s.%N; }
+# Seconds the command takes, its output dropped.
+seconds() {
+    local t0 t1
+    t0=$(now)
+    "$@" >/dev/null 2>&1
+    t1=$(now)
+    echo "$t1 - $t0" | bc -l
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+ratio() { echo "scale=3; $1 / $2" | bc -l; }
+picture() {  # WIDTH HEIGHT -> a PNG of the bundled photo at that size
+    local out=$work/photo_$1x$2.png
+    [[ -f $out ]] || ffmpeg -loglevel error -y -i "$here/examples/photo.png" -vf "scale=$1:$2" "$out"
+    echo "$out"
+}
+
+echo "voxtera whole-process benchmark, $(date -u +%F\ %T) UTC, $cores cores, $(nproc --all) online"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) (the machine may be shared: read the ratios)"
+hd=$(picture 1920 1080)
+
+if wants 1; then
+    echo
+    echo "== 1. voxtera render 1920x1080 at defaults against the floor process ($rounds pairs, median s)"
+    printf '%-8s %10s %10s %10s %7s  %s\n' object render floor build ratio elements
+    for object in point sphere surface grid; do
+        renders=() floors=() builds=() info=""
+        for ((k = 0; k < rounds; ++k)); do
+            renders+=("$(seconds "$voxtera" render "$hd" -o "$work/out.png" --set objectType=$object)")
+            t0=$(now)
+            info=$("$floor" "$object" "$hd")
+            t1=$(now)
+            build=$(sed -E 's/.*build_ms=([0-9.]+).*/\1/' <<<"$info")
+            builds+=("$build")
+            floors+=("$(echo "$t1 - $t0 - $build / 1000" | bc -l)")
+        done
+        r=$(median "${renders[@]}") f=$(median "${floors[@]}")
+        printf '%-8s %10.3f %10.3f %10.3f %7s  %s\n' "$object" "$r" "$f" "$(echo "$(median "${builds[@]}") / 1000" | bc -l)" \
+            "$(ratio "$r" "$f")" "$(sed -E 's/ build_ms.*//' <<<"$info")"
+    done
+    echo "(floor = the floor process's wall time less its build_ms, the geometry built before its clock)"
+fi
+
+if wants 2; then
+    echo
+    echo "== 2. motion blur: Quality Q against single passes, 1920x1080, shutter 180 ($rounds pairs)"
+    printf '%-8s %3s %10s %10s %12s\n' object Q blurred single 'blur/((Q+1)*single)'
+    for object in point sphere; do
+        for q in 3; do
+            blurred=() singles=()
+            for ((k = 0; k < rounds; ++k)); do
+                blurred+=("$(seconds "$voxtera" render "$hd" -o "$work/out.png" --set objectType=$object \
+                    --set useCompositionsMotionBlur=off --set motionBlurQuality=$q)")
+                singles+=("$(seconds "$voxtera" render "$hd" -o "$work/out.png" --set objectType=$object \
+                    --set enableMotionBlur=off)")
+            done
+            b=$(median "${blurred[@]}") s=$(median "${singles[@]}")
+            printf '%-8s %3d %10.3f %10.3f %12s\n' "$object" "$q" "$b" "$s" "$(ratio "$b" "$(echo "($q + 1) * $s" | bc -l)")"
+        done
+    done
+    echo "(whole processes: the single pass carries the process's fixed cost once, the blurred frame too)"
+fi
+
+if wants 3; then
+    echo
+    echo "== 3. examples/dolly.json (24 frames, spheres, Quality 3): --jobs N ($shotRounds round(s), median s)"
+    jobsList=(1)
+    for ((n = 2; n <= cores / 2; n *= 2)); do jobsList+=("$n"); done
+    ((cores / 2 > 1)) && [[ " ${jobsList[*]} " != *" $((cores / 2)) "* ]] && jobsList+=("$((cores / 2))")
+    jobsList+=("$cores")
+    # "shared": each worker gets cores / jobs llvmpipe threads (the default);
+    # "every core": LP_NUM_THREADS=cores in every worker, as before that.
+    declare -A shot crowded
+    for ((k = 0; k < shotRounds; ++k)); do
+        for n in "${jobsList[@]}"; do
+            rm -rf "$work/dolly" && mkdir -p "$work/dolly"
+            shot[$n]+=" $(seconds "$voxtera" render "$here/examples/dolly.json" -o "$work/dolly/f####.png" --jobs "$n")"
+            rm -rf "$work/dolly" && mkdir -p "$work/dolly"
+            crowded[$n]+=" $(seconds env LP_NUM_THREADS="$cores" "$voxtera" render "$here/examples/dolly.json" \
+                -o "$work/dolly/f####.png" --jobs "$n")"
+        done
+    done
+    one=$(median ${shot[1]})
+    printf '%6s %10s %10s %14s %12s\n' jobs seconds speed-up 'per job / one' 'every core'
+    for n in "${jobsList[@]}"; do
+        t=$(median ${shot[$n]})
+        up=$(ratio "$one" "$t")
+        printf '%6d %10.2f %10s %14s %12.2f\n' "$n" "$t" "$up" "$(ratio "$up" "$n")" "$(median ${crowded[$n]})"
+    done
+fi
+
+if wants 4; then
+    echo
+    echo "== 4. time per megapixel, downsample 1 ($rounds runs each, median)"
+    echo "(a whole process has a fixed part; 'added per MP' is the cost of the megapixels over the smallest size)"
+    printf '%-8s %11s %6s %9s %11s %14s\n' object size MP seconds 's per MP' 'added per MP'
+    for object in point surface; do
+        t0="" mp0=""
+        for size in 667x375 1000x500 1414x707 1920x1080 2828x1414 3840x2160; do
+            w=${size%x*} h=${size#*x}
+            input=$(picture "$w" "$h")
+            times=()
+            for ((k = 0; k < rounds; ++k)); do
+                times+=("$(seconds "$voxtera" render "$input" -o "$work/out.png" --set objectType=$object)")
+            done
+            t=$(median "${times[@]}") mp=$(echo "$w * $h / 1000000" | bc -l)
+            added=-
+            if [[ -z $t0 ]]; then t0=$t mp0=$mp; else added=$(printf '%.3f' "$(echo "($t - $t0) / ($mp - $mp0)" | bc -l)"); fi
+            printf '%-8s %11s %6.2f %9.3f %11.3f %14s\n' "$object" "$size" "$mp" "$t" "$(echo "$t / $mp" | bc -l)" "$added"
+        done
+    done
+fi
+
+if wants 5; then
+    echo
+    echo "== 5. peak resident memory, Point at defaults"
+    for size in 1920x1080 3840x2160; do
+        input=$(picture "${size%x*}" "${size#*x}")
+        kb=$(/usr/bin/time -v "$voxtera" render "$input" -o "$work/out.png" --set objectType=point 2>&1 >/dev/null |
+             sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+).*/\1/p')
+        printf 'point %-10s %8.1f MB\n' "$size" "$(echo "$kb / 1024" | bc -l)"
+    done
+fi
