@@ -95,7 +95,7 @@ std::unique_ptr<VideoOutput> openVideoOutput(const std::string& path, int width,
 
 std::string videoSupportText() {
     const Loaded& l = loaded();
-    return l.module ? l.module->videoSupportText() : l.problem + "\n";
+    return l.module ? l.module->videoSupportText() : "video         none: " + l.problem + "\n";
 }
 
 }  // namespace vmedia
