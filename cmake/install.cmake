@@ -1,4 +1,4 @@
-# cmake --install: the command in bin/, the plug-in in lib/voxtera/ (where the
+# cmake --install: the command in bin/, the plug-in and the video module in lib/voxtera/ (where the
 # installed command looks for it, relative to itself), the looks in
 # share/voxtera/presets, the documents and the example in share/doc/voxtera.
 # cpack -G DEB packs the same tree, its dependencies worked out from the binaries.
@@ -7,6 +7,7 @@ set(voxtera_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voxtera)
 
 install(TARGETS voxtera RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS voxtera_plugin LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
+install(TARGETS voxtera_video_module LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voxtera/presets FILES_MATCHING PATTERN "*.json")
 install(FILES README.md DESTINATION ${voxtera_docdir})
 install(DIRECTORY docs DESTINATION ${voxtera_docdir})

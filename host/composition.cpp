@@ -100,10 +100,25 @@ WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
         return nullptr;
     const int w = downsampledSide(image.width, dsx);
     const int h = downsampledSide(image.height, dsy);
-    WorldPtr world = makeWorld(w, h);
+    auto world = std::make_shared<WorldBuffer>();
+    world->width = w;
+    world->height = h;
+    world->rowbytes = paddedRowbytes(w);
+    // Row by row into reserved room, the padding zeroed: clearing the whole
+    // world first would write every pixel twice.
+    const size_t pixelBytes = size_t(w) * sizeof(PF_Pixel);
+    const size_t padding = size_t(world->rowbytes) - pixelBytes;
+    world->bytes.reserve(size_t(world->rowbytes) * size_t(h));
+    std::vector<PF_Pixel> picked(dsx == 1 ? 0 : size_t(w));
     for (int y = 0; y < h; ++y) {
-        PF_Pixel* row = world->row(y);
-        for (int x = 0; x < w; ++x) row[x] = image.at(x * dsx, y * dsy);
+        const PF_Pixel* row = &image.at(0, y * dsy);
+        if (dsx != 1) {
+            for (int x = 0; x < w; ++x) picked[size_t(x)] = row[size_t(x) * size_t(dsx)];
+            row = picked.data();
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(row);
+        world->bytes.insert(world->bytes.end(), bytes, bytes + pixelBytes);
+        world->bytes.insert(world->bytes.end(), padding, uint8_t(0));
     }
     return world;
 }

@@ -106,7 +106,10 @@ void Host::prepare(PF_Cmd cmd, A_long time, int downsampleX, int downsampleY) {
 
     s.dsx = downsampleX;
     s.dsy = downsampleY;
-    s.outputPixels = sizeServed ? makeWorld(downsampledSide(width, downsampleX), downsampledSide(height, downsampleY)) : makeWorld(0, 0);
+    // Only a render draws into the output: a full-size world for every other
+    // command is only allocated, zeroed and dropped.
+    const bool drawn = sizeServed && cmd == PF_Cmd_RENDER;
+    s.outputPixels = drawn ? makeWorld(downsampledSide(width, downsampleX), downsampledSide(height, downsampleY)) : makeWorld(0, 0);
     attachWorld(s.output, s.outputPixels.get(), comp.pixelAspect);
 
     s.inspectedWorlds.clear();
@@ -181,9 +184,12 @@ PF_Err Host::render(A_long time, int downsampleX, int downsampleY, Image& out, s
     PF_Err err = runMain(*this, s, PF_Cmd_RENDER, nullptr);
 
     WorldBuffer& world = *s.outputPixels;
-    out = Image(world.width, world.height);
-    for (int y = 0; y < world.height; ++y)
-        std::memcpy(&out.at(0, y), world.row(y), size_t(world.width) * sizeof(PF_Pixel));
+    // Appended row by row: filling the picture first would only be overwritten.
+    out = Image();
+    out.pixels.reserve(size_t(world.width) * size_t(world.height));
+    for (int y = 0; y < world.height; ++y) out.pixels.insert(out.pixels.end(), world.row(y), world.row(y) + world.width);
+    out.width = world.width;
+    out.height = world.height;
     message.assign(s.out.return_msg, strnlen(s.out.return_msg, sizeof s.out.return_msg));
     if ((s.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) && err == PF_Err_NONE)
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;

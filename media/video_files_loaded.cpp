@@ -1,0 +1,101 @@
+// Video files through libvoxtera_video.so, opened on first use: linking FFmpeg
+// into the command loads over a hundred libraries in every process, also in
+// those that never touch a video.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+
+#include "media/media_error.h"
+#include "media/video/video_module.h"
+#include "media/video_files.h"
+
+#ifndef VOXTERA_VIDEO_FROM_BIN
+#define VOXTERA_VIDEO_FROM_BIN "../lib/voxtera"
+#endif
+
+namespace vmedia {
+namespace {
+
+constexpr const char* kModuleName = "libvoxtera_video.so";
+
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Beside the command in the build tree, under lib/ beside bin/ when installed.
+std::string modulePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return kModuleName;
+    const std::string exe(buf, size_t(n));
+    const size_t slash = exe.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+    const std::string besides = dir + kModuleName;
+    const std::string installed = dir + VOXTERA_VIDEO_FROM_BIN "/" + kModuleName;
+    return !isFile(besides) && isFile(installed) ? installed : besides;
+}
+
+struct Loaded {
+    const VideoModule* module = nullptr;
+    std::string problem;  // why it did not load
+};
+
+// Never closed: frames and outputs it made live in its code.
+const Loaded& loaded() {
+    static Loaded result;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string path = modulePath();
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* why = ::dlerror();
+            result.problem = "video support is not available: " + std::string(why ? why : path);
+            return;
+        }
+        using Entry = const VideoModule* (*)();
+        auto entry = reinterpret_cast<Entry>(::dlsym(handle, VOXTERA_VIDEO_ENTRY));
+        const VideoModule* module = entry ? entry() : nullptr;
+        if (!module || module->version != kVideoModuleVersion) {
+            result.problem = "video support is not available: " + path + " is not this build's video module";
+            return;
+        }
+        result.module = module;
+    });
+    return result;
+}
+
+template <typename Error>
+const VideoModule& module(const std::string& refused) {
+    const Loaded& l = loaded();
+    if (!l.module) throw Error(refused + ": " + l.problem);
+    return *l.module;
+}
+
+}  // namespace
+
+bool videoBuilt() { return true; }
+
+std::string noVideoReason() { return ""; }
+
+FootageSourcePtr openVideo(const std::string& path) { return module<ReadError>("cannot read video " + path).openVideo(path); }
+
+std::string videoSettingsProblem(const VideoSettings& settings) {
+    const Loaded& l = loaded();
+    return l.module ? l.module->videoSettingsProblem(settings) : l.problem;
+}
+
+std::unique_ptr<VideoOutput> openVideoOutput(const std::string& path, int width, int height, double frameRate,
+                                             const VideoSettings& settings) {
+    return module<WriteError>("cannot write " + path).openVideoOutput(path, width, height, frameRate, settings);
+}
+
+std::string videoSupportText() {
+    const Loaded& l = loaded();
+    return l.module ? l.module->videoSupportText() : "video         none: " + l.problem + "\n";
+}
+
+}  // namespace vmedia
