@@ -83,7 +83,7 @@ RgbaImage loadImage(const std::string& path) {
     const std::string failure = "cannot decode image " + path + ": ";
     if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     RgbaImage img;
-    if (isPng(bytes.data(), bytes.size())) {
+    if (looksLikePng(bytes.data(), bytes.size())) {
         // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
         const std::string damage = pngDamage(bytes.data(), bytes.size());
         if (!damage.empty()) throw ReadError(failure + damage);

@@ -2,14 +2,13 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <vector>
+
+#include "media/png/png_file.h"
 
 namespace vmedia {
 
 namespace {
-
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 uint32_t bigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -56,15 +55,11 @@ private:
 
 }  // namespace
 
-bool isPng(const uint8_t* bytes, size_t size) {
-    return size >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
-}
-
 std::string pngDamage(const uint8_t* bytes, size_t size) {
-    if (!isPng(bytes, size)) return "not a PNG";
+    if (!looksLikePng(bytes, size)) return "not a PNG";
     ImageDataCheck imageData;
     bool sawImageData = false;
-    size_t at = sizeof kSignature;
+    size_t at = 8;  // after the signature
     while (at < size) {
         const std::string where = " chunk at byte " + std::to_string(at);
         if (size - at < 12) return "the file ends inside the" + where;

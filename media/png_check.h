@@ -8,7 +8,6 @@
 
 namespace vmedia {
 
-bool isPng(const uint8_t* bytes, size_t size);
 // What is wrong with the PNG ("the IDAT chunk at byte 57 fails its CRC"), or "" when
 // its checksums hold and it ends with IEND.
 std::string pngDamage(const uint8_t* bytes, size_t size);
