@@ -183,8 +183,7 @@ int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, co
         std::fprintf(stderr, "voxtera: %s not written\n", plan.video.c_str());
         return kShotInterrupted;
     }
-    std::string problem = report.failures().empty() ? video.finish() : "a frame failed";
-    if (problem.empty() && !video.problem().empty()) problem = video.problem();
+    const std::string problem = report.failures().empty() ? video.finish() : "a frame failed";
     if (!problem.empty()) {
         std::fprintf(stderr, "voxtera: %s not written: %s\n", plan.video.c_str(), problem.c_str());
         return kShotFrameFailed;

@@ -31,8 +31,6 @@ public:
     void take(int frame, const std::string& path);
     // Completes the video once every frame is in; "" on success, else why not.
     std::string finish();
-    // "" while encoding goes well.
-    const std::string& problem() const { return problem_; }
     long long encoded() const;
 
 private:
