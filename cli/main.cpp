@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <string>
 
 #include "cli/cli_error.h"
 #include "cli/encode_command.h"
@@ -208,7 +209,10 @@ int main(int argc, char** argv) {
     }
 
     if (!version && app.get_subcommands().empty()) {
-        std::cerr << "voxtera: a subcommand is required: info, params, render or studio (voxtera --help)\n";
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        std::cerr << "voxtera: a subcommand is required: " << names << " (voxtera --help)\n";
         return vcli::kExitBadInput;
     }
 

@@ -70,6 +70,14 @@ TEST(CommandLine, MissingPluginExitsTwo) {
     EXPECT_NE(r.err.find("/nonexistent/Voxtera.so"), std::string::npos) << r.err;
 }
 
+// The refusal lists the subcommands this build has, not a list kept by hand.
+TEST(CommandLine, NoSubcommandNamesEveryOne) {
+    RunResult r = runVoxtera({"--plugin", kPlugin});
+    EXPECT_EQ(r.status, 2);
+    for (const char* name : {"info", "params", "render", "encode", "farm"})
+        EXPECT_NE(r.err.find(name), std::string::npos) << name << "\n" << r.err;
+}
+
 json paramsJson(const std::vector<std::string>& sets) {
     std::vector<std::string> args = {"--plugin", kPlugin, "params", "--json"};
     for (const std::string& s : sets) args.insert(args.end(), {"--set", s});
