@@ -79,9 +79,10 @@ int runEncode(const EncodeOptions& o, std::ostream& out) {
             std::fprintf(stderr, "voxtera: interrupted; %s not written\n", o.output.c_str());
             return kExitInterrupted;
         }
+        const std::string name = vmedia::sequenceFileName(pattern, numbers[i]);
         vmedia::RgbaImage frame;
         try {
-            frame = vmedia::loadImage(vmedia::sequenceFileName(pattern, numbers[i]));
+            frame = vmedia::loadImage(name);
         } catch (const vmedia::ReadError& e) {
             throw CommandFailed(std::string(e.what()) + "; " + o.output + " not written");
         }
@@ -89,6 +90,10 @@ int runEncode(const EncodeOptions& o, std::ostream& out) {
             width = frame.width;
             height = frame.height;
             video = vmedia::openVideoOutput(o.output, width, height, o.rate, settings);
+        } else if (frame.width != width || frame.height != height) {
+            throw BadInput(name + " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                           ", the frames before it " + std::to_string(width) + " x " + std::to_string(height) +
+                           "; " + o.output + " not written");
         }
         video->write(frame);
         if (show) std::fprintf(stderr, "\rencoded %zu of %zu frames", i + 1, numbers.size());

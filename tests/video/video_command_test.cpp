@@ -370,4 +370,18 @@ TEST(VideoCommand, EncodeMakesOneVideoOfASequenceAndRefusesGaps) {
     EXPECT_FALSE(fileExists(dir / "none.mp4"));
 }
 
+// A frame of another size is the user's sequence at fault: named, and nothing written.
+TEST(VideoCommand, EncodeRefusesAFrameOfAnotherSizeNamingIt) {
+    ScratchDir dir;
+    for (int i = 1; i <= 3; ++i)
+        writePng(dir / ("f_000" + std::to_string(i) + ".png"), i == 2 ? 32 : 64, 48,
+                 [](int x, int y) { return Rgba{uint8_t(x * 4), uint8_t(y * 5), 90, 255}; });
+    const RunResult r = runVoxtera({"encode", dir / "f_####.png", "-o", dir / "sizes.mp4"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("f_0002.png is 32 x 48"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("64 x 48"), std::string::npos) << r.err;
+    EXPECT_FALSE(fileExists(dir / "sizes.mp4"));
+    EXPECT_EQ(entries(dir.path).size(), 3u);
+}
+
 }  // namespace
