@@ -17,10 +17,7 @@ bool parseOutputPattern(const std::string& text, OutputPattern& pattern, std::st
 }
 
 std::string outputName(const OutputPattern& pattern, int frame) {
-    if (pattern.digits == 0) return pattern.before;
-    std::string number = std::to_string(frame);
-    if (int(number.size()) < pattern.digits) number.insert(0, size_t(pattern.digits) - number.size(), '0');
-    return pattern.before + number + pattern.after;
+    return vmedia::sequenceFileName({pattern.before, pattern.after, pattern.digits, pattern.digits > 0}, frame);
 }
 
 }  // namespace vshot
