@@ -371,6 +371,7 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: JSON.stringify({ field: 'viewAngle', value: 'x'.repeat(300000) }) }, 413],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{}', chunked: true }, 411],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: `{"field": ${'['.repeat(100000)}${']'.repeat(100000)}, "value": "1"}` }, 400],
     [{ pathName: '/api/preset/load', cookie, method: 'POST', body: '{"name": "../../etc/passwd"}' }, 404],
     [{ pathName: '/api/shot', cookie, method: 'POST', body: '{"output": "../escape_####.png"}' }, 400],
     [{ pathName: '/api/view', cookie, method: 'POST', body: '{"frame": 24}' }, 400],
