@@ -5,8 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# One list a capability (scripts/packages/*.list), so each names what it needs.
-mapfile -t packages < <(cat scripts/packages/*.list | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
+# One list a capability (scripts/packages/*.list), so each names what it needs;
+# VOXTERA_PACKAGES="build video" picks lists (default: every list).
+lists=(scripts/packages/*.list)
+if [ -n "${VOXTERA_PACKAGES:-}" ]; then
+  lists=()
+  for name in $VOXTERA_PACKAGES; do
+    [ -f "scripts/packages/$name.list" ] || { echo "setup: no package list scripts/packages/$name.list" >&2; exit 2; }
+    lists+=("scripts/packages/$name.list")
+  done
+fi
+mapfile -t packages < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | grep -v '^$' | sort -u)
 missing=()
 for p in "${packages[@]}"; do
   # "package@command": only wanted when the command is missing (Node.js may come from elsewhere)

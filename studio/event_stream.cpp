@@ -6,9 +6,10 @@ namespace {
 constexpr size_t kMaxQueued = 256;  // a page that stops reading loses old events, not memory
 }
 
-std::shared_ptr<EventStream::Subscriber> EventStream::subscribe() {
+std::shared_ptr<EventStream::Subscriber> EventStream::subscribe(size_t limit) {
     auto s = std::make_shared<Subscriber>();
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!closed_ && subscribers_.size() >= limit) return nullptr;
     if (closed_) s->closed = true;
     else subscribers_.insert(s);
     return s;

@@ -21,7 +21,9 @@ public:
         bool closed = false;
     };
 
-    std::shared_ptr<Subscriber> subscribe();
+    // Each open stream holds one of the server's threads: past `limit` streams
+    // none is opened (nullptr), so that pages left open cannot starve the rest.
+    std::shared_ptr<Subscriber> subscribe(size_t limit);
     void unsubscribe(const std::shared_ptr<Subscriber>& s);
     // `data` is one line of JSON.
     void publish(const std::string& event, const std::string& data);

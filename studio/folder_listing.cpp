@@ -27,12 +27,14 @@ std::vector<ListedFile> listFolder(const std::string& folder) {
     for (const char* sub : {"", "presets"}) {
         const fs::path dir = *sub ? fs::path(folder) / sub : fs::path(folder);
         std::error_code ec;
-        if (!fs::is_directory(dir, ec)) continue;
+        // A link could lead out of the folder: neither a linked presets/ nor a
+        // linked file is listed, so none is ever opened.
+        if (!fs::is_directory(fs::symlink_status(dir, ec))) continue;
         std::vector<ListedFile> here;
         for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
             const std::string name = e.path().filename().string();
             if (name.empty() || name[0] == '.' || e.path().extension() != ".json") continue;
-            if (!e.is_regular_file(ec) || e.file_size(ec) > kMaxListedFile) continue;
+            if (!fs::is_regular_file(e.symlink_status(ec)) || e.file_size(ec) > kMaxListedFile) continue;
             ListedFile f{*sub ? std::string(sub) + "/" + name : name, "other"};
             try {
                 const json j = json::parse(readSmallFile(e.path().string()), nullptr, true, true);

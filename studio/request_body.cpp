@@ -6,6 +6,8 @@ namespace studio {
 
 namespace {
 
+constexpr int kMaxDepth = 8;
+
 const char* typeWord(Expect type) {
     switch (type) {
         case Expect::String: return "a string";
@@ -31,7 +33,14 @@ bool hasType(const nlohmann::json& v, Expect type) {
 nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members) {
     nlohmann::json body;
     try {
-        body = nlohmann::json::parse(text.empty() ? std::string("{}") : text);
+        // Deep nesting would be printed (in the refusal) recursively, past the
+        // thread's stack; the page's bodies are flat.
+        const auto shallow = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxDepth)
+                throw RequestRefused(400, "the request body nests deeper than " + std::to_string(kMaxDepth) + " levels");
+            return true;
+        };
+        body = nlohmann::json::parse(text.empty() ? std::string("{}") : text, shallow);
     } catch (const nlohmann::json::parse_error& e) {
         throw RequestRefused(400, std::string("the request body is not JSON: ") + e.what());
     }

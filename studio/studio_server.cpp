@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kMaxBody = 256 * 1024;
 constexpr int kThreads = 16;
+constexpr size_t kMaxEventStreams = kThreads / 2;  // the rest stay free for requests
 
 void answerJson(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -192,7 +193,11 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         });
     });
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
-        std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe();
+        std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);
+        if (!sub) {
+            refuse(res, 503, std::to_string(kMaxEventStreams) + " pages are following this studio already; close one");
+            return;
+        }
         res.set_header("X-Accel-Buffering", "no");
         res.set_chunked_content_provider(
             "text/event-stream",

@@ -371,6 +371,7 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: JSON.stringify({ field: 'viewAngle', value: 'x'.repeat(300000) }) }, 413],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{}', chunked: true }, 411],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: `{"field": ${'['.repeat(100000)}${']'.repeat(100000)}, "value": "1"}` }, 400],
     [{ pathName: '/api/preset/load', cookie, method: 'POST', body: '{"name": "../../etc/passwd"}' }, 404],
     [{ pathName: '/api/shot', cookie, method: 'POST', body: '{"output": "../escape_####.png"}' }, 400],
     [{ pathName: '/api/view', cookie, method: 'POST', body: '{"frame": 24}' }, 400],
@@ -385,5 +386,31 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
   }
   const misspelt = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' });
   assert.match(JSON.parse(misspelt.text).error, /did you mean viewAngle/);
+  await stopStudio(server);
+});
+
+test('many open event streams leave the server answering other requests', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const headers = { Host: `127.0.0.1:${server.port}`, Cookie: `voxtera_studio=${server.token}` };
+  const streams = [];
+  const statuses = await Promise.all(Array.from({ length: 20 }, () => new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port: server.port, path: '/api/events', headers }, (res) => {
+      resolve(res.statusCode);
+      res.resume();
+    });
+    req.on('error', reject);
+    req.end();
+    streams.push(req);
+  })).map((p) => Promise.race([p, new Promise((r) => setTimeout(() => r('no answer'), 3000))])));
+  assert.ok(statuses.includes(503), `every stream was opened: ${statuses}`);
+  const state = await new Promise((resolve) => {
+    const req = http.request({ host: '127.0.0.1', port: server.port, path: '/api/state',
+      headers: { ...headers, Connection: 'close' } }, (res) => { res.resume(); resolve(res.statusCode); });
+    req.setTimeout(8000, () => { req.destroy(); resolve('no answer'); });
+    req.on('error', () => resolve('error'));
+    req.end();
+  });
+  assert.equal(state, 200);
+  for (const req of streams) req.destroy();
   await stopStudio(server);
 });
