@@ -79,9 +79,9 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     file->effectLayer = 0;
     file->params = effectParams(pluginPath, options, size.width, size.height);
 
-    vshot::ShotOptions shot = shotOptions(pluginPath, options);
+    vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.prepared = file;
-    return vshot::renderShot(shot);
+    return vshot::renderShot(shot, warnOnStderr);
 }
 
 }  // namespace vcli

@@ -12,8 +12,10 @@ bool isCompositionFile(const std::string& path) {
     return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
-vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOptions& options) {
-    vshot::ShotOptions shot;
+void warnOnStderr(const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; }
+
+vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options) {
+    vshot::ShotRequest shot;
     shot.composition = options.input;
     shot.output = options.output;
     shot.frames = options.frames;
@@ -27,7 +29,6 @@ vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOption
     shot.pngCompression = options.pngCompression;
     shot.crf = options.crf;
     shot.preset = options.preset;
-    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
     shot.strict = options.strict;
     return shot;
 }
@@ -36,7 +37,7 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
         throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
                         "file gives the effect's values and layers itself");
-    return vshot::renderShot(shotOptions(pluginPath, options));
+    return vshot::renderShot(shotRequest(pluginPath, options), warnOnStderr);
 }
 
 }  // namespace vcli

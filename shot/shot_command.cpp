@@ -41,7 +41,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-ShotPlan planShot(const ShotOptions& o) {
+ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     if (o.downsample < 1)
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
     if (o.jobs < 1 || o.jobs > kMaxJobs)
@@ -135,8 +135,8 @@ ShotPlan planShot(const ShotOptions& o) {
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
-    if (o.warn)
-        for (const std::string& line : doNothing) o.warn(line);
+    if (warn)
+        for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
     return plan;
 }
@@ -195,8 +195,8 @@ int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, co
 
 }  // namespace
 
-int renderShot(const ShotOptions& options) {
-    ShotPlan plan = planShot(options);
+int renderShot(const ShotRequest& options, const WarningSink& warn) {
+    ShotPlan plan = planShot(options, warn);
     plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
     prepareOutputFolders(plan);

@@ -106,7 +106,7 @@ void Document::commit(OJson candidate) {
     std::shared_ptr<vshot::CompositionFile> file;
     try {
         file = std::make_shared<vshot::CompositionFile>(
-            vshot::parseCompositionText(candidate.dump(2), name_, folder_, catalog()));
+            vshot::parseCompositionText(candidate.dump(2), name_, folder_, catalog(), footage_.get()));
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     } catch (const vshot::ShotInputError& e) {

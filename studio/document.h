@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "media/footage_cache.h"
 #include "shot/composition_model.h"
 
 namespace studio {
@@ -63,6 +64,8 @@ public:
     // Cameras and lights with their values at `frame`.
     OJson camerasAndLightsAt(double frame) const;
     std::vector<std::string> footageLayerNames() const;
+    // Footage files opened so far over all the edits.
+    long long footageOpened() const { return footage_->opened(); }
 
 private:
     Document() = default;
@@ -78,6 +81,8 @@ private:
     std::string folder_;    // paths in the file are relative to it
     std::string savePath_;
     size_t effectLayer_ = 0;  // in root_["layers"]
+    // The footage of every reading of the document: a change opens no file.
+    std::shared_ptr<vmedia::FootageCache> footage_ = std::make_shared<vmedia::FootageCache>();
 };
 
 // A number as a file holds it: whole numbers without a fraction.
