@@ -11,6 +11,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/clip_render.h"
+#include "cli/fit_hint.h"
 #include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
@@ -113,6 +114,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     vshot::setUpComposition(session.host(), layers);
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
     if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
+    else hintFit(options.input, layers.input->width, layers.input->height, std::cerr);
     applyValuesAndNotify(session, values);
     std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
     for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
