@@ -63,7 +63,7 @@ PluginInfo readPluginInfo(const std::string& pluginPath) {
         }
     }
     try {
-        info.pipl = parsePipl(info.piplBytes);
+        info.pipl = vhost::parsePipl(info.piplBytes);
     } catch (const std::exception& e) {
         throw CommandFailed(std::string("the PiPL of ") + pluginPath + " is damaged: " + e.what());
     }
@@ -71,10 +71,10 @@ PluginInfo readPluginInfo(const std::string& pluginPath) {
 }
 
 json infoJson(const PluginInfo& info) {
-    const PiplInfo& p = info.pipl;
+    const vhost::PiplInfo& p = info.pipl;
     auto text = [](const std::string& s) { return s; };
     auto number = [](uint32_t v) { return v; };
-    auto dotted = [](const PiplVersion& v) { return v.text(); };
+    auto dotted = [](const vhost::PiplVersion& v) { return v.text(); };
     return json{
         {"name", optionalJson(p.name, text)},
         {"category", optionalJson(p.category, text)},
@@ -86,14 +86,14 @@ json infoJson(const PluginInfo& info) {
         {"outFlags", optionalJson(p.outFlags, number)},
         {"outFlags2", optionalJson(p.outFlags2, number)},
         {"about", info.about},
-        {"pipl", hexString(info.piplBytes)},
+        {"pipl", vhost::hexString(info.piplBytes)},
         {"outputs", vmedia::writableFormats()},
         {"video", vmedia::videoBuilt()},
     };
 }
 
 std::string infoText(const PluginInfo& info) {
-    const PiplInfo& p = info.pipl;
+    const vhost::PiplInfo& p = info.pipl;
     auto line = [](const char* label, const std::string& value) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%-14s", label);
