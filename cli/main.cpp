@@ -7,15 +7,13 @@
 
 #include "cli/cli_error.h"
 #include "cli/encode_command.h"
+#include "cli/exit_status.h"
 #include "cli/farm_command.h"
 #include "cli/info_command.h"
 #include "cli/params_command.h"
 #include "cli/render_command.h"
 #include "cli/version_command.h"
-#include "media/media_error.h"
-#include "shot/composition_error.h"
 #include "shot/plugin_session.h"
-#include "shot/shot_error.h"
 #ifdef VOXTERA_STUDIO
 #include "studio/studio_command.h"
 #endif
@@ -232,24 +230,8 @@ int main(int argc, char** argv) {
             return vcli::runRender(pluginPath, render, std::cout);
         }
         if (farm.farm && *farm.farm) return vcli::runFarmCommand(farm, pluginPath);
-    } catch (const vcli::BadInput& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitBadInput;
-    } catch (const vshot::ShotInputError& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitBadInput;
-    } catch (const vshot::CompositionError& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitBadInput;
-    } catch (const vmedia::ReadError& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitBadInput;
-    } catch (const vcli::CommandFailed& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitFailure;
     } catch (const std::exception& e) {
-        std::cerr << "voxtera: " << e.what() << "\n";
-        return vcli::kExitFailure;
+        return vcli::exitStatusOf(e, std::cerr);
     }
     return vcli::kExitBadInput;
 }
