@@ -15,7 +15,7 @@
 #include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
-#include "cli/setting_warnings.h"
+#include "cli/ineffective_settings.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/output_folder.h"
@@ -118,7 +118,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     applyValuesAndNotify(session, values);
     std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
     for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
-    reportIneffectiveSettings(singlePictureWarnings(session.host(), given, options.driverLayer), options.strict,
+    reportIneffectiveSettings(ineffectivePictureSettings(session.host(), given, options.driverLayer), options.strict,
                               std::cerr);
 
     // Ctrl-C ends the frame through the plug-in's own abort path: the progress

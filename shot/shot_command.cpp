@@ -22,7 +22,7 @@
 #include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
-#include "shot/setting_check.h"
+#include "shot/ineffective_settings.h"
 #include "shot/shot_error.h"
 #include "shot/shot_report.h"
 #include "shot/video_assembly.h"
@@ -134,7 +134,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
-    const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
+    const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file);
     if (warn)
         for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);

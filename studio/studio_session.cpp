@@ -10,7 +10,7 @@
 #include "shot/control_fields.h"
 #include "shot/param_listing.h"
 #include "shot/set_values.h"
-#include "shot/setting_check.h"
+#include "shot/ineffective_settings.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
@@ -61,7 +61,7 @@ struct StudioSession::Impl {
                     {"animation", toJson(document.animationAt(view.frame))},
                     {"cameras", toJson(document.camerasAndLightsAt(view.frame))},
                     {"hidden", hiddenFields()},
-                    {"warnings", vshot::ineffectiveEffectValues(document.checked())}};
+                    {"warnings", vshot::ineffectiveSettingsOf(document.checked())}};
     }
 
     json controlsListing() const {
