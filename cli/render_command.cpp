@@ -55,10 +55,9 @@ void checkOutputPath(const std::string& path) {
     vmedia::removeStaleTemporaries(dir, {slash == std::string::npos ? path : path.substr(slash + 1)});
 }
 
-vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& options, const std::optional<vshot::Rgb>& bg) {
-    if (bg) return vmedia::flattenOver(frame, *bg);
-    if (options.premultiplied) return vmedia::premultipliedBytes(frame);
-    return vmedia::unpremultiply(frame);
+vmedia::PixelForm pixelFormOf(const RenderOptions& options, const std::optional<vshot::Rgb>& bg) {
+    if (bg) return vmedia::PixelForm::OverBackground;
+    return options.premultiplied ? vmedia::PixelForm::Premultiplied : vmedia::PixelForm::Straight;
 }
 
 }  // namespace
@@ -141,7 +140,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         std::cerr << "voxtera: interrupted; " << options.output << " not written\n";
         return kExitInterrupted;
     }
-    const vmedia::RgbaImage pixels = filePixels(frame, options, background);
+    const vmedia::RgbaImage pixels =
+        vmedia::filePixels(frame, pixelFormOf(options, background), background.value_or(vshot::Rgb{}));
     if (options.output == "-") {
         // The PNG alone on standard output, for a pipe.
         const std::vector<uint8_t> png = vmedia::encodePng(pixels, options.pngCompression);

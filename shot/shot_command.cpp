@@ -53,10 +53,10 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     if (o.background) {
         const std::optional<vmedia::Rgb> bg = parseColor(*o.background);
         if (!bg) throw ShotInputError("--background " + *o.background + ": expected " + colorForms());
-        plan.pixels = PixelForm::OverBackground;
+        plan.pixels = vmedia::PixelForm::OverBackground;
         plan.background = *bg;
     } else if (o.premultiplied) {
-        plan.pixels = PixelForm::Premultiplied;
+        plan.pixels = vmedia::PixelForm::Premultiplied;
     }
 
     if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png or -o shot.mp4)");
