@@ -16,7 +16,7 @@
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "cli/ineffective_settings.h"
-#include "media/atomic_file.h"
+#include "media/frame_sink.h"
 #include "media/image_io.h"
 #include "media/output_folder.h"
 #include "media/video_files.h"
@@ -142,22 +142,12 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     }
     const vmedia::RgbaImage pixels =
         vmedia::filePixels(frame, pixelFormOf(options, background), background.value_or(vshot::Rgb{}));
-    if (options.output == "-") {
-        // The PNG alone on standard output, for a pipe.
-        const std::vector<uint8_t> png = vmedia::encodePng(pixels, options.pngCompression);
-        if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
-            throw CommandFailed("cannot write the PNG to standard output");
-        return kExitOk;
-    }
-    if (video) {
-        // A still as a one-frame video, at a common rate.
-        std::unique_ptr<vmedia::VideoOutput> file =
-            vmedia::openVideoOutput(options.output, pixels.width, pixels.height, 25, videoSettings);
-        file->write(pixels);
-        file->finish();
-    } else {
-        vmedia::writeFileAtomically(options.output, vmedia::encodePng(pixels, options.pngCompression));
-    }
+    // A still as a one-frame video at a common rate, where the output is one.
+    std::unique_ptr<vmedia::FrameSink> sink =
+        vmedia::openFrameSink(options.output, pixels.width, pixels.height, {options.pngCompression, videoSettings, 25});
+    sink->write(pixels);
+    sink->finish();
+    if (options.output == "-") return kExitOk;  // the PNG alone on standard output
     out << "wrote " << options.output << " (" << frame.width << " x " << frame.height << ")\n";
     return kExitOk;
 }
