@@ -84,7 +84,7 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
 
     vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.prepared = file;
-    return vshot::renderShot(shot, warnOnStderr);
+    return renderShotOnTerminal(shot);
 }
 
 }  // namespace vcli

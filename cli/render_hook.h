@@ -12,8 +12,8 @@ bool isCompositionFile(const std::string& path);
 
 // The shot a `render` command line asks for.
 vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options);
-// Effect values that would do nothing, one warning line each on stderr.
-void warnOnStderr(const std::string& line);
+// Renders the shot, its events shown on the terminal (stdout, stderr).
+int renderShotOnTerminal(const vshot::ShotRequest& request);
 
 // Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
 // composition, and lets the shot library's errors through for main() to map.

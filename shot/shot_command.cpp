@@ -24,7 +24,7 @@
 #include "shot/interrupt.h"
 #include "shot/ineffective_settings.h"
 #include "shot/shot_error.h"
-#include "shot/shot_report.h"
+#include "shot/shot_tally.h"
 #include "shot/video_assembly.h"
 #include "shot/worker_pool.h"
 
@@ -157,7 +157,7 @@ void makeOutputFolders(const ShotPlan& plan) {
 
 // Each folder once, before the first frame: one that takes no file is refused,
 // and temporaries that killed runs left of this shot's frames are removed.
-void prepareOutputFolders(const ShotPlan& plan) {
+void prepareOutputFolders(const ShotPlan& plan, ShotEvents& events) {
     std::map<std::string, std::set<std::string>> namesByFolder;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
@@ -172,41 +172,40 @@ void prepareOutputFolders(const ShotPlan& plan) {
         if (!problem.empty()) throw ShotInputError("cannot write into the output folder " + shown + ": " + problem);
         const size_t removed = vmedia::removeStaleTemporaries(shown, names);
         if (removed > 0)
-            std::fprintf(stderr, "voxtera: removed %zu temporary files that ended runs left in %s\n", removed,
-                         shown.c_str());
+            events.notice("removed " + std::to_string(removed) + " temporary files that ended runs left in " + shown);
     }
 }
 
 // The video is written only when every frame is in and encoded.
-int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, const ShotReport& report) {
+int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, const ShotTally& tally,
+                ShotEvents& events) {
     if (interrupted) {
-        std::fprintf(stderr, "voxtera: %s not written\n", plan.video.c_str());
+        events.notice(plan.video + " not written");
         return kShotInterrupted;
     }
-    const std::string problem = report.failures().empty() ? video.finish() : "a frame failed";
+    const std::string problem = tally.failures().empty() ? video.finish() : "a frame failed";
     if (!problem.empty()) {
-        std::fprintf(stderr, "voxtera: %s not written: %s\n", plan.video.c_str(), problem.c_str());
+        events.notice(plan.video + " not written: " + problem);
         return kShotFrameFailed;
     }
-    std::printf("wrote %s (%lld frames)\n", plan.video.c_str(), video.encoded());
-    std::fflush(stdout);
+    events.videoWritten(plan.video, video.encoded());
     return kShotDone;
 }
 
 }  // namespace
 
-int renderShot(const ShotRequest& options, const WarningSink& warn) {
-    ShotPlan plan = planShot(options, warn);
+int renderShot(const ShotRequest& options, ShotEvents& events) {
+    ShotPlan plan = planShot(options, [&events](const std::string& line) { events.warning(line); });
     plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
-    prepareOutputFolders(plan);
+    prepareOutputFolders(plan, events);
 
     if (options.skipExisting) {
         std::vector<int> todo;
         for (int frame : plan.frames)
             if (!exists(outputName(plan.output, frame))) todo.push_back(frame);
         const size_t skipped = plan.frames.size() - todo.size();
-        if (skipped > 0) std::fprintf(stderr, "voxtera: %zu frames exist already and are skipped\n", skipped);
+        if (skipped > 0) events.notice(std::to_string(skipped) + " frames exist already and are skipped");
         plan.frames = todo;
     }
     if (plan.frames.empty()) return kShotDone;
@@ -215,8 +214,7 @@ int renderShot(const ShotRequest& options, const WarningSink& warn) {
     if (!plan.video.empty()) video = std::make_unique<VideoAssembly>(plan);
 
     InterruptGuard guard;
-    ShotReport report(int(plan.frames.size()), options.progress || ::isatty(STDERR_FILENO) != 0,
-                      ::isatty(STDERR_FILENO) != 0);
+    ShotTally report(int(plan.frames.size()), events);
     if (video)
         report.collectFrames([&video](int frame, const std::string& path) { video->take(frame, path); },
                              [&video, &plan] { return std::to_string(video->encoded()) + " encoded into " + plan.video; });
@@ -239,7 +237,7 @@ int renderShot(const ShotRequest& options, const WarningSink& warn) {
         for (int frame : plan.frames)
             if (!report.finished(frame)) report.missed(frame);
     report.finish(interrupted);
-    if (video) return finishVideo(*video, plan, interrupted, report);
+    if (video) return finishVideo(*video, plan, interrupted, report, events);
     if (interrupted) return kShotInterrupted;
     return report.failures().empty() ? kShotDone : kShotFrameFailed;
 }

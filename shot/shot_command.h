@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "shot/shot_events.h"
 #include "shot/shot_request.h"
 
 namespace vshot {
@@ -21,8 +22,9 @@ struct ShotPlan;
 // footage, the plug-in's presence); ShotInputError names what is wrong.
 ShotPlan planShot(const ShotRequest& request, const WarningSink& warn = nullptr);
 
-// Throws ShotInputError for bad options or a bad composition file, before
-// anything renders; otherwise renders and returns a ShotStatus.
-int renderShot(const ShotRequest& request, const WarningSink& warn = nullptr);
+// The one batch entry. Throws ShotInputError for bad options or a bad
+// composition file, before anything renders; otherwise renders, telling
+// `events` as it goes, and returns a ShotStatus.
+int renderShot(const ShotRequest& request, ShotEvents& events);
 
 }  // namespace vshot
