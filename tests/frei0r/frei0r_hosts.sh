@@ -36,6 +36,10 @@ cp "$source/examples/photo.png" photo.png
 printf '{\n  "objectType": "Sphere",\n  "sphereXDownsample": 12,\n  "sphereYDownsample": 12\n}\n' >spheres.json
 printf '{\n  "objectType": "Grid",\n  "enableLayerDriver": true,\n  "applyDriverToZ": 400\n}\n' >grid.json
 
+# MLT's frames at the photo's own size and square pixels, so nothing is scaled.
+square_profile() {
+  printf 'description=720x480 square pixels\nframe_rate_num=25\nframe_rate_den=1\nwidth=720\nheight=480\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=3\ndisplay_aspect_den=2\ncolorspace=709\n' >square.profile
+}
 gst_photos() {  # FRAMES: the photo as a stream of RGBA frames
   echo "multifilesrc location=photo.png caps=image/png,framerate=25/1 num-buffers=$1 ! pngdec ! videoconvert ! video/x-raw,format=RGBA"
 }
@@ -56,11 +60,19 @@ FfmpegFilterEqualsRender)
   ffmpeg -v error -y -i photo.png -vf "frei0r=voxtera:spheres.json|0.6" grid.png
   render want.png --settings spheres.json --set objectType=Grid
   same grid.png want.png "objectType 0.6 did not override the look's spheres with a grid"
+  # A look that frames the layer itself, and values the host changes while it runs (sendcmd).
+  printf '{\n  "fit": true,\n  "objectType": "Sphere",\n  "rotationY": 30\n}\n' >fitted.json
+  ffmpeg -v error -y -loop 1 -i photo.png -frames:v 4 -r 25 \
+    -vf "sendcmd=c='0.1 frei0r filter_params fitted.json|0.6',frei0r=voxtera:fitted.json" "changed_%d.png"
+  render want.png --settings fitted.json
+  same changed_1.png want.png "the first frame differs from voxtera render --settings fitted.json"
+  render want.png --settings fitted.json --set objectType=Grid
+  same changed_4.png want.png "the value sendcmd set did not reach the frames after it"
   ;;
 MeltKeyframesEqualRender)
   need melt melt
   need ffmpeg ffmpeg
-  printf 'description=720x480 square pixels\nframe_rate_num=25\nframe_rate_den=1\nwidth=720\nheight=480\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=3\ndisplay_aspect_den=2\ncolorspace=709\n' >square.profile
+  square_profile
   ffmpeg -v error -y -loop 1 -i photo.png -frames:v 10 -r 25 -c:v ffv1 -pix_fmt bgra clip.mkv
   # sphereSize keyed from 0 (size 1) at frame 0 to 1 (size 20) at frame 9.
   melt -quiet -profile square.profile avformat:clip.mkv -filter frei0r.voxtera objectType=0.2 "sphereSize=0=0;9=1" \
@@ -93,6 +105,21 @@ GstreamerDrivenGridEqualsRender)
   same out_0.png want.png "the driven grid differs from voxtera render --driver-layer driver.png"
   render undriven.png --settings grid.json
   ! "$match" out_0.png undriven.png 1 2>/dev/null || fail "the second input did not drive the grid"
+  ;;
+MeltDrivenGridEqualsRender)
+  need melt melt
+  need ffmpeg ffmpeg
+  square_profile
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=720x480 -frames:v 1 -pix_fmt rgba driver.png
+  ffmpeg -v error -y -loop 1 -i photo.png -frames:v 3 -r 25 -c:v ffv1 -pix_fmt bgra clip.mkv
+  ffmpeg -v error -y -loop 1 -i driver.png -frames:v 3 -r 25 -c:v ffv1 -pix_fmt bgra driver.mkv
+  # MLT's frei0r mixers are transitions: track 0 is the layer, track 1 the driver.
+  melt -quiet -profile square.profile avformat:clip.mkv -track avformat:driver.mkv \
+    -transition frei0r.voxtera-driven a_track=0 b_track=1 look=grid.json \
+    -consumer avformat:frame_%02d.png vcodec=png pix_fmt=rgba mlt_image_format=rgba >melt.out 2>&1 ||
+    { cat melt.out >&2; fail "melt failed"; }
+  render want.png --settings grid.json --driver-layer driver.png
+  same frame_01.png want.png "melt's driven grid differs from voxtera render --driver-layer driver.png"
   ;;
 ParallelInstances)
   need_gst frei0r-filter-voxtera
