@@ -33,9 +33,24 @@ std::string moduleFolder() {
 // plug-in's gl calls must still reach the OSMesa it was linked with, so it is
 // first opened with its own libraries ahead of the process's. The host's own
 // open of the same file then finds it loaded.
+// AddressSanitizer refuses deep binding outright, so a sanitized build (run by
+// hand inside a host with the runtime preloaded) goes without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kOwnLibrariesFirst = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kOwnLibrariesFirst = 0;
+#else
+constexpr int kOwnLibrariesFirst = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int kOwnLibrariesFirst = RTLD_DEEPBIND;
+#endif
+
 class DeepBound {
 public:
-    explicit DeepBound(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)) {}
+    explicit DeepBound(const std::string& path)
+        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnLibrariesFirst)) {}
     ~DeepBound() {
         if (handle_) dlclose(handle_);
     }
