@@ -1,15 +1,16 @@
 #include "farm/job_scripts.h"
 
-#include "farm/shell_quote.h"
-
 #include <cstdio>
+
+#include "farm/shell_quote.h"
 
 namespace vfarm {
 
 namespace {
 
-// The script's own variables; no checked value of a shot can be either (paths
-// are absolute, colours and presets are words).
+// The script's own variables, written unquoted so the shell expands them; no
+// checked value of a shot is either word (paths are absolute, colours and
+// presets are names).
 const std::string kFramesWord = "$frames";
 const std::string kOutputWord = "$output";
 
