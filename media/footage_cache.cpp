@@ -15,22 +15,14 @@ FootageSourcePtr FootageCache::get(const std::string& path, const std::function<
     const auto time = fs::last_write_time(real, ec);
     if (ec) return open();
     const std::string stamp = std::to_string(time.time_since_epoch().count()) + "/" + std::to_string(size);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = entries_.find(real.string());
-        if (found != entries_.end() && found->second.stamp == stamp) return found->second.source;
-    }
-    // Opened outside the lock: a video's frames are counted on opening.
+    const auto found = entries_.find(real.string());
+    if (found != entries_.end() && found->second.stamp == stamp) return found->second.source;
     FootageSourcePtr source = open();
-    std::lock_guard<std::mutex> lock(mutex_);
     ++opened_;
     entries_[real.string()] = Entry{stamp, source};
     return source;
 }
 
-long long FootageCache::opened() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return opened_;
-}
+long long FootageCache::opened() const { return opened_; }
 
 }  // namespace vmedia

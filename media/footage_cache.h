@@ -1,12 +1,12 @@
 // Opened footage kept by file, so a composition read again (the studio reads
 // its document again after a change) opens and decodes nothing it already has.
 // Keyed by the file's real path with its modification time and size: a file
-// changed on disk is opened anew. Owned by whoever renders the compositions.
+// changed on disk is opened anew. Owned by whoever renders the compositions,
+// which reads them one at a time (the sources it gives out may be used anywhere).
 #pragma once
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "media/footage_source.h"
@@ -25,7 +25,6 @@ private:
         std::string stamp;
         FootageSourcePtr source;
     };
-    mutable std::mutex mutex_;
     std::map<std::string, Entry> entries_;
     long long opened_ = 0;
 };
