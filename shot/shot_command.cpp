@@ -39,6 +39,20 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// Every file the shot writes that a user named: the video, or each frame.
+std::vector<std::string> outputNames(const ShotPlan& plan) {
+    if (!plan.video.empty()) return {plan.video};
+    std::vector<std::string> names;
+    for (int frame : plan.frames) names.push_back(outputName(plan.output, frame));
+    return names;
+}
+
+std::vector<ShotInput> shotInputs(const ShotOptions& o, const CompositionFile& file) {
+    std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
+    inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
+    return inputs;
+}
+
 }  // namespace
 
 ShotPlan planShot(const ShotOptions& o) {
@@ -121,6 +135,8 @@ ShotPlan planShot(const ShotOptions& o) {
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
+    if (const std::string clash = outputOverInput(outputNames(plan), shotInputs(o, plan.file)); !clash.empty())
+        throw ShotInputError(clash);
     EffectPicture smallest;
     try {
         smallest = checkFootageFrames(plan.file, plan.frames);

@@ -203,7 +203,7 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--downsample", "2147483000"}, "photo.png; the largest factor is 64"},
         {{"--background", "plaid"}, "--background plaid: expected"},
         {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
-        {{"-o", "x/##/f_####.png"}, "only one run of # may stand for the frame number"},
+        {{"-o", "x/f_%04d_####.png"}, "the file name's last run of # stands for the frame number"},
         {{"-o", "x/shot.png"}, "has no #### or %04d for the frame number, and 6 frames are to be rendered"},
         {{"--plugin", "/nonexistent/Voxtera.so"}, "plug-in not found: /nonexistent/Voxtera.so"},
     };
