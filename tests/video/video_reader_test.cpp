@@ -397,12 +397,13 @@ TEST(VideoReader, OpensRegularFilesOnlyAndNeverTheNetwork) {
     EXPECT_EQ(connections, 0);
 }
 
-// A decoder that conceals damaged macroblocks gives the frame out as if whole and
-// says so only in its log: that frame fails, its neighbours do not.
+// A decoder that conceals damage gives the frame out as if whole and says so
+// only in its log: here HEVC's frame 6 refers to the damaged frame 5 ("Could not
+// find ref with POC 5"), and fails with it; the frames before still decode.
 TEST(VideoReader, FramesTheDecoderReportsErrorsInFail) {
     ScratchFolder folder;
-    const std::string file = folder / "mpeg2.mov";
-    ASSERT_TRUE(makeCountingVideo(file, "25", 10, "-c:v mpeg2video -g 1 -q:v 2"));
+    const std::string file = folder / "hevc.mp4";
+    ASSERT_TRUE(makeCountingVideo(file, "25", 10, "-c:v libx265 -g 12 -bf 0 -x265-params log-level=error -pix_fmt yuv420p"));
     std::string packets;
     ASSERT_TRUE(runCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of csv=p=0 '" + file + "'",
                            &packets));
@@ -413,19 +414,19 @@ TEST(VideoReader, FramesTheDecoderReportsErrorsInFail) {
             where.emplace_back(std::atol(line.c_str() + comma + 1), std::atol(line.c_str()));
     ASSERT_EQ(where.size(), 10u);
     std::string bytes = readAll(file);
-    const long from = where[5].first + where[5].second / 2;
-    for (long i = from; i < from + 40; ++i) bytes[size_t(i)] = char(0x5A);
+    const long from = where[5].first + 4 + where[5].second / 5;
+    for (long i = from; i < from + 4; ++i) bytes[size_t(i)] = char(~bytes[size_t(i)]);
     writeAll(file, bytes);
     std::string log;
     runCommand("ffmpeg -v error -i '" + file + "' -f null - 2>&1", &log);
-    ASSERT_FALSE(log.empty()) << "the damage should be reported by FFmpeg";
+    ASSERT_NE(log.find("Could not find ref with POC 5"), std::string::npos) << log;
 
-    VideoReader reader(file);
-    EXPECT_EQ(countShown(*reader.frame(4)), 4);
-    EXPECT_THROW(reader.frame(5), VideoError);
-    EXPECT_EQ(countShown(*reader.frame(6)), 6);
-    VideoReader fresh(file);
-    EXPECT_THROW(fresh.frame(5), VideoError);  // decoded on the way from the first frame
+    for (long long first : {4, 0}) {
+        VideoReader reader(file);
+        EXPECT_EQ(countShown(*reader.frame(first)), first);
+        EXPECT_THROW(reader.frame(5), VideoError);
+        EXPECT_THROW(reader.frame(6), VideoError);
+    }
 }
 
 }  // namespace
