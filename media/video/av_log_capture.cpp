@@ -25,7 +25,9 @@ void keepErrors(void* context, int level, const char* format, va_list args) {
     if (text.empty()) return;
     std::lock_guard<std::mutex> lock(logMutex);
     lastError = text;
-    if (context) errorsOf[context] = text;
+    if (!context) return;
+    if (errorsOf.size() >= 256) errorsOf.clear();  // contexts that log and are never asked
+    errorsOf[context] = text;
 }
 
 }  // namespace

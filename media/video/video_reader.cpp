@@ -256,6 +256,7 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     s.decoder->thread_count = 1;
     s.decoder->err_recognition |= AV_EF_CRCCHECK;
     if ((r = avcodec_open2(s.decoder.get(), codec, nullptr)) < 0) s.fail("cannot open the decoder for", r);
+    takeAvLogErrorOf(s.decoder.get());  // what a freed decoder at this address logged is not this one's
 
     const AVRational guessed = av_guess_frame_rate(raw, st, nullptr);
     if (guessed.num <= 0 || guessed.den <= 0) s.fail("no frame rate in");
