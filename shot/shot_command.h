@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shot/shot_events.h"
 #include "shot/shot_request.h"
