@@ -1,9 +1,11 @@
 #include "cli/farm_command.h"
 
 #include <iostream>
+#include <memory>
 
 #include "cli/cli_error.h"
 #include "cli/info_command.h"
+#include "cli/subcommand.h"
 #include "farm/farm_error.h"
 
 namespace vcli {
@@ -124,6 +126,12 @@ int runFarmCommand(const FarmCommand& c, const std::string& pluginPath) {
     } catch (const vfarm::FarmError& e) {
         throw CommandFailed(e.what());
     }
+}
+
+Subcommand addFarmSubcommand(CLI::App& app, CommandContext& context) {
+    auto farm = std::make_shared<FarmCommand>();
+    addFarmCommand(app, *farm);
+    return {farm->farm, [farm, &context] { return runFarmCommand(*farm, context.pluginPath); }};
 }
 
 }  // namespace vcli

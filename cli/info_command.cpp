@@ -1,9 +1,12 @@
 #include "cli/info_command.h"
 
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <ostream>
 
 #include "cli/cli_error.h"
+#include "cli/subcommand.h"
 #include "media/video_files.h"
 #include "shot/plugin_session.h"
 
@@ -126,6 +129,24 @@ int runInfo(const std::string& pluginPath, bool json, std::ostream& out) {
     if (json) out << infoJson(info).dump(2) << "\n";
     else out << infoText(info) << "outputs       " << vmedia::writableFormats() << "\n" << vmedia::videoSupportText();
     return kExitOk;
+}
+
+Subcommand addInfoCommand(CLI::App& app, CommandContext& context) {
+    auto json = std::make_shared<bool>(false);
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Load the plug-in, send global set-up, about and global set-down, read its PiPL and print effect name, "
+        "category, match name, entry point, PiPL version, effect API version, version word, global out-flags, "
+        "out-flags 2 and the about text.");
+    info->add_flag("--json", *json,
+                   "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
+                   "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
+                   "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
+                   "as one lowercase hex string; a property the PiPL lacks is null. Also outputs (the file "
+                   "extensions this build writes) and video (whether it reads and writes video).");
+
+    info->add_option("--plugin", context.pluginPath, kPluginHelp);
+    return {info, [json, &context] { return runInfo(context.pluginPath, *json, std::cout); }};
 }
 
 }  // namespace vcli
