@@ -24,8 +24,10 @@ void answerJson(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
+// A message may quote bytes of the request that are not UTF-8 (a parser's
+// "last read"), which JSON cannot carry as they are.
 void refuse(httplib::Response& res, int status, const std::string& message) {
-    answerJson(res, status, json{{"error", message}});
+    answerJson(res, status, json{{"error", escapedText(message, false)}});
 }
 
 // Runs a JSON request; any refusal is answered with its status and message,
@@ -74,30 +76,26 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
         res.set_header("Referrer-Policy", "no-referrer");
-        if (!hostAllowed(req.get_header_value("Host"), s.port)) {
-            res.status = 403;
-            res.set_content("403: this server answers only to 127.0.0.1:" + std::to_string(s.port) + " or localhost:" +
-                                std::to_string(s.port) + "\n",
-                            "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // Runs before the body is read: a body of unknown length could be any size.
+        // Before the body is read: a body of unknown length could be any size.
         if (req.has_header("Transfer-Encoding")) {
             res.status = 411;
             res.set_content("411: send the body with a Content-Length (at most 256 KiB)\n", "text/plain");
             return httplib::Server::HandlerResponse::Handled;
         }
-        const std::string cookie = cookieValue(req.get_header_value("Cookie"), kTokenCookie);
-        const std::string given = req.has_param("token") ? req.get_param_value("token") : "";
-        if (sameToken(cookie, s.token)) return httplib::Server::HandlerResponse::Unhandled;
-        if (sameToken(given, s.token) && req.method == "GET" && req.path == "/") {
+        const AccessDecision access = decideAccess(
+            RequestFacts{req.method, req.path, req.get_header_value("Host"), req.get_header_value("Cookie"),
+                         req.has_param("token") ? req.get_param_value("token") : "", req.get_header_value("Origin"),
+                         req.get_header_value("Sec-Fetch-Site"), req.get_header_value("Content-Type")},
+            s.token, s.port);
+        if (access.kind == AccessDecision::Kind::Allow) return httplib::Server::HandlerResponse::Unhandled;
+        if (access.kind == AccessDecision::Kind::SetCookie) {
             // Keep the token in a cookie and take it off the address bar.
             res.set_header("Set-Cookie", tokenCookie(s.token));
             res.set_redirect("/", 303);
-            return httplib::Server::HandlerResponse::Handled;
+        } else {
+            res.status = access.status;
+            res.set_content(access.message, "text/plain");
         }
-        res.status = 403;
-        res.set_content("403: missing or wrong token; open the URL `voxtera studio` printed\n", "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {

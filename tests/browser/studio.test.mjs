@@ -333,12 +333,15 @@ test('a shot render from the page streams its frames and is cancelled through th
 });
 
 // ---- what the server refuses (a plain HTTP client) ----
-function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked } = {}) {
+// A POST names the studio as its Origin unless `origin` says otherwise (null: none).
+function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked, origin, type } = {}) {
   return new Promise((resolve, reject) => {
     const headers = { Host: host ?? `127.0.0.1:${server.port}` };
     if (cookie) headers.Cookie = cookie;
+    const from = origin === undefined && method === 'POST' ? `http://127.0.0.1:${server.port}` : origin;
+    if (from) headers.Origin = from;
     if (body !== undefined) {
-      headers['Content-Type'] = 'application/json';
+      headers['Content-Type'] = type ?? 'application/json';
       if (chunked) headers['Transfer-Encoding'] = 'chunked';
       else headers['Content-Length'] = Buffer.byteLength(body);
     }
@@ -375,6 +378,11 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/preset/load', cookie, method: 'POST', body: '{"name": "../../etc/passwd"}' }, 404],
     [{ pathName: '/api/shot', cookie, method: 'POST', body: '{"output": "../escape_####.png"}' }, 400],
     [{ pathName: '/api/view', cookie, method: 'POST', body: '{"frame": 24}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}', origin: null }, 403],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}', origin: 'http://127.0.0.1:1' }, 403],
+    [{ pathName: '/api/save', cookie, method: 'POST', body: '{}', type: 'text/plain' }, 415],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: Buffer.from('{"\xff": "60"}', 'latin1') }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "view\\u0000Angle", "value": "60"}' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}' }, 200],
   ];
   for (const [req, status] of cases) {
@@ -386,7 +394,112 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
   }
   const misspelt = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' });
   assert.match(JSON.parse(misspelt.text).error, /did you mean viewAngle/);
+  const badBytes = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: Buffer.from('{"a\xffb": "1"}', 'latin1') });
+  assert.match(JSON.parse(badBytes.text).error, /\\xFF/, 'the bad byte is shown escaped');
+  const nul = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "view\\u0000Angle", "value": "60"}' });
+  assert.match(JSON.parse(nul.text).error, /view\\x00Angle/, 'the whole name, its NUL escaped');
   await stopStudio(server);
+});
+
+test('Save preset only writes a new file or a preset the listing shows', async () => {
+  const big = JSON.stringify({ ...smallShot(), padding: 'x'.repeat(5 * 1024 * 1024) });
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-outside-'));
+  fs.writeFileSync(path.join(outside, 'secret.json'), '{"viewAngle": 10}');
+  const { dir, file } = folderWith(smallShot(), {
+    'big.json': big, 'package.json': '{"name": "site", "private": true}', 'warm.json': '{"viewAngle": 30}',
+  });
+  fs.symlinkSync(path.join(outside, 'secret.json'), path.join(dir, 'linked.json'));
+  const server = await startStudio(file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const save = (name) => request(server, { pathName: '/api/preset/save', cookie, method: 'POST', body: JSON.stringify({ name }) });
+  for (const [name, status] of [['big', 409], ['package', 409], ['linked', 409], ['shot', 409], ['warm', 200], ['fresh', 200]]) {
+    const res = await save(name);
+    assert.equal(res.status, status, `${name}: ${res.text}`);
+  }
+  assert.equal(fs.readFileSync(path.join(dir, 'big.json'), 'utf8'), big, 'the big composition is kept');
+  assert.equal(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'), '{"name": "site", "private": true}');
+  assert.equal(fs.readFileSync(path.join(outside, 'secret.json'), 'utf8'), '{"viewAngle": 10}');
+  assert.ok(fs.lstatSync(path.join(dir, 'linked.json')).isSymbolicLink());
+  assert.ok(JSON.parse(fs.readFileSync(path.join(dir, 'fresh.json'), 'utf8')), 'a new preset is written');
+  await stopStudio(server);
+});
+
+test('a shot output through a linked folder that leads out of the composition\'s folder is refused', async () => {
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-outside-'));
+  const { dir, file } = folderWith(smallShot());
+  fs.mkdirSync(path.join(dir, 'renders'));
+  fs.symlinkSync(outside, path.join(dir, 'away'));
+  fs.symlinkSync(path.join(dir, 'renders'), path.join(dir, 'near'));
+  const server = await startStudio(file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const shot = (output) => request(server, { pathName: '/api/shot', cookie, method: 'POST', body: JSON.stringify({ output, frames: '0' }) });
+  const away = await shot('away/f_####.png');
+  assert.equal(away.status, 400, away.text);
+  assert.match(JSON.parse(away.text).error, /outside the composition's folder/);
+  assert.equal((await shot('away/deeper/f_####.png')).status, 400);
+  const near = await shot('near/f_####.png');
+  assert.equal(near.status, 200, `a link that stays inside is fine: ${near.text}`);
+  await stopStudio(server);
+  assert.deepEqual(fs.readdirSync(outside), [], 'nothing written outside');
+});
+
+// A page of another origin (another port of 127.0.0.1, so the same site: the
+// token cookie goes along) tries every request that changes something.
+test('a page on another port of 127.0.0.1 cannot drive the studio', async () => {
+  const { dir, file } = folderWith(smallShot({ viewAngle: 40 }));
+  const before = fs.readFileSync(file);
+  const server = await startStudio(file);
+  const evil = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end('<!doctype html><title>other</title>');
+  });
+  await new Promise((r) => evil.listen(0, '127.0.0.1', r));
+  const context = await browser.newContext();
+  try {
+    const panel = await context.newPage();
+    await panel.goto(server.url);
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    const other = await context.newPage();
+    await other.goto(`http://127.0.0.1:${evil.address().port}/`);
+    const sent = await other.evaluate(async (base) => {
+      const attempts = [
+        ['/api/set', { field: 'viewAngle', value: '99' }],
+        ['/api/save', {}],
+        ['/api/preset/save', { name: 'planted' }],
+        ['/api/shot', { output: 'stolen_####.png', frames: '0' }],
+      ];
+      const outcomes = [];
+      for (const [p, body] of attempts) {
+        for (const mode of ['no-cors', 'cors']) {
+          const headers = { 'Content-Type': mode === 'cors' ? 'application/json' : 'text/plain' };
+          try {
+            await fetch(base + p, { method: 'POST', mode, credentials: 'include', headers, body: JSON.stringify(body) });
+            outcomes.push(`${p} ${mode} sent`);
+          } catch (e) {
+            outcomes.push(`${p} ${mode} blocked`);
+          }
+        }
+      }
+      return outcomes;
+    }, `http://127.0.0.1:${server.port}`);
+    assert.ok(sent.some((o) => o.endsWith('no-cors sent')), `the no-cors requests went out: ${sent}`);
+    await new Promise((r) => setTimeout(r, 1500));
+    const state = await panel.evaluate(async () => (await fetch('/api/state')).json());
+    assert.equal(state.values.viewAngle, 40, 'the value is unchanged');
+    assert.equal(state.shot.state, 'idle', 'no shot was started');
+    assert.deepEqual(fs.readFileSync(file), before, 'the composition is not rewritten');
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['rings.png', 'shot.json'], 'no preset, no frames, no temporary');
+    const own = await panel.evaluate(async () => {
+      const res = await fetch('/api/set', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ field: 'viewAngle', value: '50' }) });
+      return res.status;
+    });
+    assert.equal(own, 200, 'the studio\'s own page still changes values');
+  } finally {
+    await context.close();
+    evil.close();
+    await stopStudio(server);
+  }
 });
 
 test('many open event streams leave the server answering other requests', async () => {
