@@ -332,6 +332,84 @@ test('a shot render from the page streams its frames and is cancelled through th
   await stopStudio(server);
 });
 
+// ---- the studio's end: its shot and temporaries go with it ----
+function descendants(pid) {
+  const found = [];
+  let tasks = [];
+  try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch { return found; }
+  for (const t of tasks) {
+    let kids = '';
+    try { kids = fs.readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8'); } catch { continue; }
+    for (const k of kids.trim().split(/\s+/).filter(Boolean).map(Number)) found.push(k, ...descendants(k));
+  }
+  return found;
+}
+
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch { return false; }
+}
+
+async function until(check, ms, what) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const longShot = () => ({
+  composition: { width: 720, height: 480, frameRate: 24, duration: 96, motionBlur: true },
+  layers: [{ name: 'Photo', type: 'footage', source: photo,
+    effect: { objectType: 'Sphere', motionBlurQuality: 8, rotationY: { keys: [[0, 0], [95, 180]] } } }],
+});
+
+async function studioRenderingLongShot() {
+  const { dir, file } = folderWith(longShot());
+  const server = await startStudio(file);
+  const res = await request(server, { pathName: '/api/shot', cookie: `voxtera_studio=${server.token}`, method: 'POST',
+    body: JSON.stringify({ output: 'frames/f_####.png', jobs: 2 }) });
+  assert.equal(res.status, 200, res.text);
+  await until(() => descendants(server.child.pid).length >= 3, 20000, 'the shot and its two workers start');
+  return { dir, server, shot: descendants(server.child.pid) };
+}
+
+test('a studio stopped by SIGHUP (terminal closed) or killed outright takes its shot and workers with it', async () => {
+  for (const signal of ['SIGHUP', 'SIGKILL']) {
+    const { dir, server, shot } = await studioRenderingLongShot();
+    server.child.kill(signal);
+    const { code, sig } = await server.stopped;
+    servers.delete(server);
+    if (signal === 'SIGHUP') assert.equal(code, 0, `a clean stop on SIGHUP (signal ${sig})`);
+    await until(() => shot.every((pid) => !alive(pid)), 20000, `after ${signal} processes ${shot.filter(alive)} still run`);
+    const left = fs.readdirSync(dir).filter((n) => n.startsWith('.'));
+    if (signal === 'SIGHUP') assert.deepEqual(left, [], 'no temporary left');
+    else assert.match(left.join(' '), /^\.shot\.studio-shot-\d+\.json$/, 'the shot copy is all a kill leaves');
+    // The next studio in the folder clears it.
+    const next = await startStudio(path.join(dir, 'shot.json'));
+    assert.deepEqual(fs.readdirSync(dir).filter((n) => n.startsWith('.')), []);
+    await stopStudio(next);
+  }
+});
+
+test('a studio removes at start only the temporaries of its own dead processes on this host', async () => {
+  const gone = spawnSync('true').pid;
+  const host = os.hostname();
+  const names = {
+    [`.shot.studio-shot-${gone}.json`]: false, [`.shot.json.tmp-${gone}`]: false, [`.warm.json.tmp-${host}-${gone}`]: false,
+    [`.shot.studio-shot-${process.pid}.json`]: true, [`.shot.json.tmp-${process.pid}`]: true,
+    [`.shot.json.tmp-elsewhere-${gone}`]: true, [`.f_0001.png.tmp-${gone}`]: true, [`.notes.txt`]: true,
+  };
+  const files = {};
+  for (const n of Object.keys(names)) files[n] = 'x';
+  const { dir, file } = folderWith(smallShot(), files);
+  const server = await startStudio(file);
+  for (const [n, kept] of Object.entries(names)) assert.equal(fs.existsSync(path.join(dir, n)), kept, n);
+  await stopStudio(server);
+});
+
 // ---- what the server refuses (a plain HTTP client) ----
 // A POST names the studio as its Origin unless `origin` says otherwise (null: none).
 function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked, origin, type } = {}) {

@@ -4,6 +4,7 @@
 
 #include "studio/access.h"
 #include "studio/shot_job.h"
+#include "studio/stale_temporaries.h"
 
 namespace {
 
@@ -106,3 +107,16 @@ TEST(StudioAccess, OnlyTheStudiosOwnPageChangesState) {
 }
 
 }  // namespace
+
+TEST(StudioTemporaries, OnlyThisHostsStudioTemporariesAreNamed) {
+    const struct {
+        const char* name;
+        long pid;
+    } cases[] = {
+        {".shot.studio-shot-123.json", 123}, {".shot.json.tmp-123", 123},          {".warm.json.tmp-node-1-45", 45},
+        {".shot.studio-shot-node-1.45.json", 45}, {".shot.json.tmp-other-45", 0},   {".shot.json.tmp-node-145", 0},
+        {"shot.json.tmp-123", 0},            {".f_0001.png.tmp-123", 0},            {".shot.json.tmp-", 0},
+        {".shot.json.tmp-12x", 0},           {".studio-shot-1.json", 0},            {".a.json.tmp-1234567890", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(studio::studioTemporaryPid(c.name, "node-1"), c.pid) << c.name;
+}
