@@ -5,6 +5,7 @@
 #include "shot/shot_error.h"
 #include "studio/access.h"
 #include "studio/event_stream.h"
+#include "studio/guarded_http.h"
 #include "studio/page_files.h"
 #include "studio/request_body.h"
 #include "studio/studio_session.h"
@@ -54,7 +55,7 @@ void guarded(httplib::Response& res, Fn fn) {
 struct StudioServer::State {
     std::string token = newToken();
     int port = 0;
-    httplib::Server http;
+    GuardedHttpServer http{kThreads, HeaderLimits{}};
     EventStream events;
     std::unique_ptr<StudioSession> session;
 };
@@ -67,7 +68,6 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         [&s](const std::string& event, const std::string& data) { s.events.publish(event, data); });
 
     httplib::Server& http = s.http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(2);
 
@@ -80,6 +80,7 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         if (req.has_header("Transfer-Encoding")) {
             res.status = 411;
             res.set_content("411: send the body with a Content-Length (at most 256 KiB)\n", "text/plain");
+            res.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
         const AccessDecision access = decideAccess(
@@ -88,6 +89,8 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
                          req.get_header_value("Sec-Fetch-Site"), req.get_header_value("Content-Type")},
             s.token, s.port);
         if (access.kind == AccessDecision::Kind::Allow) return httplib::Server::HandlerResponse::Unhandled;
+        // The body stays unread, where the next request on the connection would start.
+        res.set_header("Connection", "close");
         if (access.kind == AccessDecision::Kind::SetCookie) {
             // Keep the token in a cookie and take it off the address bar.
             res.set_header("Set-Cookie", tokenCookie(s.token));
@@ -100,7 +103,10 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        if (res.status == 413) res.set_content("413: the request body is over 256 KiB\n", "text/plain");
+        if (res.status == 413) {
+            res.set_content("413: the request body is over 256 KiB\n", "text/plain");
+            res.set_header("Connection", "close");  // the body was not read
+        }
         else res.set_content(std::to_string(res.status) + "\n", "text/plain");
     });
 
