@@ -21,17 +21,21 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSlice{100};  // how soon a wait notices the server stopping
 constexpr std::chrono::milliseconds kDroppableAfter{1000};
 
-// Waits up to `limit` for `socket` to become readable; false on timeout or stop.
-bool readable(int socket, Clock::time_point limit, const std::function<bool()>& stopping) {
+enum class Wait { Readable, HungUp, TimedOut };
+
+// Waits up to `limit` for `socket` to become readable. A socket shut down (by
+// its client, or dropped here) stays readable with its bytes still unread: that
+// is a hang-up, not more to read.
+Wait readable(int socket, Clock::time_point limit, const std::function<bool()>& stopping) {
     while (!stopping()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{socket, POLLIN, 0};
+        if (left.count() <= 0) return Wait::TimedOut;
+        pollfd p{socket, POLLIN | POLLRDHUP, 0};
         const int n = ::poll(&p, 1, int(std::min(left, kSlice).count()));
-        if (n > 0) return true;
-        if (n < 0 && errno != EINTR) return true;  // let the read report it
+        if (n > 0) return p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL) ? Wait::HungUp : Wait::Readable;
+        if (n < 0 && errno != EINTR) return Wait::HungUp;
     }
-    return false;
+    return Wait::TimedOut;
 }
 
 // The header section in `bytes`: lines counted, complete when an empty line ends it.
@@ -115,9 +119,9 @@ void answerAndClose(int sock, const std::string& status, const std::string& text
     ::send(sock, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     // Closing with unread bytes would reset the connection, and the answer with it.
     ::shutdown(sock, SHUT_WR);
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(200);
-    char discard[4096];
-    for (size_t drained = 0; drained < 1024 * 1024 && readable(sock, until, [] { return false; });) {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(500);
+    char discard[16384];
+    for (size_t drained = 0; drained < 1024 * 1024 && readable(sock, until, [] { return false; }) == Wait::Readable;) {
         const ssize_t n = ::recv(sock, discard, sizeof discard, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
         if (n > 0) drained += size_t(n);
@@ -130,7 +134,9 @@ class SlotKeepingQueue : public httplib::TaskQueue {
 public:
     SlotKeepingQueue(size_t threads, WaitingConnections& waiting) : threads_(threads), pool_(threads), waiting_(waiting) {}
     void enqueue(std::function<void()> fn) override {
-        if (size_t(++outstanding_) > threads_) waiting_.dropOldest();
+        // Free a thread for each connection queued, this one included.
+        for (long excess = ++outstanding_ - long(threads_); excess > 0 && waiting_.dropOldest(); --excess) {
+        }
         pool_.enqueue([this, fn = std::move(fn)] {
             fn();
             --outstanding_;
@@ -149,7 +155,8 @@ private:
 
 HeaderSection awaitHeaderSection(int sock, std::chrono::milliseconds idle, const HeaderLimits& limits,
                               const std::function<bool()>& stopping) {
-    if (!readable(sock, Clock::now() + idle, stopping)) return HeaderSection{HeaderWait::Idle};
+    const Wait first = readable(sock, Clock::now() + idle, stopping);
+    if (first == Wait::TimedOut) return HeaderSection{HeaderWait::Idle};
     const Clock::time_point deadline = Clock::now() + limits.total;
     std::vector<char> bytes(limits.maxBytes);
     size_t seen = 0;
@@ -180,7 +187,16 @@ HeaderSection awaitHeaderSection(int sock, std::chrono::milliseconds idle, const
         // Peeking leaves the bytes in place: wake only when more arrive.
         const int more = int(have + 1);
         ::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &more, sizeof more);
-        if (!readable(sock, deadline, stopping)) break;
+        const Wait next = readable(sock, deadline, stopping);
+        if (next == Wait::TimedOut) break;
+        if (next == Wait::HungUp) {
+            // What came before the hang-up may still be a whole request.
+            const ssize_t last = ::recv(sock, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+            const Section s = last > 0 ? scan(bytes.data(), size_t(last)) : Section{};
+            if (s.complete && s.lines <= limits.maxLines + 2) continue;
+            result.wait = HeaderWait::Closed;
+            break;
+        }
     }
     const int one = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);

@@ -580,6 +580,80 @@ test('a page on another port of 127.0.0.1 cannot drive the studio', async () => 
   }
 });
 
+// ---- connections that never finish their headers (no token needed) ----
+import net from 'node:net';
+
+function rawConnection(server) {
+  const socket = net.connect(server.port, '127.0.0.1');
+  const conn = { socket, reply: '', ended: false };
+  socket.on('data', (d) => { conn.reply += d; });
+  socket.on('close', () => { conn.ended = true; });
+  socket.on('error', () => { conn.ended = true; });
+  return conn;
+}
+
+function residentKiB(pid) {
+  return Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+}
+
+test('header lines without end are refused early, and the studio does not grow', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const before = residentKiB(server.child.pid);
+  // An endless sender is cut off (it may never read the 431 then); one that
+  // stops is told why.
+  const cases = [
+    ['endless lines', 'X-Filler: ' + 'a'.repeat(100) + '\r\n', 64 * 1024 * 1024, false],
+    ['many short lines', 'X: y\r\n', 4096 * 6, true],
+  ];
+  for (const [what, line, upTo, told] of cases) {
+    const conn = rawConnection(server);
+    conn.socket.write(`GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\n`);
+    let sent = 0;
+    while (!conn.ended && sent < upTo) {
+      const chunk = line.repeat(Math.max(1, Math.floor(Math.min(65536, upTo) / line.length)));
+      sent += chunk.length;
+      if (!conn.socket.write(chunk)) {
+        await new Promise((r) => { conn.socket.once('drain', r); conn.socket.once('close', r); });
+      }
+    }
+    await until(() => conn.ended || conn.reply.includes('\r\n\r\n'), 10000, `${what}: an answer`);
+    if (told) assert.match(conn.reply, /^HTTP\/1\.1 431 /, `${what}: ${conn.reply.slice(0, 80)}`);
+    else assert.ok(sent < upTo, `${what}: the connection is ended, not read to the end (${sent} bytes sent)`);
+    conn.socket.destroy();
+  }
+  assert.ok(residentKiB(server.child.pid) - before < 64 * 1024, 'the studio did not grow by the lines sent');
+  assert.equal((await request(server, { cookie: `voxtera_studio=${server.token}` })).status, 200);
+  await stopStudio(server);
+});
+
+test('slow header senders neither hold a connection past the limit nor lock the page out', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const slow = Array.from({ length: 24 }, () => rawConnection(server));
+  const started = Date.now();
+  let n = 0;
+  const drip = setInterval(() => {
+    for (const c of slow) if (!c.ended) c.socket.write(n === 0 ? 'G' : 'X');
+    n += 1;
+  }, 500);
+  try {
+    await new Promise((r) => setTimeout(r, 1500));
+    for (let i = 0; i < 3; i++) {
+      const t0 = Date.now();
+      const res = await request(server, { cookie: `voxtera_studio=${server.token}` });
+      assert.equal(res.status, 200);
+      assert.ok(Date.now() - t0 < 2500, `the page was answered in ${Date.now() - t0} ms with 24 slow connections open`);
+    }
+    await until(() => slow.every((c) => c.ended), 12000, 'every slow connection is ended');
+    assert.ok(Date.now() - started < 12000);
+    const answered = slow.filter((c) => c.reply.startsWith('HTTP/1.1 408 ')).length;
+    assert.ok(answered > 0, 'those that ran out of time are told so');
+  } finally {
+    clearInterval(drip);
+    for (const c of slow) c.socket.destroy();
+    await stopStudio(server);
+  }
+});
+
 test('many open event streams leave the server answering other requests', async () => {
   const server = await startStudio(folderWith(smallShot()).file);
   const headers = { Host: `127.0.0.1:${server.port}`, Cookie: `voxtera_studio=${server.token}` };
