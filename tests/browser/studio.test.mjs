@@ -639,7 +639,8 @@ test('slow header senders neither hold a connection past the limit nor lock the 
     await new Promise((r) => setTimeout(r, 1500));
     for (let i = 0; i < 3; i++) {
       const t0 = Date.now();
-      const res = await request(server, { cookie: `voxtera_studio=${server.token}` });
+      const res = await Promise.race([request(server, { cookie: `voxtera_studio=${server.token}` }),
+        new Promise((r) => setTimeout(() => r({ status: 'no answer in 10 s' }), 10000))]);
       assert.equal(res.status, 200);
       assert.ok(Date.now() - t0 < 2500, `the page was answered in ${Date.now() - t0} ms with 24 slow connections open`);
     }
