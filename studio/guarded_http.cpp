@@ -200,6 +200,7 @@ HeaderSection awaitHeaderSection(int sock, std::chrono::milliseconds idle, const
     }
     const int one = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+    if (result.wait == HeaderWait::TooSlow && stopping()) result.wait = HeaderWait::Closed;  // no 408 on the way out
     return result;
 }
 
