@@ -17,7 +17,8 @@ namespace studio {
 namespace {
 
 constexpr int kObjectTypeIndex = 1;
-constexpr int kFramesAhead = 48;
+constexpr int kFramesAhead = 1000;
+constexpr size_t kCacheBytes = size_t(512) << 20;  // encoded frames
 constexpr size_t kRecentFrames = 16;
 
 void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int effectLayer) {
@@ -154,10 +155,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             lock.unlock();
             PreviewFrame f;
             std::string error;
-            if (renderInto(view, request, f, error)) {
-                std::lock_guard<std::mutex> relock(mutex_);
-                if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
-            }
+            if (renderInto(view, request, f, error)) keep(key, f);
             if (latest_.load() != request) continue;  // superseded while rendering
             if (!error.empty()) {
                 {
@@ -170,25 +168,59 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             if (f.png) show(f, false);
             continue;
         }
-        // Nothing asked for: the next frames of a playing time line.
+        // Nothing asked for: the frames after the current one.
         const CacheKey key = keyFor(ahead);
         const uint64_t request = request_;
         lock.unlock();
         PreviewFrame f;
         std::string error;
         if (renderInto(ahead, request, f, error)) {
-            std::lock_guard<std::mutex> relock(mutex_);
-            if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
+            keep(key, f);
         } else if (!error.empty()) {
             std::lock_guard<std::mutex> relock(mutex_);
-            view_.playing = false;  // a failing frame ends the look-ahead
+            aheadFailed_ = true;  // shown when the page goes there
         }
     }
     host.onProgress = nullptr;
 }
 
+void PreviewEngine::keep(const CacheKey& key, const PreviewFrame& f) {
+    std::string ready;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (key.document != document_ || cacheBytes_ + f.png->size() > kCacheBytes || cache_.count(key)) return;
+        cache_[key] = std::make_shared<PreviewFrame>(f);
+        cacheBytes_ += f.png->size();
+        ready = readyUnlocked();
+    }
+    if (listener_.cache) listener_.cache(ready);
+}
+
+std::string PreviewEngine::readyFrames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readyUnlocked();
+}
+
+std::string PreviewEngine::readyUnlocked() const {
+    std::vector<int> frames;
+    const CacheKey now = keyFor(view_);
+    for (const auto& [k, f] : cache_)
+        if (k.document == now.document && k.downsample == now.downsample && k.flatten == now.flatten && k.r == now.r &&
+            k.g == now.g && k.b == now.b)
+            frames.push_back(k.frame);
+    std::string out;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1) ++j;
+        out += (out.empty() ? "" : ",") + std::to_string(frames[i]);
+        if (j > i) out += "-" + std::to_string(frames[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 bool PreviewEngine::prefetchDue(ViewSettings& view) const {
-    if (!view_.playing || frameCount_ < 2) return false;
+    if (aheadFailed_ || frameCount_ < 2 || cacheBytes_ >= kCacheBytes) return false;
     for (int step = 1; step <= std::min(kFramesAhead, frameCount_ - 1); ++step) {
         ViewSettings v = view_;
         v.frame = (view_.frame + step) % frameCount_;
@@ -265,6 +297,8 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
         latest_ = id;
         ++document_;
         cache_.clear();
+        cacheBytes_ = 0;
+        aheadFailed_ = false;
         tasks_.push_back([this, file, changed, done] {
             try {
                 applyFile(*file);
@@ -302,11 +336,13 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
             id = request_;
         }
         const CacheKey kept = keyFor(view);
+        if (changed) aheadFailed_ = false;
         view_ = view;
         for (auto it = cache_.begin(); it != cache_.end();) {
             const CacheKey& k = it->first;
             const bool same = k.downsample == kept.downsample && k.flatten == kept.flatten && k.r == kept.r &&
                               k.g == kept.g && k.b == kept.b && k.document == kept.document;
+            if (!same) cacheBytes_ -= it->second->png->size();
             it = same ? std::next(it) : cache_.erase(it);
         }
         hidden = hidden_;

@@ -104,14 +104,14 @@ TEST_F(DocumentTest, PresetsCarryConstantsAndLeaveKeysAndLayersAlone) {
 
 TEST_F(DocumentTest, APictureBecomesAFittedOneLayerComposition) {
     writeTestPicture(dir / "wide.png", 40, 20);
-    studio::Document d = studio::Document::fromImage(dir / "wide.png");
+    studio::Document d = studio::Document::fromFootage(dir / "wide.png");
     EXPECT_EQ(d.savePath(), dir / "wide.json");
     EXPECT_EQ(d.checked().width, 40);
     EXPECT_EQ(d.checked().height, 20);
     EXPECT_TRUE(d.checked().fit);
     EXPECT_EQ(d.frameCount(), 1);
     writeText(dir / "wide.json", "{}");  // taken: Save goes beside it
-    EXPECT_EQ(studio::Document::fromImage(dir / "wide.png").savePath(), dir / "wide_2.json");
+    EXPECT_EQ(studio::Document::fromFootage(dir / "wide.png").savePath(), dir / "wide_2.json");
 }
 
 TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
