@@ -23,8 +23,15 @@ function make(tag, attrs = {}, text) {
   return el;
 }
 
+// The part of the slider's range the control takes; the text field still takes
+// the whole valid range.
+function sliderSpan(control) {
+  return [Math.max(control.sliderMin, control.validMin), Math.min(control.sliderMax, control.validMax)];
+}
+
 function sliderInputs(control, send, drag) {
-  const range = make('input', { type: 'range', min: control.sliderMin, max: control.sliderMax,
+  const [min, max] = sliderSpan(control);
+  const range = make('input', { type: 'range', min, max,
     step: control.decimals > 0 ? 10 ** -control.decimals : 1, 'aria-label': control.name });
   const text = make('input', { type: 'text', class: 'value-text', inputmode: 'decimal',
     'aria-label': `${control.name} (${control.validMin} to ${control.validMax})` });
@@ -81,7 +88,10 @@ function build(control, layers, app) {
   const key = make('button', { type: 'button', class: 'key', title: 'Set or remove a key at the current time', 'aria-label': `Key ${control.name}` }, '◇');
   key.addEventListener('click', () => app.toggleKey(control.field));
   entry.key = key;
-  root.append(label, inputs, key);
+  const reset = make('button', { type: 'button', class: 'reset', title: 'Back to the default',
+    'aria-label': `Reset ${control.name}` }, '↺');
+  reset.addEventListener('click', () => app.reset(control.field));
+  root.append(label, inputs, key, reset);
   if (control.kind === 'slider' || control.kind === 'color') {
     // How the value moves at the key here; shown while there is one.
     const ease = make('select', { class: 'ease', 'aria-label': `${control.name}: movement at this key`, hidden: '' });
@@ -93,6 +103,12 @@ function build(control, layers, app) {
     inputs.append(ease);
   }
   root.append(error);
+  entry.marks = make('div', { class: 'control-keys', 'aria-hidden': 'true' });
+  root.append(entry.marks);
+  if (control.kind === 'slider' && (control.default < control.validMin || control.default > control.validMax)) {
+    root.append(make('p', { class: 'note' }, `The registered default ${formatNumber(control.default, control.decimals)} ` +
+      `lies outside the valid range ${control.validMin} to ${control.validMax}; the plug-in uses it until a value is set.`));
+  }
   if (control.description) {
     label.title = control.description;
     root.append(make('p', { class: 'description' }, control.description));
@@ -125,7 +141,19 @@ export function buildControls(container, controls, layers, app) {
   }
 }
 
-export function showValues(values, animation) {
+// Marks at the frames of each animated control's keys, over the time line's width.
+function showMarks(entry, a, frameCount) {
+  const frames = a ? a.keys : [];
+  const marks = frames.map((f) => {
+    const m = make('span', { class: 'key-marker', 'data-frame': String(f) });
+    m.style.left = `${(100 * f) / Math.max(1, frameCount - 1)}%`;
+    return m;
+  });
+  entry.marks.replaceChildren(...marks);
+  entry.marks.hidden = marks.length === 0;
+}
+
+export function showValues(values, animation, frameCount = 1) {
   for (const [field, entry] of elements) {
     const v = values[field];
     const { control, inputs } = entry;
@@ -141,6 +169,7 @@ export function showValues(values, animation) {
       else if (control.kind === 'layer') inputs[0].value = v ?? '';
     }
     const a = animation[field];
+    showMarks(entry, a, frameCount);
     entry.root.classList.toggle('animated', !!a);
     entry.root.dataset.animated = a ? 'true' : 'false';
     entry.root.dataset.keyHere = a && a.here ? 'true' : 'false';

@@ -239,12 +239,13 @@ test('dragging a slider updates the preview', async () => {
   await stopStudio(server);
 });
 
-test('a number outside the valid range is refused with the command line\'s message and changes nothing', async () => {
+test('a number outside the valid range is refused in the page\'s words and changes nothing', async () => {
   const { file } = folderWith(smallShot());
   const cli = spawnSync(voxtera, ['render', path.join(path.dirname(file), 'rings.png'), '-o', path.join(os.tmpdir(), 'never.png'),
     '--set', 'viewAngle=500']);
   assert.equal(cli.status, 2);
-  const expected = cli.stderr.toString().trim().replace(/^voxtera: /, '');
+  // The command line's reason, said of the control as the page names it.
+  const reason = cli.stderr.toString().trim().replace(/^.*\("View Angle"\) /, '');
   const server = await startStudio(file);
   const page = await openPanel(server);
   const before = await generation(page);
@@ -252,7 +253,10 @@ test('a number outside the valid range is refused with the command line\'s messa
   await text.fill('500');
   await text.press('Enter');
   await page.waitForFunction(() => document.querySelector('[data-field="viewAngle"] .error').textContent !== '');
-  assert.equal(await page.textContent('[data-field="viewAngle"] .error'), expected);
+  const shown = await page.textContent('[data-field="viewAngle"] .error');
+  assert.equal(shown, `View Angle ${reason}`);
+  assert.match(shown, /^View Angle takes a number from 1 to 179/);
+  assert.doesNotMatch(shown, /--set|viewAngle=/);
   await page.waitForTimeout(500);
   assert.equal(await generation(page), before, 'no new frame');
   assert.equal((await serverState(page)).values.viewAngle, 45);
