@@ -60,7 +60,8 @@ export function showShot(status) {
   progress.max = Math.max(1, status.total);
   progress.value = done;
   const words = { idle: '', running: 'rendering', done: 'done', failed: 'failed', cancelled: 'cancelled' };
-  const into = videoOutput && status.written.length ? ` to ${status.written[0]}` : '';
+  // `voxtera render` names a video "out/shot.mp4 (25 frames)".
+  const into = videoOutput && status.written.length ? ` to ${status.written[0].replace(/ \(\d+ frames?\)$/, '')}` : '';
   state.textContent = status.state === 'idle' ? '' : `${words[status.state]}: ${done} of ${status.total} frames written${into}` +
     (running && status.progress ? ` (${status.progress})` : '');
   list.replaceChildren(...status.written.map((name) => {

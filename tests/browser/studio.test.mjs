@@ -336,6 +336,162 @@ test('a shot render from the page streams its frames and is cancelled through th
   await stopStudio(server);
 });
 
+// ---- the studio as a motion tool: layers, cameras and lights, undo, time line, play, saves ----
+
+// A hand-written shot with a camera and a light, as a person lays it out.
+const handWritten = `{
+  "composition": {"width": 160, "height": 120, "frameRate": 12, "duration": 24},
+  "layers": [
+    {"name": "Cam", "type": "camera", "position": [80, 60, -200], "zoom": 200},
+    {"name": "Key", "type": "light", "lightType": "point", "position": [20, 10, -150], "intensity": 100},
+    {"name": "Rings", "type": "footage", "source": "rings.png",
+     "effect": {"objectType": "Sphere", "sphereXDownsample": 8, "sphereYDownsample": 8,
+                "useCompositionCamera": true, "useCompositionLighting": true}}
+  ]
+}
+`;
+
+function handWrittenFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-studio-'));
+  fs.copyFileSync(path.join(here, 'fixture/rings.png'), path.join(dir, 'rings.png'));
+  const file = path.join(dir, 'shot.json');
+  fs.writeFileSync(file, handWritten);
+  return { dir, file };
+}
+
+async function typeInto(locator, text) {
+  await locator.fill(text);
+  await locator.press('Enter');
+}
+
+async function save(page) {
+  await page.evaluate(() => { document.querySelector('#save-result').dataset.saved = ''; });
+  await page.click('#save');
+  await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
+}
+
+test('cameras and lights: an edit changes the frame, undo brings the first bytes back, keys interpolate, saves keep the file', async () => {
+  const { file } = handWrittenFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const first = await previewBytes(page);
+  assert.equal(await page.locator('#layers [data-layer]').count(), 3);
+  await page.click('#layers [data-layer="Cam"] .layer-name');
+  assert.equal(await page.getAttribute('#layers [data-layer="Cam"]', 'aria-selected'), 'true');
+  const camZ = page.locator('[data-layer="Cam"][data-property="position"] input[data-component="2"]');
+  assert.equal(await camZ.inputValue(), '-200');
+
+  await freshFrame(page, () => typeInto(camZ, '-400'));
+  assert.notDeepEqual(await previewBytes(page), first, 'the camera moved back');
+  await freshFrame(page, () => page.click('#undo'));
+  assert.equal(await camZ.inputValue(), '-200');
+  assert.deepEqual(await previewBytes(page), first, 'undo gives the first frame again');
+  await page.click('#stage');  // the shortcuts are the page's, not a field's
+  await freshFrame(page, () => page.keyboard.press('Control+Shift+Z'));
+  assert.equal(await camZ.inputValue(), '-400', 'redone');
+  await freshFrame(page, () => page.keyboard.press('Control+Z'));
+  assert.equal(await camZ.inputValue(), '-200', 'undone again');
+  await save(page);
+  assert.equal(fs.readFileSync(file, 'utf8'), handWritten, 'saved unchanged: the same bytes');
+
+  // The light's intensity keyed at frames 0 and 20.
+  await page.click('#layers [data-layer="Key"] .layer-name');
+  const intensity = page.locator('[data-layer="Key"][data-property="intensity"] input[data-component="0"]');
+  await freshFrame(page, () => page.click('[data-layer="Key"][data-property="intensity"] .key'));
+  await freshFrame(page, () => page.locator('#time').fill('20'));
+  await freshFrame(page, () => typeInto(intensity, '200'));
+  assert.equal(await page.getAttribute('[data-layer="Key"][data-property="intensity"]', 'data-key-here'), 'true');
+  assert.deepEqual(await page.$$eval('#time-keys .key-marker', (m) => m.map((x) => x.dataset.frame)), ['0', '20']);
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  assert.equal(await intensity.inputValue(), '150', 'halfway between the keys');
+  // J and K go to the previous and next key.
+  await page.click('#stage');
+  await freshFrame(page, () => page.keyboard.press('k'));
+  assert.equal(await page.inputValue('#frame-number'), '20');
+  await freshFrame(page, () => page.keyboard.press('j'));
+  assert.equal(await page.inputValue('#frame-number'), '0');
+  await freshFrame(page, () => page.keyboard.press('Shift+ArrowRight'));
+  assert.equal(await page.inputValue('#frame-number'), '10');
+  await save(page);
+  const lines = (t) => t.split('\n');
+  const changed = lines(fs.readFileSync(file, 'utf8')).filter((l, i) => l !== lines(handWritten)[i]);
+  assert.deepEqual(changed,
+    ['    {"name": "Key", "type": "light", "lightType": "point", "position": [20, 10, -150], "intensity": {"keys": [[0, 100], [20, 200]]}},'],
+    'one change alters one line');
+  await page.close();
+  await stopStudio(server);
+});
+
+test('reset, footage added from the folder, a bundled preset applied', async () => {
+  const { file } = folderWith(smallShot({ viewAngle: 60 }), { 'notes.txt': 'x' });
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const angle = page.locator('[data-field="viewAngle"] input.value-text');
+  assert.equal(await angle.inputValue(), '60');
+  await freshFrame(page, () => page.click('[data-field="viewAngle"] .reset'));
+  assert.equal(await angle.inputValue(), '45');
+  assert.equal((await serverState(page)).values.viewAngle, 45);
+
+  // Sphere Detail's slider runs to 150 as registered; only 1 to 25 is valid.
+  assert.equal(await page.getAttribute('[data-field="sphereDetail"] input[type=range]', 'max'), '25');
+
+  assert.deepEqual(await page.$$eval('#add-footage option', (o) => o.map((x) => x.value)), ['rings.png']);
+  await freshFrame(page, () => page.click('#add-footage-layer'));
+  assert.equal(await page.locator('#layers [data-layer="rings"]').count(), 1);
+
+  const presets = await page.$$eval('#preset-list option', (o) => o.map((x) => x.value));
+  assert.ok(presets.includes('bundled/lit-spheres.json'), presets.join(' '));
+  await page.selectOption('#preset-list', 'bundled/lit-spheres.json');
+  await freshFrame(page, () => page.click('#preset-load'));
+  assert.equal(await page.inputValue('[data-field="objectType"] select'), '2', 'Sphere');
+  assert.equal((await serverState(page)).values.sphereDetail, 14);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('idle, the frames ahead are cached; play shows the rate it achieves', async () => {
+  const server = await startStudio(folderWith(smallShot({ rotationY: { keys: [[0, 0], [23, 90]] } })).file);
+  const page = await openPanel(server);
+  await page.waitForFunction(() => document.querySelector('#cache').dataset.ready === '0-23', null, { timeout: 60000 });
+  const before = await generation(page);
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.querySelector('#play-rate').dataset.fps) > 0, null, { timeout: 20000 });
+  await page.click('#play');
+  assert.ok(await generation(page) > before + 2, 'frames were shown');
+  assert.equal(await page.getAttribute('#play-rate', 'data-fps'), null, 'no rate once stopped');
+  // Scrubbing back shows the frame from the cache.
+  await freshFrame(page, () => page.locator('#time').fill('3'));
+  assert.match(await page.textContent('#timing'), /rendered ahead/);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a clip opened directly; a video render counts its frames; a refused render clears the last result', async () => {
+  const { dir, file } = folderWith({ ...smallShot(), composition: { width: 160, height: 120, frameRate: 12, duration: 12 } });
+  const clip = path.join(dir, 'clip.mp4');
+  execFileSync(voxtera, ['render', file, '-o', clip]);
+  const server = await startStudio(clip);
+  const page = await openPanel(server);
+  const state = await serverState(page);
+  assert.deepEqual([state.composition.width, state.composition.height, state.composition.frameRate, state.composition.frameCount],
+    [160, 120, 12, 12]);
+  assert.equal(state.composition.file, 'clip.json');
+  const png = await previewBytes(page);
+  assert.equal(png.readUInt32BE(16), 160);
+
+  await page.fill('#shot-output', 'out/look.mp4');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelector('#shot-state').dataset.state === 'done', null, { timeout: 60000 });
+  assert.equal(await page.textContent('#shot-state'), 'done: 12 of 12 frames written to out/look.mp4');
+  await page.fill('#shot-output', '../escape.mp4');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelector('#shot-message').classList.contains('error'));
+  assert.equal(await page.textContent('#shot-state'), '');
+  assert.equal(await page.locator('#shot-written li').count(), 0);
+  await page.close();
+  await stopStudio(server);
+});
+
 // ---- what the server refuses (a plain HTTP client) ----
 function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked } = {}) {
   return new Promise((resolve, reject) => {
