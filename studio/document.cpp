@@ -574,11 +574,14 @@ OJson Document::layersAt(double frame) const {
         }
         OJson values = OJson::object();
         OJson animation = OJson::object();
+        OJson order = OJson::array();  // the page's JSON keeps no member order
         for (const LayerProperty& p : propertiesOf(l)) {
+            order.push_back(p.name);
             values[p.name] = numbersJson(vshot::valueAt(*p.track, frame), p.components);
             OJson a = animationOf(given[i], p.name, *p.track, frame);
             if (!a.is_null()) animation[p.name] = std::move(a);
         }
+        layer["properties"] = std::move(order);
         layer["values"] = std::move(values);
         layer["animation"] = std::move(animation);
         out.push_back(std::move(layer));

@@ -126,7 +126,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
 
     vhost::Host& host = *host_;
     host.onProgress = [this](A_long, A_long) -> PF_Err {
-        return stop_ || latest_.load() != rendering_.load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+        return superseded() ? PF_Interrupt_CANCEL : PF_Err_NONE;
     };
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -168,13 +168,18 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             if (f.png) show(f, false);
             continue;
         }
-        // Nothing asked for: the frames after the current one.
+        // Nothing asked for: the frames after the current one. Moving to a
+        // frame already cached does not interrupt them.
         const CacheKey key = keyFor(ahead);
         const uint64_t request = request_;
+        renderingEpoch_ = epoch_.load();
+        ahead_ = true;
         lock.unlock();
         PreviewFrame f;
         std::string error;
-        if (renderInto(ahead, request, f, error)) {
+        const bool rendered = renderInto(ahead, request, f, error);
+        ahead_ = false;
+        if (rendered) {
             keep(key, f);
         } else if (!error.empty()) {
             std::lock_guard<std::mutex> relock(mutex_);
@@ -247,7 +252,7 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     try {
         image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
     } catch (const std::exception& e) {
-        if (stop_ || latest_.load() != request) {  // interrupted for a newer state
+        if (superseded()) {  // interrupted for a newer state
             std::lock_guard<std::mutex> lock(mutex_);
             ++interrupted_;
             return false;
@@ -271,17 +276,27 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     return true;
 }
 
+bool PreviewEngine::superseded() const {
+    if (stop_) return true;
+    return ahead_ ? epoch_.load() != renderingEpoch_.load() : latest_.load() != rendering_.load();
+}
+
+std::shared_ptr<const PreviewFrame> PreviewEngine::stamp(PreviewFrame f, bool cached) {
+    f.generation = ++generation_;
+    f.cached = cached;
+    f.interrupted = interrupted_;
+    auto shown = std::make_shared<const PreviewFrame>(f);
+    recent_[f.generation] = shown;
+    while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
+    shownRequest_ = f.request;
+    return shown;
+}
+
 void PreviewEngine::show(PreviewFrame f, bool cached) {
     std::shared_ptr<const PreviewFrame> shown;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        f.generation = ++generation_;
-        f.cached = cached;
-        f.interrupted = interrupted_;
-        shown = std::make_shared<const PreviewFrame>(f);
-        recent_[f.generation] = shown;
-        while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
-        shownRequest_ = f.request;
+        shown = stamp(std::move(f), cached);
     }
     if (listener_.frame) listener_.frame(*shown);
 }
@@ -295,6 +310,7 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
         std::lock_guard<std::mutex> lock(mutex_);
         id = ++request_;
         latest_ = id;
+        ++epoch_;
         ++document_;
         cache_.clear();
         cacheBytes_ = 0;
@@ -321,6 +337,7 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
 uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hidden) {
     std::shared_ptr<std::promise<std::vector<bool>>> done;
     std::future<std::vector<bool>> answer;
+    std::shared_ptr<const PreviewFrame> fromCache;
     uint64_t id = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -329,13 +346,25 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
                              (view.flatten && (view.background.red != view_.background.red ||
                                                view.background.green != view_.background.green ||
                                                view.background.blue != view_.background.blue));
+        const CacheKey kept = keyFor(view);
+        const bool sameSettings = view.downsample == view_.downsample && view.flatten == view_.flatten &&
+                                  (!view.flatten || (view.background.red == view_.background.red &&
+                                                     view.background.green == view_.background.green &&
+                                                     view.background.blue == view_.background.blue));
+        const auto hit = changed && sameSettings ? cache_.find(kept) : cache_.end();
         if (changed) {
             id = ++request_;
             latest_ = id;
+            if (hit == cache_.end()) ++epoch_;  // the frames ahead wait for this one
         } else {
             id = request_;
         }
-        const CacheKey kept = keyFor(view);
+        if (hit != cache_.end()) {
+            // Shown from here: the engine's thread may be busy rendering ahead.
+            PreviewFrame f = *hit->second;
+            f.request = id;
+            fromCache = stamp(std::move(f), true);
+        }
         if (changed) aheadFailed_ = false;
         view_ = view;
         for (auto it = cache_.begin(); it != cache_.end();) {
@@ -361,6 +390,7 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
         }
     }
     wake_.notify_all();
+    if (fromCache && listener_.frame) listener_.frame(*fromCache);
     if (done) hidden = answer.get();
     return id;
 }

@@ -104,6 +104,8 @@ private:
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
     CacheKey keyFor(const ViewSettings& view) const;
     void show(PreviewFrame frame, bool cached);
+    std::shared_ptr<const PreviewFrame> stamp(PreviewFrame frame, bool cached);  // under the lock
+    bool superseded() const;  // the frame in progress is no longer wanted
     void keep(const CacheKey& key, const PreviewFrame& frame);
     std::string readyUnlocked() const;
 
@@ -132,6 +134,10 @@ private:
 
     std::atomic<uint64_t> latest_{1};     // the request the page wants now
     std::atomic<uint64_t> rendering_{0};  // the request the frame in progress serves
+    // Frames ahead are given up only for a change or a frame not cached.
+    std::atomic<uint64_t> epoch_{0};
+    std::atomic<uint64_t> renderingEpoch_{0};
+    std::atomic<bool> ahead_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

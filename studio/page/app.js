@@ -53,7 +53,9 @@ function asked(request) {
 // can seem empty although its pixels are right.
 function showBlendHint() {
   const effect = lastLayers.find((l) => l.effect);
-  const adds = lastValues.blendingMode === 2 || (effect && ['add', 'screen'].includes(effect.blendingMode));
+  // Spheres always draw as Normal.
+  const adds = (lastValues.blendingMode === 2 && lastValues.objectType !== 2) ||
+    (effect && ['add', 'screen'].includes(effect.blendingMode));
   const checker = document.getElementById('background-mode').value === 'checker';
   document.getElementById('blend-hint').hidden = !(adds && checker);
 }
@@ -172,15 +174,22 @@ const app = {
   },
 };
 
-function showFrame(f) {
+let shownUrl = null;  // the picture's object URL, released when the next one shows
+
+// The frame is fetched once; the picture shows those bytes.
+async function showFrame(f) {
   if (f.generation <= shownGeneration) return;
-  const url = `/api/frame?generation=${f.generation}`;
+  const res = await fetch(`/api/frame?generation=${f.generation}`, { credentials: 'same-origin' });
+  if (!res.ok || f.generation <= shownGeneration) return;
+  const url = URL.createObjectURL(await res.blob());
   const loader = new Image();
   loader.onload = () => {
-    if (f.generation <= shownGeneration) return;
+    if (f.generation <= shownGeneration) return URL.revokeObjectURL(url);
     shownGeneration = f.generation;
     shownRequest = Math.max(shownRequest, f.request);
     preview.src = url;
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = url;
     preview.dataset.generation = String(f.generation);
     preview.dataset.frame = String(f.frame);
     const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;

@@ -144,6 +144,9 @@ export function buildControls(container, controls, layers, app) {
 // Marks at the frames of each animated control's keys, over the time line's width.
 function showMarks(entry, a, frameCount) {
   const frames = a ? a.keys : [];
+  const shape = frames.join(',');
+  if (shape === entry.markShape) return;  // most states move only the time
+  entry.markShape = shape;
   const marks = frames.map((f) => {
     const m = make('span', { class: 'key-marker', 'data-frame': String(f) });
     m.style.left = `${(100 * f) / Math.max(1, frameCount - 1)}%`;
@@ -153,23 +156,33 @@ function showMarks(entry, a, frameCount) {
   entry.marks.hidden = marks.length === 0;
 }
 
+// Writes only what differs: a state of a moved time changes few values, and
+// each write would cost the page a style pass over every control.
+function setIf(target, key, value) {
+  if (target[key] !== value) target[key] = value;
+}
+
 export function showValues(values, animation, frameCount = 1) {
   for (const [field, entry] of elements) {
     const v = values[field];
     const { control, inputs } = entry;
     // Answers to a drag's earlier values must not pull the slider back under the pointer.
     const editing = entry.dragging || inputs.some((i) => i === document.activeElement && i.type !== 'range');
-    if (v !== undefined && !editing) {
+    if (v !== undefined && !editing && entry.shown !== v) {
+      entry.shown = v;
       if (control.kind === 'slider') {
-        inputs[0].value = v;
-        if (!inputs[1].classList.contains('refused')) inputs[1].value = formatNumber(v, control.decimals);
-      } else if (control.kind === 'popup') inputs[0].value = String(v);
-      else if (control.kind === 'checkbox') inputs[0].checked = !!v;
-      else if (control.kind === 'color') inputs[0].value = v;
-      else if (control.kind === 'layer') inputs[0].value = v ?? '';
+        setIf(inputs[0], 'value', String(v));
+        if (!inputs[1].classList.contains('refused')) setIf(inputs[1], 'value', formatNumber(v, control.decimals));
+      } else if (control.kind === 'popup') setIf(inputs[0], 'value', String(v));
+      else if (control.kind === 'checkbox') setIf(inputs[0], 'checked', !!v);
+      else if (control.kind === 'color') setIf(inputs[0], 'value', v);
+      else if (control.kind === 'layer') setIf(inputs[0], 'value', v ?? '');
     }
     const a = animation[field];
     showMarks(entry, a, frameCount);
+    const state = `${!!a}:${!!(a && a.here)}:${a && a.movement}`;
+    if (state === entry.animationShown && document.activeElement !== entry.ease) continue;
+    entry.animationShown = state;
     entry.root.classList.toggle('animated', !!a);
     entry.root.dataset.animated = a ? 'true' : 'false';
     entry.root.dataset.keyHere = a && a.here ? 'true' : 'false';
@@ -183,8 +196,8 @@ export function showValues(values, animation, frameCount = 1) {
 
 export function showHidden(hidden) {
   const indices = new Set(hidden.map((h) => h.index));
-  for (const entry of elements.values()) entry.root.hidden = indices.has(entry.control.index);
-  for (const [index, details] of groups) details.hidden = indices.has(index);
+  for (const entry of elements.values()) setIf(entry.root, 'hidden', indices.has(entry.control.index));
+  for (const [index, details] of groups) setIf(details, 'hidden', indices.has(index));
 }
 
 export function showRefusal(entry, message) {

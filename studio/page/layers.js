@@ -28,6 +28,7 @@ export function setUpLayers(app) {
   let selected = null;
   let last = [];
   let built = '';  // which layers and properties the editor was built for
+  let rows = '';   // what the list's rows show
 
   function row(layer) {
     const li = make('li', { 'data-layer': layer.name, 'data-kind': layer.type, role: 'option',
@@ -103,13 +104,13 @@ export function setUpLayers(app) {
 
   function showProperties() {
     const layer = last.find((l) => l.name === selected);
-    const shape = layer ? `${layer.name}:${Object.keys(layer.values).join(',')}` : '';
+    const shape = layer ? `${layer.name}:${layer.properties.join(',')}` : '';
     if (shape !== built) {
       built = shape;
       properties.replaceChildren();
       if (layer) {
         properties.append(make('h3', {}, `${layer.name} (${kinds[layer.type].toLowerCase()})`));
-        for (const [name, value] of Object.entries(layer.values)) properties.append(propertyEditor(layer, name, value));
+        for (const name of layer.properties) properties.append(propertyEditor(layer, name, layer.values[name]));
       }
     }
     if (!layer) return;
@@ -117,9 +118,13 @@ export function setUpLayers(app) {
       const el = properties.querySelector(`[data-property="${name}"]`);
       const parts = Array.isArray(value) ? value : [value];
       el.querySelectorAll('input[data-component]').forEach((input, i) => {
-        if (document.activeElement !== input && !input.classList.contains('refused')) input.value = shown(parts[i]);
+        const text = shown(parts[i]);
+        if (document.activeElement !== input && !input.classList.contains('refused') && input.value !== text) input.value = text;
       });
       const a = layer.animation[name];
+      const state = `${!!a}:${!!(a && a.here)}:${a && a.movement}`;
+      if (el.dataset.shown === state) continue;
+      el.dataset.shown = state;
       el.dataset.animated = a ? 'true' : 'false';
       el.dataset.keyHere = a && a.here ? 'true' : 'false';
       el.querySelector('.key').textContent = a && a.here ? '◆' : '◇';
@@ -131,6 +136,7 @@ export function setUpLayers(app) {
 
   function select(name) {
     selected = name;
+    rows = '';
     for (const li of list.children) li.setAttribute('aria-selected', String(li.dataset.layer === name));
     showProperties();
   }
@@ -144,7 +150,12 @@ export function setUpLayers(app) {
       }
       // A number being typed in the list is not pulled from under the cursor.
       const typing = list.contains(document.activeElement) && document.activeElement.type === 'text';
-      if (!typing) list.replaceChildren(...layers.map(row));
+      const shape = JSON.stringify(layers.map((l) => [l.name, l.type, l.effect, l.visible, l.blendingMode, l.values.opacity,
+        l.inPoint, l.outPoint, l.name === selected]));
+      if (!typing && shape !== rows) {
+        rows = shape;
+        list.replaceChildren(...layers.map(row));
+      }
       showProperties();
     },
     refused(layer, property, message) {

@@ -66,15 +66,21 @@ export function setUpTimeline(app, composition) {
     delete rate.dataset.fps;
     app.setView({ playing: false });
   };
+  // Checked often, moved on at the composition's rate: a frame that comes a
+  // little late costs only its lateness, not a whole period.
   const start = () => {
     play.textContent = '❚❚';
     play.setAttribute('aria-label', 'Pause');
     shownTimes = [];
     app.setView({ playing: true });
+    const period = 1000 / composition.frameRate;
+    let due = performance.now();
     timer = setInterval(() => {
-      if (!app.isFresh()) return;
+      const now = performance.now();
+      if (now < due || !app.isFresh()) return;
+      due = Math.max(due + period, now - period / 2);
       moveTo((Number(time.value) + 1) % count);
-    }, 1000 / composition.frameRate);
+    }, 4);
   };
   const toggle = () => (timer ? stop() : start());
   play.addEventListener('click', toggle);
@@ -116,7 +122,9 @@ export function setUpTimeline(app, composition) {
     },
     // One mark per frame holding any key.
     showKeys(frames) {
-      keyFrames = [...new Set(frames)].sort((a, b) => a - b);
+      const sorted = [...new Set(frames)].sort((a, b) => a - b);
+      if (sorted.join(',') === keyFrames.join(',') && keys.childElementCount === sorted.length) return;
+      keyFrames = sorted;
       keys.replaceChildren(...keyFrames.map((f) => {
         const m = make('button', { type: 'button', class: 'key-marker', 'data-frame': String(f),
           'aria-label': `Key at frame ${f}`, tabindex: '-1' });
@@ -126,6 +134,7 @@ export function setUpTimeline(app, composition) {
       }));
     },
     showCache(ready) {
+      if (cache.dataset.ready === ready) return;
       cache.dataset.ready = ready;
       cache.title = ready ? `Frames ready: ${ready}` : 'No frames ready yet';
       cache.replaceChildren(...runs(ready).map(([a, b]) => {

@@ -151,15 +151,15 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   assert.equal(await stopStudio(server), 0, 'Ctrl-C stops the server cleanly');
 });
 
-test('a picture of the panel on the bundled example', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
-  const shot = {
-    composition: { width: 720, height: 480, frameRate: 24, duration: 48 },
-    layers: [{ name: 'Photo', type: 'footage', source: photo,
-      effect: { objectType: 'Sphere', rotationY: { keys: [[0, -20], [47, 20]] }, rotationX: 15 } }],
-  };
-  const server = await startStudio(folderWith(shot).file);
+test('a picture of the panel on the bundled dolly', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-studio-'));
+  for (const name of ['dolly.json', 'photo.png', 'plate.png']) fs.copyFileSync(path.resolve(here, '../../examples', name), path.join(dir, name));
+  const server = await startStudio(path.join(dir, 'dolly.json'));
   const page = await openPanel(server);
   await freshFrame(page, () => page.selectOption('#resolution', 'half'));
+  await page.click('#layers [data-layer="Camera"] .layer-name');
+  // Half the shot rendered ahead: the cache bar shows frames 0 to 11 or more.
+  await page.waitForFunction(() => /^0-(1[1-9]|2\d)/.test(document.querySelector('#cache').dataset.ready), null, { timeout: 60000 });
   await freshFrame(page, () => page.locator('#time').fill('12'));
   await page.click('[data-group="Rotation"] > summary');
   await page.screenshot({ path: process.env.VOXTERA_STUDIO_SCREENSHOT });
