@@ -1,6 +1,7 @@
 #include "studio/studio_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -78,6 +79,8 @@ struct StudioSession::Impl {
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
     std::vector<Document> undoable, redoable;
+    std::string lastGesture;
+    std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
 
     explicit Impl(Document d) : document(std::move(d)) {}
@@ -112,16 +115,23 @@ struct StudioSession::Impl {
         return out;
     }
 
-    // Runs one edit of the document: refused, it changes nothing; done, it can be undone.
+    // Runs one edit of the document: refused, it changes nothing; done, it can
+    // be undone. Values of one drag (`gesture`: the same value set again within
+    // a second) are undone together.
     template <typename Edit>
-    json edited(int changedIndex, Edit edit) {
+    json edited(int changedIndex, Edit edit, const std::string& gesture = "") {
         Document before = document;
         try {
             edit();
         } catch (const EditRefused& e) {
             throw EditRefused(inPageWords(e.what()));
         }
-        undoable.push_back(std::move(before));
+        const auto now = std::chrono::steady_clock::now();
+        const bool sameGesture = !gesture.empty() && gesture == lastGesture && now - lastEdit < std::chrono::seconds(1) &&
+                                 !undoable.empty();
+        lastGesture = gesture;
+        lastEdit = now;
+        if (!sameGesture) undoable.push_back(std::move(before));
         if (undoable.size() > kUndoDepth) undoable.erase(undoable.begin());
         redoable.clear();
         return changed(changedIndex);
@@ -130,6 +140,7 @@ struct StudioSession::Impl {
     json stepHistory(std::vector<Document>& from, std::vector<Document>& to, const char* what) {
         std::lock_guard<std::mutex> lock(mutex);
         if (from.empty()) throw RequestRefused(409, std::string("nothing to ") + what);
+        lastGesture.clear();
         Document restored = from.back();
         restored.keepSavedOf(document);
         from.pop_back();
@@ -243,7 +254,8 @@ struct StudioSession::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
         const OJson value = fileValue(field, index, body["value"]);
-        return edited(index, [&] { document.setValue(field, value, view.frame); });
+        return edited(index, [&] { document.setValue(field, value, view.frame); },
+                      "value " + field + " " + std::to_string(view.frame));
     }
 
     json toggleKey(const json& body) {
@@ -271,7 +283,8 @@ struct StudioSession::Impl {
         const std::string layer = body["layer"], property = body["property"];
         const std::vector<double> value = numbersIn(body["value"], layer + " " + property);
         std::lock_guard<std::mutex> lock(mutex);
-        return edited(0, [&] { document.setLayerProperty(layer, property, value, view.frame); });
+        return edited(0, [&] { document.setLayerProperty(layer, property, value, view.frame); },
+                      "layer " + layer + " " + property + " " + std::to_string(view.frame));
     }
 
     json toggleLayerKey(const json& body) {

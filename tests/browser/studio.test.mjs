@@ -178,7 +178,10 @@ test('Object Type Sphere shows the Sphere group, hides the Point group and chang
   assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), null);
   assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), '');
   assert.notDeepEqual(await previewBytes(page), points);
-  assert.match(await page.textContent('#warnings'), /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
+  const warning = await page.textContent('#warnings');
+  assert.match(warning, /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
+  assert.match(warning, /^Rings: pointSize/, 'the layer by name');
+  assert.doesNotMatch(warning, /shot\.json|layers\[/, 'no place in a file not saved yet');
   await page.close();
   await stopStudio(server);
 });
@@ -460,7 +463,8 @@ test('idle, the frames ahead are cached; play shows the rate it achieves', async
   assert.ok(await generation(page) > before + 2, 'frames were shown');
   assert.equal(await page.getAttribute('#play-rate', 'data-fps'), null, 'no rate once stopped');
   // Scrubbing back shows the frame from the cache.
-  await freshFrame(page, () => page.locator('#time').fill('3'));
+  const stoppedAt = Number(await page.inputValue('#frame-number'));
+  await freshFrame(page, () => page.locator('#time').fill(String((stoppedAt + 5) % 24)));
   assert.match(await page.textContent('#timing'), /rendered ahead/);
   await page.close();
   await stopStudio(server);
