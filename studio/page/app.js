@@ -2,7 +2,7 @@
 // server's state. Frames arrive as server-sent events; a frame is "fresh" when
 // it shows the newest state this page asked for.
 import { getJson, postJson } from './api.js';
-import { buildControls, showValues, showHidden, showRefusal } from './controls.js';
+import { buildControls, showValues, showHidden, showRefusal, showLayerChoices } from './controls.js';
 import { setUpTimeline } from './timeline.js';
 import { setUpLayers } from './layers.js';
 import { setUpShot, showShot } from './shot.js';
@@ -64,6 +64,7 @@ function applyState(s) {
   asked(s.request);
   lastValues = s.values;
   lastLayers = s.layerList;
+  showLayerChoices(s.layerList.filter((l) => l.type === 'footage').map((l) => l.name));
   showValues(s.values, s.animation, frameCount);
   showHidden(s.hidden);
   if (layers) layers.show(s.layerList);

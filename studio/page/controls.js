@@ -204,3 +204,16 @@ export function showRefusal(entry, message) {
   entry.error.textContent = message || '';
   for (const i of entry.inputs) i.classList.toggle('refused', !!message);
 }
+
+// The layer menus offer the composition's footage layers, also those added since.
+export function showLayerChoices(names) {
+  for (const entry of elements.values()) {
+    if (entry.control.kind !== 'layer') continue;
+    const select = entry.inputs[0];
+    const now = [...select.options].slice(1).map((o) => o.value);
+    if (now.join('\n') === names.join('\n')) continue;
+    const value = select.value;
+    select.replaceChildren(make('option', { value: '' }, 'None'), ...names.map((n) => make('option', { value: n }, n)));
+    select.value = names.includes(value) ? value : '';
+  }
+}

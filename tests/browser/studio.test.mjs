@@ -441,6 +441,7 @@ test('reset, footage added from the folder, a bundled preset applied', async () 
   assert.deepEqual(await page.$$eval('#add-footage option', (o) => o.map((x) => x.value)), ['rings.png']);
   await freshFrame(page, () => page.click('#add-footage-layer'));
   assert.equal(await page.locator('#layers [data-layer="rings"]').count(), 1);
+  assert.deepEqual(await page.$$eval('[data-field="layerToUse"] option', (o) => o.map((x) => x.value)), ['', 'Rings', 'rings']);
 
   const presets = await page.$$eval('#preset-list option', (o) => o.map((x) => x.value));
   assert.ok(presets.includes('bundled/lit-spheres.json'), presets.join(' '));
