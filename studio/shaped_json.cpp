@@ -22,7 +22,9 @@ struct Span {
 // find boundaries, not check the grammar.
 class SpanScanner {
 public:
-    explicit SpanScanner(const std::string& text) : text_(text) {}
+    explicit SpanScanner(const std::string& text) : text_(text) {
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;  // a byte-order mark stays where it is
+    }
 
     Span value() {
         skipBlank();

@@ -142,6 +142,14 @@ TEST(FreshJsonText, ListsOfNumbersStayOnOneLine) {
 )");
 }
 
+TEST(ShapedJsonText, AByteOrderMarkStaysAndTheValueAfterItIsKept) {
+    const std::string text = "\xEF\xBB\xBF{\"a\": 1,  \"b\": 2}";
+    const ordered_json was = ordered_json::parse(text);
+    ordered_json now = was;
+    now["b"] = 3;
+    EXPECT_EQ(studio::shapedJsonText(text, was, now), "\xEF\xBB\xBF{\"a\": 1,  \"b\": 3}");
+}
+
 TEST(ShapedJsonText, LongListsAndRemovedMembersKeepTheRest) {
     const std::string text = "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": true, // kept\n  \"c\": 3\n}\n";
     const ordered_json was = ordered_json::parse(text, nullptr, true, true);
