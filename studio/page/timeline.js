@@ -87,7 +87,8 @@ export function setUpTimeline(app, composition) {
 
   // Shortcuts, except while typing in a field.
   document.addEventListener('keydown', (e) => {
-    const typing = e.target.closest && e.target.closest('input[type=text], input[type=number], select, textarea');
+    // Fields, menus, sliders and checkboxes keep their own keys.
+    const typing = e.target.closest && e.target.closest('input, select, textarea');
     if ((e.ctrlKey || e.metaKey) && (e.key === 'z' || e.key === 'Z')) {
       if (typing && e.target.type === 'text') return;  // the field's own undo
       e.preventDefault();
@@ -102,10 +103,10 @@ export function setUpTimeline(app, composition) {
     if (e.key === ' ') {
       e.preventDefault();
       toggle();
-    } else if (e.key === 'ArrowRight' && e.target !== time) {
+    } else if (e.key === 'ArrowRight') {
       e.preventDefault();
       moveTo(Number(time.value) + step);
-    } else if (e.key === 'ArrowLeft' && e.target !== time) {
+    } else if (e.key === 'ArrowLeft') {
       e.preventDefault();
       moveTo(Number(time.value) - step);
     } else if (e.key === 'j' || e.key === 'J') {
