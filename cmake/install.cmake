@@ -1,5 +1,6 @@
 # cmake --install: the command in bin/, the plug-in and the video module in lib/voxtera/ (where the
-# installed command looks for it, relative to itself), the looks in
+# installed command looks for it, relative to itself), the frei0r plug-ins in lib/frei0r-1/ (where
+# frei0r hosts look; they find the plug-in relative to themselves), the looks in
 # share/voxtera/presets, the documents and the example in share/doc/voxtera.
 # cpack -G DEB packs the same tree, its dependencies worked out from the binaries.
 include(GNUInstallDirs)
@@ -8,6 +9,9 @@ set(voxtera_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voxtera)
 install(TARGETS voxtera RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS voxtera_plugin LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
 install(TARGETS voxtera_video_module LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
+if(TARGET voxtera_frei0r_filter)
+  install(TARGETS voxtera_frei0r_filter voxtera_frei0r_driven LIBRARY DESTINATION ${VOXTERA_INSTALL_FREI0RDIR})
+endif()
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voxtera/presets FILES_MATCHING PATTERN "*.json")
 install(FILES README.md DESTINATION ${voxtera_docdir})
 install(DIRECTORY docs DESTINATION ${voxtera_docdir})

@@ -21,6 +21,7 @@ set(rules
   "farm|shot reference media host hostapi params"
   "studio|reference shot media host hostapi params"
   "cli|farm studio reference shot media host hostapi params shell"
+  "frei0r|shot reference media host hostapi params"
 )
 
 set(violations "")

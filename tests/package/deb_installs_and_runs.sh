@@ -16,7 +16,11 @@ for needed in libosmesa6 libglu1 libstdc++6 libavcodec; do
   grep -q "$needed" <<<"$depends" || { echo "Depends lacks $needed: $depends" >&2; exit 1; }
 done
 dpkg -x "$deb" "$root/tree"
-for path in usr/bin/voxtera usr/lib/voxtera/Voxtera.so usr/lib/voxtera/libvoxtera_video.so usr/share/doc/voxtera/README.md; do
+# The frei0r plug-ins are in the package when the build made them (frei0r.h was there).
+frei0r=()
+[[ -f $build/bin/frei0r-1/voxtera.so ]] && frei0r=(usr/lib/frei0r-1/voxtera.so usr/lib/frei0r-1/voxtera-driven.so)
+for path in usr/bin/voxtera usr/lib/voxtera/Voxtera.so usr/lib/voxtera/libvoxtera_video.so usr/share/doc/voxtera/README.md \
+            "${frei0r[@]}"; do
   test -f "$root/tree/$path" || { echo "the package has no /$path" >&2; exit 1; }
 done
 ls "$root"/tree/usr/share/voxtera/presets/*.json >/dev/null
@@ -36,4 +40,15 @@ done
 frames=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 \
   "$root/out.mp4")
 [[ $frames == h264,1 ]] || { echo "the installed voxtera wrote no one-frame H.264 video: $frames" >&2; exit 1; }
+# FFmpeg's frei0r filter loads the installed module, which finds the installed
+# plug-in relative to itself and renders what the installed command renders.
+if [[ ${#frei0r[@]} -gt 0 ]] && command -v ffmpeg >/dev/null; then
+  rgba() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgba - | md5sum; }
+  FREI0R_PATH=$root/tree/usr/lib/frei0r-1 ffmpeg -v error -y -i "$source/examples/photo.png" -vf frei0r=voxtera \
+    "$root/filter.png" 2>"$root/filter.err"
+  [[ ! -s $root/filter.err ]] || { cat "$root/filter.err" >&2; exit 1; }
+  "$root/tree/usr/bin/voxtera" render "$source/examples/photo.png" -o "$root/out.png" >/dev/null
+  [[ $(rgba "$root/filter.png") == $(rgba "$root/out.png") ]] ||
+    { echo "the installed frei0r filter in FFmpeg renders other pixels than the installed voxtera" >&2; exit 1; }
+fi
 echo "package $(basename "$deb") installs and renders"

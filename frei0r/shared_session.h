@@ -1,0 +1,33 @@
+// The plug-in as every frei0r instance in the process shares it. The stand-in
+// host serves one plug-in a process (its suites reach it through one pointer),
+// so instances on parallel threads (MLT and GStreamer run several) take turns:
+// one frame at a time, each from freshly registered parameters. The plug-in is
+// loaded when the first instance renders and released with the last instance.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "shot/plugin_session.h"
+
+namespace vfrei0r {
+
+// Held by each instance for its life.
+class SessionUse {
+public:
+    SessionUse();
+    ~SessionUse();
+    SessionUse(const SessionUse&) = delete;
+    SessionUse& operator=(const SessionUse&) = delete;
+};
+
+// Runs `work` with the shared session while no other thread uses it, loading the
+// plug-in first if needed. Whatever loading or `work` throws reaches the caller.
+void withSession(const std::function<void(vshot::PluginSession&)>& work);
+
+// Where the effect's plug-in is: $VOXTERA_PLUGIN when set; else where an install
+// puts it seen from this module (lib/frei0r-1/../voxtera/Voxtera.so); else one
+// folder up, where the build tree keeps it (bin/frei0r-1/../Voxtera.so).
+std::string effectPluginPath();
+
+}  // namespace vfrei0r
