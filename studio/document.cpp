@@ -84,10 +84,7 @@ std::string Document::textOf(const OJson& root) const {
 
 std::string Document::text() const { return textOf(root_); }
 
-void Document::keepSavedOf(const Document& other) {
-    savedText_ = other.savedText_;
-    savedRoot_ = other.savedRoot_;
-}
+void Document::restore(const OJson& snapshot) { commit(snapshot); }
 
 void Document::saved(const std::string& text) {
     savedText_ = text;

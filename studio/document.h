@@ -40,8 +40,10 @@ public:
     std::string text() const;
     // `text` is now what the file holds.
     void saved(const std::string& text);
-    // What `other` knows the file holds, for a state taken back by undo.
-    void keepSavedOf(const Document& other);
+    // The composition as the page holds it, without the footage it opened: what
+    // undo keeps. `restore` reads such a state again.
+    const OJson& snapshot() const { return root_; }
+    void restore(const OJson& snapshot);
 
     // A value in the composition file's own form (number, choice name, true/false,
     // [r, g, b], layer name or null). On an animated control it sets the key at

@@ -78,7 +78,7 @@ struct StudioSession::Impl {
     std::vector<bool> hidden;
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
-    std::vector<Document> undoable, redoable;
+    std::vector<OJson> undoable, redoable;  // states without their footage: a history holds no decoder
     std::string lastGesture;
     std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
@@ -120,7 +120,7 @@ struct StudioSession::Impl {
     // a second) are undone together.
     template <typename Edit>
     json edited(int changedIndex, Edit edit, const std::string& gesture = "") {
-        Document before = document;
+        OJson before = document.snapshot();
         try {
             edit();
         } catch (const EditRefused& e) {
@@ -137,15 +137,18 @@ struct StudioSession::Impl {
         return changed(changedIndex);
     }
 
-    json stepHistory(std::vector<Document>& from, std::vector<Document>& to, const char* what) {
+    json stepHistory(std::vector<OJson>& from, std::vector<OJson>& to, const char* what) {
         std::lock_guard<std::mutex> lock(mutex);
         if (from.empty()) throw RequestRefused(409, std::string("nothing to ") + what);
         lastGesture.clear();
-        Document restored = from.back();
-        restored.keepSavedOf(document);
+        OJson now = document.snapshot();
+        try {
+            document.restore(from.back());
+        } catch (const EditRefused& e) {  // its footage went missing since, say
+            throw EditRefused(inPageWords(e.what()));
+        }
         from.pop_back();
-        to.push_back(std::move(document));
-        document = std::move(restored);
+        to.push_back(std::move(now));
         return changed(kObjectTypeIndex);
     }
 
