@@ -81,6 +81,7 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
 
     vshot::ShotOptions shot = shotOptions(pluginPath, options);
     shot.prepared = file;
+    if (!options.settings.empty()) shot.otherInputs.push_back(vshot::inputFile("the look", options.settings));
     return vshot::renderShot(shot);
 }
 

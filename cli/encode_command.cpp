@@ -36,15 +36,23 @@ std::vector<long long> framesPresent(const vmedia::SequencePattern& p) {
             name.compare(name.size() - p.after.size(), p.after.size(), p.after) != 0)
             continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - p.after.size());
-        if (digits.size() > 12 || (p.digits && int(digits.size()) < p.digits) ||
+        if (digits.size() > 12 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
             continue;
-        numbers.push_back(std::stoll(digits));
+        // Only the name the pattern gives the number: f_00004.png is no frame of f_####.png.
+        const long long number = std::stoll(digits);
+        if (prefix + digits + p.after != fs::path(vmedia::sequenceFileName(p, number)).filename().string()) continue;
+        numbers.push_back(number);
     }
     if (ec) throw BadInput("cannot list the folder of " + p.before + ": " + ec.message());
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
+}
+
+std::string paddingText(const vmedia::SequencePattern& p) {
+    if (p.digits == 0) return "the number unpadded";
+    return "the number in " + std::to_string(p.digits) + " digits, more only past " + std::string(size_t(p.digits), '9');
 }
 
 }  // namespace
@@ -62,7 +70,9 @@ int runEncode(const EncodeOptions& o, std::ostream& out) {
     if (const std::string problem = vmedia::videoSettingsProblem(settings); !problem.empty()) throw BadInput(problem);
 
     const std::vector<long long> numbers = framesPresent(pattern);
-    if (numbers.empty()) throw BadInput("no files match " + o.pattern);
+    if (numbers.empty())
+        throw BadInput("no files match " + o.pattern + " (names such as " + vmedia::sequenceFileName(pattern, 1) +
+                       ", " + paddingText(pattern) + ")");
     for (size_t i = 1; i < numbers.size(); ++i)
         if (numbers[i] != numbers[i - 1] + 1)
             throw BadInput("frame " + vmedia::sequenceFileName(pattern, numbers[i - 1] + 1) + " is missing (" +
@@ -89,6 +99,8 @@ int runEncode(const EncodeOptions& o, std::ostream& out) {
         if (!video) {
             width = frame.width;
             height = frame.height;
+            if (const std::string problem = vmedia::videoSizeProblem(o.output, width, height); !problem.empty())
+                throw BadInput(problem + " (" + name + ")");
             video = vmedia::openVideoOutput(o.output, width, height, o.rate, settings);
         } else if (frame.width != width || frame.height != height) {
             throw BadInput(name + " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +

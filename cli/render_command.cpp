@@ -21,6 +21,7 @@
 #include "media/video_files.h"
 #include "shot/color_parse.h"
 #include "shot/frame_render.h"
+#include "shot/input_clash.h"
 #include "shot/interrupt.h"
 #include "shot/plugin_session.h"
 #include "shot/shot_error.h"
@@ -60,6 +61,14 @@ vmedia::RgbaImage filePixels(const vhost::Image& frame, const RenderOptions& opt
     return vmedia::unpremultiply(frame);
 }
 
+std::vector<vshot::ShotInput> pictureInputs(const RenderOptions& o) {
+    std::vector<vshot::ShotInput> inputs{vshot::inputFile("the input image", o.input)};
+    if (!o.sourceLayer.empty()) inputs.push_back(vshot::inputFile("the source layer", o.sourceLayer));
+    if (!o.driverLayer.empty()) inputs.push_back(vshot::inputFile("the driver layer", o.driverLayer));
+    if (!o.settings.empty()) inputs.push_back(vshot::inputFile("the look", o.settings));
+    return inputs;
+}
+
 }  // namespace
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out) {
@@ -86,6 +95,9 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     checkOutputPath(options.output);
+    if (options.output != "-")
+        if (const std::string clash = vshot::outputOverInput({options.output}, pictureInputs(options)); !clash.empty())
+            throw BadInput(clash);
     const bool video = options.output != "-" && vmedia::isVideoOutput(options.output);
     vmedia::VideoSettings videoSettings{options.crf, options.preset};
     if (video)

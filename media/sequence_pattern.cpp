@@ -30,20 +30,38 @@ bool placeholderAt(const std::string& s, size_t i, Placeholder& p) {
     return false;
 }
 
+// Where the file name starts: a '#' or "%d" in a folder's name is part of it.
+size_t fileNameStart(const std::string& name) {
+#ifdef _WIN32
+    const size_t slash = name.find_last_of("/\\");
+#else
+    const size_t slash = name.rfind('/');
+#endif
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 }  // namespace
 
 bool parseSequencePattern(const std::string& name, SequencePattern& pattern, std::string& error) {
-    Placeholder found;
-    for (size_t i = 0; i < name.size(); ++i) {
+    Placeholder hashes, printfStyle;
+    for (size_t i = fileNameStart(name); i < name.size(); ++i) {
         Placeholder p;
         if (!placeholderAt(name, i, p)) continue;
-        if (found.start != std::string::npos) {
+        if (name[i] == '#') {
+            hashes = p;  // the last run is the number; earlier ones are part of the name
+        } else if (printfStyle.start != std::string::npos) {
             error = "\"" + name + "\" has more than one frame-number placeholder; use one %04d or ####";
             return false;
+        } else {
+            printfStyle = p;
         }
-        found = p;
         i += p.length - 1;
     }
+    if (hashes.start != std::string::npos && printfStyle.start != std::string::npos) {
+        error = "\"" + name + "\" has both a %d and a run of # for the frame number; use one %04d or ####";
+        return false;
+    }
+    const Placeholder found = hashes.start != std::string::npos ? hashes : printfStyle;
     if (found.start == std::string::npos) {
         pattern = SequencePattern{name, "", 0, false};
         return true;

@@ -7,7 +7,8 @@ namespace vshot {
 bool parseOutputPattern(const std::string& text, OutputPattern& pattern, std::string& error) {
     vmedia::SequencePattern parsed;
     if (!vmedia::parseSequencePattern(text, parsed, error)) {
-        error = "output \"" + text + "\": only one run of # may stand for the frame number, or one %04d";
+        error = "output \"" + text + "\": the file name's last run of # stands for the frame number, or one %04d; "
+                "not both, nor two %d";
         return false;
     }
     // "%d" pads to no width, which is one digit.

@@ -1,6 +1,6 @@
-// Output file names: one run of '#' in the name stands for the frame number,
+// Output file names: the file name's last run of '#' stands for the frame number,
 // zero-padded to as many digits as there are '#', or one "%04d" ("%d": no padding)
-// as in printf.
+// as in printf. Folders' names are taken as they are.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ struct OutputPattern {
     int digits = 0;  // 0: the name has no frame number
 };
 
-// False (with `error`) when the name holds more than one frame-number placeholder.
+// False (with `error`) when the file name holds two printf placeholders, or one and a run of '#'.
 bool parseOutputPattern(const std::string& text, OutputPattern& pattern, std::string& error);
 std::string outputName(const OutputPattern& pattern, int frame);
 

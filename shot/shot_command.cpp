@@ -22,6 +22,7 @@
 #include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
+#include "shot/memory_estimate.h"
 #include "shot/setting_check.h"
 #include "shot/shot_error.h"
 #include "shot/shot_report.h"
@@ -37,6 +38,39 @@ constexpr int kMaxJobs = 64;
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// Every file the shot writes that a user named: the video, or each frame.
+std::vector<std::string> outputNames(const ShotPlan& plan) {
+    if (!plan.video.empty()) return {plan.video};
+    std::vector<std::string> names;
+    for (int frame : plan.frames) names.push_back(outputName(plan.output, frame));
+    return names;
+}
+
+std::vector<ShotInput> shotInputs(const ShotOptions& o, const CompositionFile& file) {
+    std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
+    inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
+    return inputs;
+}
+
+ShotSizes shotSizes(const ShotPlan& plan) {
+    const long long ds = plan.downsample;
+    ShotSizes sizes;
+    sizes.outputPixels = ((plan.file.width + ds - 1) / ds) * ((plan.file.height + ds - 1) / ds);
+    for (const LayerEntry& layer : plan.file.layers) {
+        if (layer.type != LayerType::Footage || !layer.footage.pictures) continue;
+        for (long long number : {layer.footage.firstFrame, 0LL}) {
+            try {
+                const vmedia::PictureSize size = layer.footage.pictures->probe(number);
+                sizes.footagePixels.push_back((long long)size.width * size.height);
+                break;
+            } catch (const vmedia::ReadError&) {
+                // Not a frame of this footage: try the first.
+            }
+        }
+    }
+    return sizes;
 }
 
 }  // namespace
@@ -121,6 +155,8 @@ ShotPlan planShot(const ShotOptions& o) {
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
+    if (const std::string clash = outputOverInput(outputNames(plan), shotInputs(o, plan.file)); !clash.empty())
+        throw ShotInputError(clash);
     EffectPicture smallest;
     try {
         smallest = checkFootageFrames(plan.file, plan.frames);
@@ -132,6 +168,9 @@ ShotPlan planShot(const ShotOptions& o) {
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + " leaves no pixel of the effect layer's " +
                              std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
+    const int jobs = std::max(1, std::min<int>(o.jobs, int(plan.frames.size())));
+    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, availableMemory()); !refusal.empty())
+        throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);

@@ -7,8 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shot/composition_model.h"
+#include "shot/input_clash.h"
 
 namespace vshot {
 
@@ -18,6 +20,9 @@ struct ShotOptions {
     // when set, `composition` only names it in messages.
     std::shared_ptr<const CompositionFile> prepared;
     std::string output;       // "####" stands for the frame number
+    // Files the front end read besides the composition and its footage (a look),
+    // which the output must not be.
+    std::vector<ShotInput> otherInputs;
     std::string frames;       // "A", "A-B" or "A-BxSTEP"; empty: every frame
     int downsample = 1;
     int jobs = 1;

@@ -10,5 +10,8 @@ namespace vmedia {
 void captureAvLog();
 // The last error FFmpeg logged since the last call, "" if none; clears it.
 std::string takeAvLogError();
+// The last error `context` (a decoder, a demuxer) logged since the last call for
+// it, "" if none; clears it.
+std::string takeAvLogErrorOf(const void* context);
 
 }  // namespace vmedia

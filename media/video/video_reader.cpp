@@ -1,7 +1,11 @@
 #include "media/video/video_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -22,6 +26,10 @@ struct VideoReader::State {
     int stream = -1;
     AVRational timeBase{1, 1};
     int64_t startPts = 0;
+    // The first packet's decoding time: with B-frames (MPEG-TS, MPEG-2) it is
+    // before the first frame's presentation time, and a seek to the start must
+    // reach it, or it lands past the first key frame.
+    int64_t firstDts = AV_NOPTS_VALUE;
     PacketOwner packet{av_packet_alloc()};
 
     // The last frame handed out or passed on the way, and the one decoded after
@@ -35,6 +43,7 @@ struct VideoReader::State {
     bool draining = false;    // the demuxer has no more packets
     bool endReached = false;  // the decoder has no more frames
     std::set<long long> failed;  // frames that failed to decode since the last seek
+    std::set<long long> reported;  // frames whose packets the decoder logged an error for
     int seeks = 0;
     ToRgba toRgba;
 
@@ -63,7 +72,11 @@ struct VideoReader::State {
             if (r == 0) {
                 const int64_t pts = timestampOf(ahead.get());
                 aheadIndex = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
-                if ((ahead->flags & AV_FRAME_FLAG_CORRUPT) || ahead->decode_error_flags) {
+                // A decoder that conceals damage says so only in its log: an error
+                // it logged for the frame's packet, or while giving the frame out.
+                const bool packetReported = reported.erase(aheadIndex) > 0;
+                const bool reportedBad = !takeAvLogErrorOf(decoder.get()).empty() || packetReported;
+                if ((ahead->flags & AV_FRAME_FLAG_CORRUPT) || ahead->decode_error_flags || reportedBad) {
                     failed.insert(aheadIndex);
                     av_frame_unref(ahead.get());
                     aheadIndex = -1;
@@ -92,12 +105,15 @@ struct VideoReader::State {
                 continue;
             }
             const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (firstDts == AV_NOPTS_VALUE) firstDts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
             r = avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
+            const long long index = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
             if (r < 0 && r != AVERROR(EAGAIN)) {
                 takeAvLogError();
-                failed.insert(pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts));
+                failed.insert(index);
             }
+            if (!takeAvLogErrorOf(decoder.get()).empty()) reported.insert(index);
         }
     }
 
@@ -109,6 +125,8 @@ struct VideoReader::State {
         aheadIndex = -1;
     }
 
+    int64_t startTarget() const { return firstDts != AV_NOPTS_VALUE ? std::min(startPts, firstDts) : startPts; }
+
     void seekTo(long long index) {
         // Some files' indexes name a key frame after the time asked for: step back
         // until the first frame decoded is at or before the target.
@@ -116,7 +134,7 @@ struct VideoReader::State {
         for (;;) {
             int64_t target = ptsOf(index) - int64_t(backSeconds / av_q2d(timeBase));
             const bool fromStart = target <= startPts;
-            if (fromStart) target = startPts;
+            if (fromStart) target = startTarget();
             int r = av_seek_frame(input.get(), stream, target, AVSEEK_FLAG_BACKWARD);
             if (r < 0 && fromStart) r = avformat_seek_file(input.get(), stream, INT64_MIN, target, target, 0);
             if (r < 0) fail("cannot seek in", r);
@@ -128,6 +146,8 @@ struct VideoReader::State {
             currentImage.reset();
             draining = endReached = false;
             failed.clear();
+            reported.clear();
+            takeAvLogErrorOf(decoder.get());
             if (!decodeAhead()) return;
             if (aheadIndex <= index || fromStart) return;
             backSeconds = backSeconds == 0 ? 1 : backSeconds * 2;
@@ -168,6 +188,14 @@ struct VideoReader::State {
 
 namespace {
 
+std::string notRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    return "";
+}
+
 const AVCodec* decoderFor(const AVStream* stream) {
     // FFmpeg's own VP9 decoder drops the alpha a webm carries beside the colour.
     if (stream->codecpar->codec_id == AV_CODEC_ID_VP9) {
@@ -196,8 +224,17 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     s.info.path = path;
     if (!s.packet || !s.current || !s.ahead) throw VideoError("out of memory opening " + path);
 
+    // Opening a FIFO or a device would wait on it, before FFmpeg could say no.
+    if (const std::string problem = notRegularFile(path); !problem.empty())
+        throw VideoError("cannot open video " + path + ": " + problem);
+    // The name is a file's, whatever it looks like: "file:" keeps a "http://" or
+    // "concat:" in it from choosing a protocol, and the whitelist keeps the
+    // demuxers (playlists, references) from reaching anything but files.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;
-    int r = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    int r = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0) s.fail("cannot open video", r);
     s.input.reset(raw);
     if ((r = avformat_find_stream_info(raw, nullptr)) < 0) s.fail("cannot read the streams of", r);
@@ -219,6 +256,7 @@ VideoReader::VideoReader(const std::string& path) : s_(std::make_unique<State>()
     s.decoder->thread_count = 1;
     s.decoder->err_recognition |= AV_EF_CRCCHECK;
     if ((r = avcodec_open2(s.decoder.get(), codec, nullptr)) < 0) s.fail("cannot open the decoder for", r);
+    takeAvLogErrorOf(s.decoder.get());  // what a freed decoder at this address logged is not this one's
 
     const AVRational guessed = av_guess_frame_rate(raw, st, nullptr);
     if (guessed.num <= 0 || guessed.den <= 0) s.fail("no frame rate in");
@@ -261,8 +299,9 @@ long long VideoReader::countFrames() {
     State& s = *s_;
     if (s.info.frameCountExact) return s.info.frameCount;
     const long long keep = s.currentIndex;
-    int r = av_seek_frame(s.input.get(), s.stream, s.startPts, AVSEEK_FLAG_BACKWARD);
-    if (r < 0) r = avformat_seek_file(s.input.get(), s.stream, INT64_MIN, s.startPts, s.startPts, 0);
+    const int64_t start = s.startTarget();
+    int r = av_seek_frame(s.input.get(), s.stream, start, AVSEEK_FLAG_BACKWARD);
+    if (r < 0) r = avformat_seek_file(s.input.get(), s.stream, INT64_MIN, start, start, 0);
     if (r < 0) s.fail("cannot seek in", r);
     long long count = 0;
     while ((r = av_read_frame(s.input.get(), s.packet.get())) >= 0) {

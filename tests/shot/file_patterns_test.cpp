@@ -21,6 +21,12 @@ TEST(OutputPattern, HashesBecomeTheZeroPaddedFrameNumber) {
         {"f%d.png", 42, "f42.png"},
         {"f_%06d_v2.png", 3, "f_000003_v2.png"},
         {"100%.png", 1, "100%.png"},  // a % that names no number is part of the name
+        // Only the file name's last run of # is the number: folders and earlier runs are names.
+        {"take#2/f_####.png", 7, "take#2/f_0007.png"},
+        {"out/##/f_####.png", 7, "out/##/f_0007.png"},
+        {"out/%04d/f_##.png", 7, "out/%04d/f_07.png"},
+        {"out/s##/shot.png", 7, "out/s##/shot.png"},
+        {"v#2_f_####.png", 12, "v#2_f_0012.png"},
     };
     for (const Case& c : cases) {
         vshot::OutputPattern p;
@@ -30,10 +36,11 @@ TEST(OutputPattern, HashesBecomeTheZeroPaddedFrameNumber) {
     }
     vshot::OutputPattern p;
     std::string error;
-    EXPECT_FALSE(vshot::parseOutputPattern("out/##/f_####.png", p, error));
-    EXPECT_NE(error.find("only one run of #"), std::string::npos);
-    EXPECT_FALSE(vshot::parseOutputPattern("out/%04d/f_####.png", p, error));
-    EXPECT_NE(error.find("only one run of # may stand for the frame number, or one %04d"), std::string::npos) << error;
+    EXPECT_FALSE(vshot::parseOutputPattern("out/f_%04d_####.png", p, error));
+    EXPECT_NE(error.find("output \"out/f_%04d_####.png\": the file name's last run of # stands for the frame number"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(vshot::parseOutputPattern("out/f_%02d_%04d.png", p, error));
 }
 
 TEST(SequencePattern, PrintfAndHashPlaceholders) {
@@ -48,6 +55,9 @@ TEST(SequencePattern, PrintfAndHashPlaceholders) {
         {"plate_####.png", 1001, "plate_1001.png", true},
         {"a/b_%06d.tif", 3, "a/b_000003.tif", true},
         {"photo.png", 9, "photo.png", false},
+        {"take#2/plate_####.png", 5, "take#2/plate_0005.png", true},
+        {"s%02d/f_%04d.png", 5, "s%02d/f_0005.png", true},
+        {"take#2/photo.png", 5, "take#2/photo.png", false},
         {"100%.png", 9, "100%.png", false},
     };
     for (const Case& c : cases) {
@@ -59,7 +69,7 @@ TEST(SequencePattern, PrintfAndHashPlaceholders) {
     }
     vmedia::SequencePattern p;
     std::string error;
-    EXPECT_FALSE(vmedia::parseSequencePattern("s%02d/f_%04d.png", p, error));
+    EXPECT_FALSE(vmedia::parseSequencePattern("s/f%02d_%04d.png", p, error));
     EXPECT_NE(error.find("more than one frame-number placeholder"), std::string::npos);
 }
 

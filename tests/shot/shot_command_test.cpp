@@ -203,7 +203,7 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--downsample", "2147483000"}, "photo.png; the largest factor is 64"},
         {{"--background", "plaid"}, "--background plaid: expected"},
         {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
-        {{"-o", "x/##/f_####.png"}, "only one run of # may stand for the frame number"},
+        {{"-o", "x/f_%04d_####.png"}, "the file name's last run of # stands for the frame number"},
         {{"-o", "x/shot.png"}, "has no #### or %04d for the frame number, and 6 frames are to be rendered"},
         {{"--plugin", "/nonexistent/Voxtera.so"}, "plug-in not found: /nonexistent/Voxtera.so"},
     };
@@ -240,6 +240,52 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
     EXPECT_NE(missing.err.find("none.json: cannot read the composition file: No such file or directory"),
               std::string::npos)
         << missing.err;
+}
+
+// No output may be a file the shot reads, however it is named: the refusal names
+// both, before anything renders, and the input is left as it was.
+TEST_F(ShotCommandTest, AnOutputThatIsAnInputIsRefusedNamingBoth) {
+    writeTestPicture(dir / "driver.png", 96, 64, 9);
+    std::filesystem::create_directory_symlink(dir.path, dir / "link");
+    struct Case {
+        std::vector<std::string> args;
+        const char* input;  // the file that must stay as it was
+        std::string says;
+    } cases[] = {
+        {{"render", dir / "shot.json", "-o", dir / "photo.png", "--frames", "0"}, "photo.png",
+         "the footage of layer \"Photo\""},
+        {{"render", dir / "shot.json", "-o", dir / "link/photo.png", "--frames", "0"}, "photo.png",
+         "the footage of layer \"Photo\""},
+        {{"render", dir / "shot.json", "-o", dir / "seq_####.png", "--frames", "2-3"}, "seq_0003.png",
+         "a frame of the footage of layer \"Plate\" (" + dir / "seq_0002.png" + ")"},
+        {{"render", dir / "shot.json", "-o", dir / "link/seq_%04d.png", "--frames", "0-2"}, "seq_0001.png",
+         "a frame of the footage of layer \"Plate\""},
+        {{"render", dir / "photo.png", "-o", dir / "photo.png"}, "photo.png", "the input image"},
+        {{"render", dir / "photo.png", "-o", dir / "link/driver.png", "--driver-layer", dir / "driver.png",
+          "--set", "enableLayerDriver=on"}, "driver.png", "the driver layer"},
+        {{"render", dir / "photo.png", "-o", dir / "seq_0001.png", "--source-layer", dir / "link/seq_0001.png"},
+         "seq_0001.png", "the source layer"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = readFile(dir / c.input);
+        const RunResult r = runVoxtera(c.args);
+        EXPECT_EQ(r.status, 2) << c.args[3] << ": " << r.err;
+        EXPECT_NE(r.err.find(" is " + c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("output " + c.args[3].substr(0, c.args[3].rfind('/'))), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the shot would write over what it reads"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(dir / c.input), before) << c.args[3];
+    }
+    // Other names in the same folders still render.
+    const RunResult fine = runVoxtera({"render", dir / "shot.json", "-o", dir / "link/seq_##.png", "--frames", "1"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// A '#' in a folder's name is part of the name: the file name's last run is the number.
+TEST_F(ShotCommandTest, HashesInFolderNamesAreNames) {
+    std::filesystem::create_directory(dir / "take#2");
+    const RunResult r = runVoxtera({"render", dir / "shot.json", "-o", dir / "take#2/f_####.png", "--frames", "0-1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listFolder(dir / "take#2"), (std::vector<std::string>{"f_0000.png", "f_0001.png"}));
 }
 
 struct InterruptCase {

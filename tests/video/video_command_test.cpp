@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -382,6 +383,75 @@ TEST(VideoCommand, EncodeRefusesAFrameOfAnotherSizeNamingIt) {
     EXPECT_NE(r.err.find("64 x 48"), std::string::npos) << r.err;
     EXPECT_FALSE(fileExists(dir / "sizes.mp4"));
     EXPECT_EQ(entries(dir.path).size(), 3u);
+}
+
+// encode takes the frames the pattern names, exactly as it names them, and
+// refuses what render refuses.
+TEST(VideoCommand, EncodeTakesExactlyThePatternsNamesAndEvenSizes) {
+    ScratchDir dir;
+    const auto picture = [](int x, int y) { return Rgba{uint8_t(x * 4), uint8_t(y * 5), 90, 255}; };
+    for (int i = 0; i <= 3; ++i) writePng(dir / ("f_000" + std::to_string(i) + ".png"), 64, 48, picture);
+    writePng(dir / "f_00004.png", 64, 48, picture);  // another padding: not a frame of f_####.png
+    for (int i = 0; i <= 2; ++i) writePng(dir / ("g_" + std::to_string(i) + ".png"), 64, 48, picture);
+    writePng(dir / "g_03.png", 64, 48, picture);
+    for (int i = 1; i <= 2; ++i) writePng(dir / ("odd_000" + std::to_string(i) + ".png"), 63, 47, picture);
+    struct Case {
+        const char* pattern;
+        const char* output;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"f_####.png", "f.mp4", 0, "(4 frames, 64 x 48)"},
+        {"f_%04d.png", "f4.mp4", 0, "(4 frames, 64 x 48)"},
+        {"f_%05d.png", "f5.mp4", 0, "(1 frames, 64 x 48)"},
+        {"g_%d.png", "g.mp4", 0, "(3 frames, 64 x 48)"},
+        {"g_####.png", "none.mp4", 2, "no files match " + dir / "g_####.png" + " (names such as " + dir / "g_0001.png"},
+        {"odd_####.png", "odd.mp4", 2, "output " + dir / "odd.mp4" + ": .mp4 needs an even width and height, and the "
+                                       "frames are 63 x 47"},
+        {"odd_####.png", "odd.webm", 2, "needs an even width and height"},
+        {"odd_####.png", "odd.mov", 0, "(2 frames, 63 x 47)"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runVoxtera({"encode", dir / c.pattern, "-o", dir / c.output});
+        EXPECT_EQ(r.status, c.status) << c.pattern << " -> " << c.output << ": " << r.err;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(fileExists(dir / c.output), c.status == 0) << c.output;
+    }
+    EXPECT_EQ(probeVideo(dir / "f.mp4")["nb_read_frames"], "4");
+    EXPECT_EQ(probeVideo(dir / "g.mp4")["nb_read_frames"], "3");
+}
+
+// Footage is files only: a FIFO is refused before anything waits on it, a URL
+// is a file name in the composition's folder, and no shot writes over its clip.
+TEST(VideoCommand, FootageIsRegularFilesInTheCompositionsFolder) {
+    ScratchDir dir;
+    ASSERT_TRUE(makeCountingVideo(dir / "clip.mp4", "25", 4, "-c:v libx264 -pix_fmt yuv420p"));
+    const std::string clip = readFile(dir / "clip.mp4");
+    FifoWithWatchdog fifo(dir / "pipe.mp4");
+    writeText(dir / "fifo.json", composition("pipe.mp4"));
+    writeText(dir / "url.json", composition("http://127.0.0.1:9/x.mp4"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"render", dir / "pipe.mp4", "-o", dir / "out/f_####.png"}, 2,
+         "cannot open video " + dir / "pipe.mp4" + ": not a regular file"},
+        {{"render", dir / "fifo.json", "-o", dir / "out/f_####.png"}, 2, "pipe.mp4: not a regular file"},
+        {{"render", dir / "url.json", "-o", dir / "out/f_####.png"}, 2,
+         "cannot open video " + dir / "http://127.0.0.1:9/x.mp4" + ": No such file"},
+        {{"render", dir / "clip.mp4", "-o", dir / "clip.mp4"}, 2,
+         "output " + dir / "clip.mp4" + " is the footage of layer \"clip\""},
+    };
+    for (const Case& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = runVoxtera(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir / "out")) << c.args[1];
+    }
+    EXPECT_EQ(readFile(dir / "clip.mp4"), clip);
 }
 
 }  // namespace

@@ -3,7 +3,16 @@
 // cannot be played refused with their name.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -12,6 +21,7 @@
 #include <vector>
 
 #include "media/video/video_reader.h"
+#include "test_support.h"
 #include "video_fixtures.h"
 
 using vmedia::Rate;
@@ -316,6 +326,107 @@ TEST(VideoReader, DamagedFramesFailAloneAndAreNeverReplacedByAnother) {
     EXPECT_EQ(countShown(*reader.frame(9)), 9);
     VideoReader fresh(file);
     EXPECT_EQ(failure(fresh, 6), "cannot decode frame 6 of " + file);  // passing frame 5 on the way
+}
+
+// Camera .mts footage: B-frames decoded before the first frame shown, and the
+// stream's clock starting well after zero.
+TEST(VideoReader, TransportStreamsWithBFramesStartAtTheirFirstFrameShown) {
+    struct Case {
+        const char* file;
+        const char* encode;
+    } cases[] = {
+        {"h264.ts", "-c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p"},
+        {"mpeg2.ts", "-c:v mpeg2video -g 12 -bf 2 -q:v 2"},
+        {"camera.mts", "-c:v libx264 -g 12 -bf 3 -pix_fmt yuv420p -f mpegts -output_ts_offset 3600"},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(makeCountingVideo(folder / c.file, "25", 30, c.encode)) << c.file;
+        VideoReader reader(folder / c.file);
+        EXPECT_EQ(countShown(*reader.frame(0)), 0) << c.file;
+        EXPECT_EQ(countShown(*reader.frame(1)), 1) << c.file;
+        EXPECT_EQ(countShown(*reader.frame(25)), 25) << c.file;
+        EXPECT_EQ(countShown(*reader.frame(0)), 0) << c.file;  // sought back to the start
+        EXPECT_EQ(reader.countFrames(), 30) << c.file;
+        EXPECT_EQ(countShown(*reader.frame(13)), 13) << c.file;
+    }
+}
+
+// Only files: a FIFO is refused before anything waits on it, and a name that
+// reads as a URL is a file name.
+TEST(VideoReader, OpensRegularFilesOnlyAndNeverTheNetwork) {
+    ScratchFolder folder;
+    {
+        FifoWithWatchdog fifo(folder / "clip.mp4");
+        const auto start = std::chrono::steady_clock::now();
+        const std::string message = openError(folder / "clip.mp4");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(message, "cannot open video " + folder / "clip.mp4" + ": not a regular file");
+    }
+
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    std::atomic<int> connections{0};
+    std::atomic<bool> stop{false};
+    std::thread accepter([&] {
+        while (!stop) {
+            pollfd p{server, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int client = ::accept(server, nullptr, nullptr);
+            if (client >= 0) {
+                ++connections;
+                ::close(client);  // an answer of nothing: a fetch fails at once
+            }
+        }
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.mp4";
+    for (const std::string& name : {url, "concat:" + url, "file:" + url}) {
+        const std::string message = openError(name);
+        EXPECT_NE(message.find("cannot open video " + name + ": No such file"), std::string::npos) << message;
+    }
+    stop = true;
+    accepter.join();
+    ::close(server);
+    EXPECT_EQ(connections, 0);
+}
+
+// A decoder that conceals damage gives the frame out as if whole and says so
+// only in its log: here HEVC's frame 6 refers to the damaged frame 5 ("Could not
+// find ref with POC 5"), and fails with it; the frames before still decode.
+TEST(VideoReader, FramesTheDecoderReportsErrorsInFail) {
+    ScratchFolder folder;
+    const std::string file = folder / "hevc.mp4";
+    ASSERT_TRUE(makeCountingVideo(file, "25", 10, "-c:v libx265 -g 12 -bf 0 -x265-params log-level=error -pix_fmt yuv420p"));
+    std::string packets;
+    ASSERT_TRUE(runCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size -of csv=p=0 '" + file + "'",
+                           &packets));
+    std::vector<std::pair<long, long>> where;  // position, size
+    std::istringstream lines(packets);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t comma = line.find(','); comma != std::string::npos)
+            where.emplace_back(std::atol(line.c_str() + comma + 1), std::atol(line.c_str()));
+    ASSERT_EQ(where.size(), 10u);
+    std::string bytes = readAll(file);
+    const long from = where[5].first + 4 + where[5].second / 5;
+    for (long i = from; i < from + 4; ++i) bytes[size_t(i)] = char(~bytes[size_t(i)]);
+    writeAll(file, bytes);
+    std::string log;
+    runCommand("ffmpeg -v error -i '" + file + "' -f null - 2>&1", &log);
+    ASSERT_NE(log.find("Could not find ref with POC 5"), std::string::npos) << log;
+
+    for (long long first : {4, 0}) {
+        VideoReader reader(file);
+        EXPECT_EQ(countShown(*reader.frame(first)), first);
+        EXPECT_THROW(reader.frame(5), VideoError);
+        EXPECT_THROW(reader.frame(6), VideoError);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+#include "shot/memory_estimate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#endif
+
+namespace vshot {
+namespace {
+
+// Measured peaks of whole processes: about 150 MB before the frame; 16 bytes a
+// pixel of the rendered frame (host buffers, the rasteriser's colour and depth);
+// 48 a pixel of the largest footage picture (the layer the effect samples, its
+// cells and the copies the host makes of it); 8 a pixel of every footage layer
+// (decoded, then premultiplied). 1080p Point 295 MB (316 estimated), 3840 x 2160
+// 717 (747), a 4000 x 4000 H.264 clip 1355 (1302), a 4000 x 4000 composition of a
+// 720 x 480 layer 393 (424), examples/dolly.json 178 a process (178).
+constexpr uint64_t kProcessBase = 150ull << 20;
+constexpr uint64_t kBytesPerOutputPixel = 16;
+constexpr uint64_t kBytesPerLargestFootagePixel = 48;
+constexpr uint64_t kBytesPerFootagePixel = 8;
+
+int processesFor(int jobs) { return jobs <= 1 ? 1 : jobs + 1; }  // workers and their parent
+
+std::string amount(uint64_t bytes) {
+    char text[32];
+    if (bytes < 1'000'000'000) std::snprintf(text, sizeof text, "%.0f MB", double(bytes) / 1e6);
+    else std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+    return text;
+}
+
+}  // namespace
+
+uint64_t processBytes(const ShotSizes& sizes) {
+    long long largest = 0, footage = 0;
+    for (long long p : sizes.footagePixels) {
+        largest = std::max(largest, p);
+        footage += p;
+    }
+    return kProcessBase + kBytesPerOutputPixel * uint64_t(sizes.outputPixels) +
+           kBytesPerLargestFootagePixel * uint64_t(largest) + kBytesPerFootagePixel * uint64_t(footage);
+}
+
+uint64_t shotBytes(const ShotSizes& sizes, int jobs) { return processBytes(sizes) * uint64_t(processesFor(jobs)); }
+
+int largestJobsThatFit(const ShotSizes& sizes, uint64_t available) {
+    const uint64_t one = processBytes(sizes);
+    if (one > available) return 0;
+    const uint64_t processes = available / one;
+    return processes <= 2 ? 1 : int(std::min<uint64_t>(processes - 1, 1u << 20));
+}
+
+std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available) {
+    if (available == 0 || shotBytes(sizes, jobs) <= available) return "";
+    const int fits = largestJobsThatFit(sizes, available);
+    std::string text = "the shot needs about " + amount(shotBytes(sizes, jobs)) + " of memory";
+    if (jobs > 1)
+        text += " (--jobs " + std::to_string(jobs) + ": " + std::to_string(processesFor(jobs)) + " processes of " +
+                amount(processBytes(sizes)) + ")";
+    text += ", and this machine has " + amount(available) + " free; ";
+    if (fits > 0) return text + "use --jobs " + std::to_string(fits) + " or fewer";
+    return text + "render it smaller (--downsample, or a smaller composition and footage)";
+}
+
+#ifdef _WIN32
+uint64_t availableMemory() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return 0;
+    // A 32-bit process cannot hold more than its address space, however much is installed.
+    return std::min<uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
+}
+#else
+uint64_t availableMemory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        uint64_t kilobytes = 0;
+        if (fields >> name >> kilobytes && name == "MemAvailable:") return kilobytes * 1024;
+    }
+    return 0;
+}
+#endif
+
+}  // namespace vshot

@@ -1,0 +1,31 @@
+// What a shot will hold in memory, worked out from its sizes before anything
+// renders, so a shot the machine cannot hold is refused instead of swapping it
+// to a halt or being killed halfway.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vshot {
+
+struct ShotSizes {
+    long long outputPixels = 0;              // the rendered frame
+    std::vector<long long> footagePixels;    // each footage layer's decoded frame
+};
+
+// Bytes one rendering process holds: the plug-in and its rasteriser, the
+// frame's buffers and every footage layer's decoded pictures.
+uint64_t processBytes(const ShotSizes& sizes);
+// Bytes the shot holds with `jobs` worker processes (and their parent).
+uint64_t shotBytes(const ShotSizes& sizes, int jobs);
+// The largest number of jobs that fits in `available` bytes, 0 when not even one.
+int largestJobsThatFit(const ShotSizes& sizes, uint64_t available);
+// "" when the shot fits in `available` bytes, else the figure, what is there and
+// the largest --jobs that fits.
+std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available);
+
+// Memory this machine can give now without swapping (0 when unknown).
+uint64_t availableMemory();
+
+}  // namespace vshot
