@@ -144,6 +144,11 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   assert.equal(await page.isVisible('[data-field="objectType"] .description'), false);
   await page.check('#show-descriptions');
   assert.equal(await page.isVisible('[data-field="objectType"] .description'), true);
+  // Points under Add blending (the default) over the checkerboard: the page says why the look may seem empty.
+  assert.equal(await page.isVisible('#blend-hint'), true);
+  await freshFrame(page, () => page.selectOption('#background-mode', 'color'));
+  assert.equal(await page.isVisible('#blend-hint'), false);
+  await freshFrame(page, () => page.selectOption('#background-mode', 'checker'));
   const png = await previewBytes(page);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   assert.equal(png.readUInt32BE(16), 160);
