@@ -1,5 +1,6 @@
 #include "studio/access.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -49,6 +50,47 @@ bool sameToken(const std::string& a, const std::string& b) {
 
 std::string tokenCookie(const std::string& token) {
     return std::string(kTokenCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict";
+}
+
+namespace {
+
+bool changesState(const std::string& method) { return method != "GET" && method != "HEAD"; }
+
+// "application/json", with any parameters (charset) and case allowed.
+bool declaresJson(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    while (!type.empty() && type.back() == ' ') type.pop_back();
+    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return type == "application/json";
+}
+
+AccessDecision refused(int status, const std::string& message) {
+    return AccessDecision{AccessDecision::Kind::Refuse, status, message};
+}
+
+}  // namespace
+
+AccessDecision decideAccess(const RequestFacts& r, const std::string& token, int port) {
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    if (!hostAllowed(r.host, port))
+        return refused(403, "403: this server answers only to " + self + " or localhost:" + std::to_string(port) + "\n");
+    if (!sameToken(cookieValue(r.cookie, kTokenCookie), token)) {
+        if (sameToken(r.token, token) && r.method == "GET" && r.path == "/")
+            return AccessDecision{AccessDecision::Kind::SetCookie, 303, ""};
+        return refused(403, "403: missing or wrong token; open the URL `voxtera studio` printed\n");
+    }
+    if (!changesState(r.method)) return AccessDecision{AccessDecision::Kind::Allow, 200, ""};
+    if (r.origin != "http://" + r.host)
+        return refused(403, "403: a " + r.method + " must come from the studio's own page (Origin http://" + r.host +
+                                "), not " + (r.origin.empty() ? std::string("without an Origin") : "from " + r.origin) +
+                                "\n");
+    if (!r.fetchSite.empty() && r.fetchSite != "same-origin")
+        return refused(403, "403: a " + r.method + " must come from the studio's own page, not a " + r.fetchSite +
+                                " request\n");
+    if (!declaresJson(r.contentType))
+        return refused(415, "415: send the body as Content-Type: application/json, not " +
+                                (r.contentType.empty() ? std::string("without a Content-Type") : r.contentType) + "\n");
+    return AccessDecision{AccessDecision::Kind::Allow, 200, ""};
 }
 
 }  // namespace studio

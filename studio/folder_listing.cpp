@@ -10,6 +10,8 @@
 
 #include "media/file_extension.h"
 #include "media/video_files.h"
+#include "shot/control_fields.h"
+#include "shot/effect_reader.h"
 
 namespace studio {
 
@@ -17,8 +19,18 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
+
 constexpr uintmax_t kMaxListedFile = 4 * 1024 * 1024;
+
+// An effect block: every member a settings field name (a package.json is not).
+bool isPreset(const json& j) {
+    const std::vector<std::string>& fields = vshot::controlFieldNames();
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != vshot::kFitKey && std::find(fields.begin(), fields.end(), it.key()) == fields.end()) return false;
+    return true;
 }
+
+}  // namespace
 
 std::string readSmallFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,7 +55,8 @@ std::vector<ListedFile> listFolder(const std::string& folder) {
             ListedFile f{*sub ? std::string(sub) + "/" + name : name, "other"};
             try {
                 const json j = json::parse(readSmallFile(e.path().string()), nullptr, true, true);
-                if (j.is_object()) f.kind = j.contains("composition") || j.contains("layers") ? "composition" : "preset";
+                if (j.is_object() && (j.contains("composition") || j.contains("layers"))) f.kind = "composition";
+                else if (j.is_object() && isPreset(j)) f.kind = "preset";
             } catch (const std::exception&) {
             }
             here.push_back(f);

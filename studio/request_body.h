@@ -24,7 +24,12 @@ struct MemberRule {
     bool required;
 };
 
-// Throws RequestRefused(400) for text that is not such an object.
+// `text` fit for a message: each byte that is not part of valid UTF-8 (and, when
+// `controls`, each control character) written as \xNN.
+std::string escapedText(const std::string& text, bool controls = true);
+
+// Throws RequestRefused(400) for text that is not such an object, or that holds
+// a control character in a name or a string.
 nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members);
 
 }  // namespace studio

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,20 @@ std::string outputPatternRefusal(const std::string& pattern) {
     return "";
 }
 
+std::string outputFolderRefusal(const std::string& folder, const std::string& pattern) {
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) return "cannot resolve the composition's folder " + folder + ": " + ec.message();
+    // Folders still to be made resolve as written: the pattern holds no "..".
+    const fs::path real = fs::weakly_canonical(root / fs::path(pattern).parent_path(), ec);
+    if (ec) return "cannot resolve the output folder of " + pattern + ": " + ec.message();
+    const auto inside = std::mismatch(root.begin(), root.end(), real.begin(), real.end()).first == root.end();
+    if (!inside)
+        return "\"" + pattern + "\" is written to " + real.string() + " (through a link), outside the composition's folder " +
+               root.string();
+    return "";
+}
+
 ShotJob::ShotJob(std::string executable, std::string pluginPath, std::function<void(const nlohmann::json&)> events)
     : executable_(std::move(executable)), pluginPath_(std::move(pluginPath)), events_(std::move(events)) {}
 
@@ -98,29 +113,28 @@ void ShotJob::start(const std::string& folder, const std::string& compositionNam
     argv.push_back(nullptr);
 
     Pipe out, err;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-    posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
+    const pid_t parent = ::getpid();
+    sigset_t none;
     sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    // Its own process group: a Ctrl-C at the terminal reaches the studio, which
-    // then cancels the shot itself.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, executable_.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    // Only async-signal-safe calls between fork and exec: the studio has threads.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The shot dies with the studio, even one killed outright: it gets the
+        // interrupt Cancel sends. (The signal follows the forking thread, one of
+        // the server's, which live as long as the studio.)
+        ::prctl(PR_SET_PDEATHSIG, SIGINT);
+        if (::getppid() != parent) ::_exit(127);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Its own process group: a Ctrl-C at the terminal reaches the studio,
+        // which then cancels the shot itself.
+        ::setpgid(0, 0);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(out.write, 1) < 0 || ::dup2(err.write, 2) < 0) ::_exit(127);
+        ::execve(executable_.c_str(), argv.data(), environ);
+        ::_exit(127);
+    }
+    const int spawned = pid < 0 ? errno : 0;
     ::close(out.write);
     ::close(err.write);
     if (spawned != 0) {

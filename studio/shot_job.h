@@ -27,6 +27,10 @@ struct ShotRequest {
 // "..", no hidden or empty parts. "" when it is fine, else why not.
 std::string outputPatternRefusal(const std::string& pattern);
 
+// The output pattern's folder, links followed, must lie inside the composition's
+// folder (links followed too). "" when it does, else why not.
+std::string outputFolderRefusal(const std::string& folder, const std::string& pattern);
+
 class ShotJob {
 public:
     // `events` receives each change of the status (from the job's own thread).

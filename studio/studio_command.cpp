@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "shot/shot_error.h"
+#include "studio/stale_temporaries.h"
 #include "studio/studio_server.h"
 
 extern char** environ;
@@ -93,6 +94,8 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     const bool pattern = input.find_first_of("%#") != std::string::npos && !isComposition(input);
     if (!pattern && !fs::exists(input, ec)) throw vshot::ShotInputError("no such file: " + input);
     Document document = isComposition(input) ? Document::fromFile(input) : Document::fromFootage(input);
+    for (const std::string& name : removeDeadTemporaries(document.folder()))
+        out << "voxtera studio: removed " << name << ", left by a studio that was stopped outright\n";
 
     // Signals go to one thread that waits for them; every other thread,
     // including the server's and the shot's children, starts with them blocked.
@@ -100,6 +103,7 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);  // the terminal closed
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 

@@ -5,6 +5,7 @@
 #include "shot/shot_error.h"
 #include "studio/access.h"
 #include "studio/event_stream.h"
+#include "studio/guarded_http.h"
 #include "studio/page_files.h"
 #include "studio/request_body.h"
 #include "studio/studio_session.h"
@@ -24,8 +25,10 @@ void answerJson(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(), "application/json");
 }
 
+// A message may quote bytes of the request that are not UTF-8 (a parser's
+// "last read"), which JSON cannot carry as they are.
 void refuse(httplib::Response& res, int status, const std::string& message) {
-    answerJson(res, status, json{{"error", message}});
+    answerJson(res, status, json{{"error", escapedText(message, false)}});
 }
 
 // Runs a JSON request; any refusal is answered with its status and message,
@@ -52,7 +55,7 @@ void guarded(httplib::Response& res, Fn fn) {
 struct StudioServer::State {
     std::string token = newToken();
     int port = 0;
-    httplib::Server http;
+    GuardedHttpServer http{kThreads, HeaderLimits{}};
     EventStream events;
     std::unique_ptr<StudioSession> session;
 };
@@ -65,7 +68,6 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         [&s](const std::string& event, const std::string& data) { s.events.publish(event, data); });
 
     httplib::Server& http = s.http;
-    http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(2);
 
@@ -74,35 +76,37 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         res.set_header("X-Content-Type-Options", "nosniff");
         res.set_header("X-Frame-Options", "DENY");
         res.set_header("Referrer-Policy", "no-referrer");
-        if (!hostAllowed(req.get_header_value("Host"), s.port)) {
-            res.status = 403;
-            res.set_content("403: this server answers only to 127.0.0.1:" + std::to_string(s.port) + " or localhost:" +
-                                std::to_string(s.port) + "\n",
-                            "text/plain");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        // Runs before the body is read: a body of unknown length could be any size.
+        // Before the body is read: a body of unknown length could be any size.
         if (req.has_header("Transfer-Encoding")) {
             res.status = 411;
             res.set_content("411: send the body with a Content-Length (at most 256 KiB)\n", "text/plain");
+            res.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
-        const std::string cookie = cookieValue(req.get_header_value("Cookie"), kTokenCookie);
-        const std::string given = req.has_param("token") ? req.get_param_value("token") : "";
-        if (sameToken(cookie, s.token)) return httplib::Server::HandlerResponse::Unhandled;
-        if (sameToken(given, s.token) && req.method == "GET" && req.path == "/") {
+        const AccessDecision access = decideAccess(
+            RequestFacts{req.method, req.path, req.get_header_value("Host"), req.get_header_value("Cookie"),
+                         req.has_param("token") ? req.get_param_value("token") : "", req.get_header_value("Origin"),
+                         req.get_header_value("Sec-Fetch-Site"), req.get_header_value("Content-Type")},
+            s.token, s.port);
+        if (access.kind == AccessDecision::Kind::Allow) return httplib::Server::HandlerResponse::Unhandled;
+        // The body stays unread, where the next request on the connection would start.
+        res.set_header("Connection", "close");
+        if (access.kind == AccessDecision::Kind::SetCookie) {
             // Keep the token in a cookie and take it off the address bar.
             res.set_header("Set-Cookie", tokenCookie(s.token));
             res.set_redirect("/", 303);
-            return httplib::Server::HandlerResponse::Handled;
+        } else {
+            res.status = access.status;
+            res.set_content(access.message, "text/plain");
         }
-        res.status = 403;
-        res.set_content("403: missing or wrong token; open the URL `voxtera studio` printed\n", "text/plain");
         return httplib::Server::HandlerResponse::Handled;
     });
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
-        if (res.status == 413) res.set_content("413: the request body is over 256 KiB\n", "text/plain");
+        if (res.status == 413) {
+            res.set_content("413: the request body is over 256 KiB\n", "text/plain");
+            res.set_header("Connection", "close");  // the body was not read
+        }
         else res.set_content(std::to_string(res.status) + "\n", "text/plain");
     });
 

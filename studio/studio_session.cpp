@@ -415,11 +415,20 @@ struct StudioSession::Impl {
             throw RequestRefused(400, "preset name \"" + name + "\": use letters, digits, space, _ - and ., up to 64, starting with a letter or digit");
         if (fs::path(name).extension() != ".json") name += ".json";
         std::lock_guard<std::mutex> lock(mutex);
-        for (const ListedFile& f : listFolder(document.folder()))
-            if (f.name == name && f.kind != "preset")
-                throw RequestRefused(409, "\"" + name + "\" is a " + f.kind + " file; choose another preset name");
+        // Only a preset the listing shows is replaced: a file it leaves out (too
+        // big, a link, unreadable) is as much not a preset as one it calls other.
+        const fs::path target = fs::path(document.folder()) / name;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(target, ec))) {
+            const std::vector<ListedFile> listed = listFolder(document.folder());
+            const auto it = std::find_if(listed.begin(), listed.end(), [&](const ListedFile& f) { return f.name == name; });
+            if (it == listed.end())
+                throw RequestRefused(409, "\"" + name + "\" exists and is not a preset of the folder's listing; choose another preset name");
+            if (it->kind != "preset")
+                throw RequestRefused(409, "\"" + name + "\" is a " + it->kind + " file; choose another preset name");
+        }
         const std::string text = document.presetBlock().dump(2) + "\n";
-        vmedia::writeFileAtomically((fs::path(document.folder()) / name).string(),
+        vmedia::writeFileAtomically(target.string(),
                                   std::vector<uint8_t>(text.begin(), text.end()));
         return json{{"file", name}, {"files", filesJson()["files"]}};
     }
@@ -438,6 +447,8 @@ struct StudioSession::Impl {
             frames = range.frames;
         }
         if (const std::string refusal = outputPatternRefusal(r.output); !refusal.empty()) throw RequestRefused(400, refusal);
+        if (const std::string refusal = outputFolderRefusal(document.folder(), r.output); !refusal.empty())
+            throw RequestRefused(400, refusal);
         try {
             shot->start(document.folder(), fs::path(document.savePath()).filename().string(), document.text(),
                         int(frames.size()), r);

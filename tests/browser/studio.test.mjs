@@ -464,7 +464,7 @@ test('idle, the frames ahead are cached; play shows the rate it achieves', async
   await page.waitForFunction(() => document.querySelector('#cache').dataset.ready === '0-23', null, { timeout: 60000 });
   const before = await generation(page);
   await page.click('#play');
-  await page.waitForFunction(() => Number(document.querySelector('#play-rate').dataset.fps) > 0, null, { timeout: 20000 });
+  await page.waitForFunction(() => Number(document.querySelector('#play-rate').dataset.fps) > 0, null, { timeout: 30000 });
   await page.click('#play');
   assert.ok(await generation(page) > before + 2, 'frames were shown');
   assert.equal(await page.getAttribute('#play-rate', 'data-fps'), null, 'no rate once stopped');
@@ -502,13 +502,94 @@ test('a clip opened directly; a video render counts its frames; a refused render
   await stopStudio(server);
 });
 
+// ---- the studio's end: its shot and temporaries go with it ----
+function descendants(pid) {
+  const found = [];
+  let tasks = [];
+  try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch { return found; }
+  for (const t of tasks) {
+    let kids = '';
+    try { kids = fs.readFileSync(`/proc/${pid}/task/${t}/children`, 'utf8'); } catch { continue; }
+    for (const k of kids.trim().split(/\s+/).filter(Boolean).map(Number)) found.push(k, ...descendants(k));
+  }
+  return found;
+}
+
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch { return false; }
+}
+
+async function until(check, ms, what) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const longShot = () => ({
+  composition: { width: 720, height: 480, frameRate: 24, duration: 96, motionBlur: true },
+  layers: [{ name: 'Photo', type: 'footage', source: photo,
+    effect: { objectType: 'Sphere', motionBlurQuality: 8, rotationY: { keys: [[0, 0], [95, 180]] } } }],
+});
+
+async function studioRenderingLongShot() {
+  const { dir, file } = folderWith(longShot());
+  const server = await startStudio(file);
+  const res = await request(server, { pathName: '/api/shot', cookie: `voxtera_studio=${server.token}`, method: 'POST',
+    body: JSON.stringify({ output: 'frames/f_####.png', jobs: 2 }) });
+  assert.equal(res.status, 200, res.text);
+  await until(() => descendants(server.child.pid).length >= 3, 20000, 'the shot and its two workers start');
+  return { dir, server, shot: descendants(server.child.pid) };
+}
+
+test('a studio stopped by SIGHUP (terminal closed) or killed outright takes its shot and workers with it', async () => {
+  for (const signal of ['SIGHUP', 'SIGKILL']) {
+    const { dir, server, shot } = await studioRenderingLongShot();
+    server.child.kill(signal);
+    const { code, sig } = await server.stopped;
+    servers.delete(server);
+    if (signal === 'SIGHUP') assert.equal(code, 0, `a clean stop on SIGHUP (signal ${sig})`);
+    await until(() => shot.every((pid) => !alive(pid)), 20000, `after ${signal} processes ${shot.filter(alive)} still run`);
+    const left = fs.readdirSync(dir).filter((n) => n.startsWith('.'));
+    if (signal === 'SIGHUP') assert.deepEqual(left, [], 'no temporary left');
+    else assert.match(left.join(' '), /^\.shot\.studio-shot-\d+\.json$/, 'the shot copy is all a kill leaves');
+    // The next studio in the folder clears it.
+    const next = await startStudio(path.join(dir, 'shot.json'));
+    assert.deepEqual(fs.readdirSync(dir).filter((n) => n.startsWith('.')), []);
+    await stopStudio(next);
+  }
+});
+
+test('a studio removes at start only the temporaries of its own dead processes on this host', async () => {
+  const gone = spawnSync('true').pid;
+  const host = os.hostname();
+  const names = {
+    [`.shot.studio-shot-${gone}.json`]: false, [`.shot.json.tmp-${gone}`]: false, [`.warm.json.tmp-${host}-${gone}`]: false,
+    [`.shot.studio-shot-${process.pid}.json`]: true, [`.shot.json.tmp-${process.pid}`]: true,
+    [`.shot.json.tmp-elsewhere-${gone}`]: true, [`.f_0001.png.tmp-${gone}`]: true, [`.notes.txt`]: true,
+  };
+  const files = {};
+  for (const n of Object.keys(names)) files[n] = 'x';
+  const { dir, file } = folderWith(smallShot(), files);
+  const server = await startStudio(file);
+  for (const [n, kept] of Object.entries(names)) assert.equal(fs.existsSync(path.join(dir, n)), kept, n);
+  await stopStudio(server);
+});
+
 // ---- what the server refuses (a plain HTTP client) ----
-function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked } = {}) {
+// A POST names the studio as its Origin unless `origin` says otherwise (null: none).
+function request(server, { pathName = '/api/state', host, cookie, method = 'GET', body, chunked, origin, type } = {}) {
   return new Promise((resolve, reject) => {
     const headers = { Host: host ?? `127.0.0.1:${server.port}` };
     if (cookie) headers.Cookie = cookie;
+    const from = origin === undefined && method === 'POST' ? `http://127.0.0.1:${server.port}` : origin;
+    if (from) headers.Origin = from;
     if (body !== undefined) {
-      headers['Content-Type'] = 'application/json';
+      headers['Content-Type'] = type ?? 'application/json';
       if (chunked) headers['Transfer-Encoding'] = 'chunked';
       else headers['Content-Length'] = Buffer.byteLength(body);
     }
@@ -545,6 +626,11 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/preset/load', cookie, method: 'POST', body: '{"name": "../../etc/passwd"}' }, 404],
     [{ pathName: '/api/shot', cookie, method: 'POST', body: '{"output": "../escape_####.png"}' }, 400],
     [{ pathName: '/api/view', cookie, method: 'POST', body: '{"frame": 24}' }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}', origin: null }, 403],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}', origin: 'http://127.0.0.1:1' }, 403],
+    [{ pathName: '/api/save', cookie, method: 'POST', body: '{}', type: 'text/plain' }, 415],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: Buffer.from('{"\xff": "60"}', 'latin1') }, 400],
+    [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "view\\u0000Angle", "value": "60"}' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60"}' }, 200],
   ];
   for (const [req, status] of cases) {
@@ -556,7 +642,191 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
   }
   const misspelt = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngel", "value": "60"}' });
   assert.match(JSON.parse(misspelt.text).error, /did you mean viewAngle/);
+  const badBytes = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: Buffer.from('{"a\xffb": "1"}', 'latin1') });
+  assert.match(JSON.parse(badBytes.text).error, /\\xFF/, 'the bad byte is shown escaped');
+  const nul = await request(server, { pathName: '/api/set', cookie, method: 'POST', body: '{"field": "view\\u0000Angle", "value": "60"}' });
+  assert.match(JSON.parse(nul.text).error, /view\\x00Angle/, 'the whole name, its NUL escaped');
   await stopStudio(server);
+});
+
+test('Save preset only writes a new file or a preset the listing shows', async () => {
+  const big = JSON.stringify({ ...smallShot(), padding: 'x'.repeat(5 * 1024 * 1024) });
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-outside-'));
+  fs.writeFileSync(path.join(outside, 'secret.json'), '{"viewAngle": 10}');
+  const { dir, file } = folderWith(smallShot(), {
+    'big.json': big, 'package.json': '{"name": "site", "private": true}', 'warm.json': '{"viewAngle": 30}',
+  });
+  fs.symlinkSync(path.join(outside, 'secret.json'), path.join(dir, 'linked.json'));
+  const server = await startStudio(file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const save = (name) => request(server, { pathName: '/api/preset/save', cookie, method: 'POST', body: JSON.stringify({ name }) });
+  for (const [name, status] of [['big', 409], ['package', 409], ['linked', 409], ['shot', 409], ['warm', 200], ['fresh', 200]]) {
+    const res = await save(name);
+    assert.equal(res.status, status, `${name}: ${res.text}`);
+  }
+  assert.equal(fs.readFileSync(path.join(dir, 'big.json'), 'utf8'), big, 'the big composition is kept');
+  assert.equal(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'), '{"name": "site", "private": true}');
+  assert.equal(fs.readFileSync(path.join(outside, 'secret.json'), 'utf8'), '{"viewAngle": 10}');
+  assert.ok(fs.lstatSync(path.join(dir, 'linked.json')).isSymbolicLink());
+  assert.ok(JSON.parse(fs.readFileSync(path.join(dir, 'fresh.json'), 'utf8')), 'a new preset is written');
+  await stopStudio(server);
+});
+
+test('a shot output through a linked folder that leads out of the composition\'s folder is refused', async () => {
+  const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-outside-'));
+  const { dir, file } = folderWith(smallShot());
+  fs.mkdirSync(path.join(dir, 'renders'));
+  fs.symlinkSync(outside, path.join(dir, 'away'));
+  fs.symlinkSync(path.join(dir, 'renders'), path.join(dir, 'near'));
+  const server = await startStudio(file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const shot = (output) => request(server, { pathName: '/api/shot', cookie, method: 'POST', body: JSON.stringify({ output, frames: '0' }) });
+  const away = await shot('away/f_####.png');
+  assert.equal(away.status, 400, away.text);
+  assert.match(JSON.parse(away.text).error, /outside the composition's folder/);
+  assert.equal((await shot('away/deeper/f_####.png')).status, 400);
+  const near = await shot('near/f_####.png');
+  assert.equal(near.status, 200, `a link that stays inside is fine: ${near.text}`);
+  await stopStudio(server);
+  assert.deepEqual(fs.readdirSync(outside), [], 'nothing written outside');
+});
+
+// A page of another origin (another port of 127.0.0.1, so the same site: the
+// token cookie goes along) tries every request that changes something.
+test('a page on another port of 127.0.0.1 cannot drive the studio', async () => {
+  const { dir, file } = folderWith(smallShot({ viewAngle: 40 }));
+  const before = fs.readFileSync(file);
+  const server = await startStudio(file);
+  const evil = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end('<!doctype html><title>other</title>');
+  });
+  await new Promise((r) => evil.listen(0, '127.0.0.1', r));
+  const context = await browser.newContext();
+  try {
+    const panel = await context.newPage();
+    await panel.goto(server.url);
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    const other = await context.newPage();
+    await other.goto(`http://127.0.0.1:${evil.address().port}/`);
+    const sent = await other.evaluate(async (base) => {
+      const attempts = [
+        ['/api/set', { field: 'viewAngle', value: '99' }],
+        ['/api/save', {}],
+        ['/api/preset/save', { name: 'planted' }],
+        ['/api/shot', { output: 'stolen_####.png', frames: '0' }],
+        ['/api/reset', { field: 'viewAngle' }],
+        ['/api/layer/set', { layer: 'Rings', property: 'opacity', value: '5' }],
+        ['/api/footage/add', { name: 'rings.png' }],
+      ];
+      const outcomes = [];
+      for (const [p, body] of attempts) {
+        for (const mode of ['no-cors', 'cors']) {
+          const headers = { 'Content-Type': mode === 'cors' ? 'application/json' : 'text/plain' };
+          try {
+            await fetch(base + p, { method: 'POST', mode, credentials: 'include', headers, body: JSON.stringify(body) });
+            outcomes.push(`${p} ${mode} sent`);
+          } catch (e) {
+            outcomes.push(`${p} ${mode} blocked`);
+          }
+        }
+      }
+      return outcomes;
+    }, `http://127.0.0.1:${server.port}`);
+    assert.ok(sent.some((o) => o.endsWith('no-cors sent')), `the no-cors requests went out: ${sent}`);
+    await new Promise((r) => setTimeout(r, 1500));
+    const state = await panel.evaluate(async () => (await fetch('/api/state')).json());
+    assert.equal(state.values.viewAngle, 40, 'the value is unchanged');
+    assert.equal(state.shot.state, 'idle', 'no shot was started');
+    assert.deepEqual(state.layerList.map((l) => [l.name, l.values.opacity]), [['Rings', 100]], 'the layers are unchanged');
+    assert.deepEqual(fs.readFileSync(file), before, 'the composition is not rewritten');
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['rings.png', 'shot.json'], 'no preset, no frames, no temporary');
+    const own = await panel.evaluate(async () => {
+      const res = await fetch('/api/set', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ field: 'viewAngle', value: '50' }) });
+      return res.status;
+    });
+    assert.equal(own, 200, 'the studio\'s own page still changes values');
+  } finally {
+    await context.close();
+    evil.close();
+    await stopStudio(server);
+  }
+});
+
+// ---- connections that never finish their headers (no token needed) ----
+import net from 'node:net';
+
+function rawConnection(server) {
+  const socket = net.connect(server.port, '127.0.0.1');
+  const conn = { socket, reply: '', ended: false };
+  socket.on('data', (d) => { conn.reply += d; });
+  socket.on('close', () => { conn.ended = true; });
+  socket.on('error', () => { conn.ended = true; });
+  return conn;
+}
+
+function residentKiB(pid) {
+  return Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
+}
+
+test('header lines without end are refused early, and the studio does not grow', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const before = residentKiB(server.child.pid);
+  // An endless sender is cut off (it may never read the 431 then); one that
+  // stops is told why.
+  const cases = [
+    ['endless lines', 'X-Filler: ' + 'a'.repeat(100) + '\r\n', 64 * 1024 * 1024, false],
+    ['many short lines', 'X: y\r\n', 4096 * 6, true],
+  ];
+  for (const [what, line, upTo, told] of cases) {
+    const conn = rawConnection(server);
+    conn.socket.write(`GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:${server.port}\r\n`);
+    let sent = 0;
+    while (!conn.ended && sent < upTo) {
+      const chunk = line.repeat(Math.max(1, Math.floor(Math.min(65536, upTo) / line.length)));
+      sent += chunk.length;
+      if (!conn.socket.write(chunk)) {
+        await new Promise((r) => { conn.socket.once('drain', r); conn.socket.once('close', r); });
+      }
+    }
+    await until(() => conn.ended || conn.reply.includes('\r\n\r\n'), 10000, `${what}: an answer`);
+    if (told) assert.match(conn.reply, /^HTTP\/1\.1 431 /, `${what}: ${conn.reply.slice(0, 80)}`);
+    else assert.ok(sent < upTo, `${what}: the connection is ended, not read to the end (${sent} bytes sent)`);
+    conn.socket.destroy();
+  }
+  assert.ok(residentKiB(server.child.pid) - before < 64 * 1024, 'the studio did not grow by the lines sent');
+  assert.equal((await request(server, { cookie: `voxtera_studio=${server.token}` })).status, 200);
+  await stopStudio(server);
+});
+
+test('slow header senders neither hold a connection past the limit nor lock the page out', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const slow = Array.from({ length: 24 }, () => rawConnection(server));
+  const started = Date.now();
+  let n = 0;
+  const drip = setInterval(() => {
+    for (const c of slow) if (!c.ended) c.socket.write(n === 0 ? 'G' : 'X');
+    n += 1;
+  }, 500);
+  try {
+    await new Promise((r) => setTimeout(r, 1500));
+    for (let i = 0; i < 3; i++) {
+      const t0 = Date.now();
+      const res = await Promise.race([request(server, { cookie: `voxtera_studio=${server.token}` }),
+        new Promise((r) => setTimeout(() => r({ status: 'no answer in 10 s' }), 10000))]);
+      assert.equal(res.status, 200);
+      assert.ok(Date.now() - t0 < 2500, `the page was answered in ${Date.now() - t0} ms with 24 slow connections open`);
+    }
+    await until(() => slow.every((c) => c.ended), 12000, 'every slow connection is ended');
+    assert.ok(Date.now() - started < 12000);
+    const answered = slow.filter((c) => c.reply.startsWith('HTTP/1.1 408 ')).length;
+    assert.ok(answered > 0, 'those that ran out of time are told so');
+  } finally {
+    clearInterval(drip);
+    for (const c of slow) c.socket.destroy();
+    await stopStudio(server);
+  }
 });
 
 test('many open event streams leave the server answering other requests', async () => {

@@ -4,6 +4,7 @@
 
 #include "studio/access.h"
 #include "studio/shot_job.h"
+#include "studio/stale_temporaries.h"
 
 namespace {
 
@@ -52,3 +53,70 @@ TEST(StudioShot, OutputStaysInsideTheCompositionFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+studio::RequestFacts pagePost(const std::string& path) {
+    studio::RequestFacts r;
+    r.method = "POST";
+    r.path = path;
+    r.host = "127.0.0.1:8080";
+    r.cookie = "voxtera_studio=0123456789abcdef0123456789abcdef";
+    r.origin = "http://127.0.0.1:8080";
+    r.fetchSite = "same-origin";
+    r.contentType = "application/json";
+    return r;
+}
+
+TEST(StudioAccess, OnlyTheStudiosOwnPageChangesState) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    using Kind = studio::AccessDecision::Kind;
+    const struct {
+        const char* what;
+        void (*change)(studio::RequestFacts&);
+        Kind kind;
+        int status;
+    } cases[] = {
+        {"the page's own request", [](studio::RequestFacts&) {}, Kind::Allow, 200},
+        {"by localhost", [](studio::RequestFacts& r) { r.host = "localhost:8080"; r.origin = "http://localhost:8080"; }, Kind::Allow, 200},
+        {"a plain client naming the origin", [](studio::RequestFacts& r) { r.fetchSite = ""; }, Kind::Allow, 200},
+        {"charset given", [](studio::RequestFacts& r) { r.contentType = "application/json; charset=utf-8"; }, Kind::Allow, 200},
+        {"a page on another port", [](studio::RequestFacts& r) { r.origin = "http://127.0.0.1:9999"; r.fetchSite = "same-site"; }, Kind::Refuse, 403},
+        {"another origin, fetch site hidden", [](studio::RequestFacts& r) { r.origin = "http://127.0.0.1:9999"; r.fetchSite = ""; }, Kind::Refuse, 403},
+        {"localhost page to 127.0.0.1", [](studio::RequestFacts& r) { r.origin = "http://localhost:8080"; }, Kind::Refuse, 403},
+        {"an opaque origin", [](studio::RequestFacts& r) { r.origin = "null"; r.fetchSite = "cross-site"; }, Kind::Refuse, 403},
+        {"no Origin", [](studio::RequestFacts& r) { r.origin = ""; r.fetchSite = ""; }, Kind::Refuse, 403},
+        {"same Origin but sent cross-site", [](studio::RequestFacts& r) { r.fetchSite = "cross-site"; }, Kind::Refuse, 403},
+        {"text/plain body", [](studio::RequestFacts& r) { r.contentType = "text/plain"; }, Kind::Refuse, 415},
+        {"form body", [](studio::RequestFacts& r) { r.contentType = "application/x-www-form-urlencoded"; }, Kind::Refuse, 415},
+        {"no Content-Type", [](studio::RequestFacts& r) { r.contentType = ""; }, Kind::Refuse, 415},
+        {"json as a parameter", [](studio::RequestFacts& r) { r.contentType = "text/plain; x=application/json"; }, Kind::Refuse, 415},
+        {"no token", [](studio::RequestFacts& r) { r.cookie = ""; }, Kind::Refuse, 403},
+        {"foreign Host", [](studio::RequestFacts& r) { r.host = "evil.example:8080"; r.origin = "http://evil.example:8080"; }, Kind::Refuse, 403},
+        {"a read from another origin", [](studio::RequestFacts& r) { r.method = "GET"; r.origin = "http://127.0.0.1:9999"; r.contentType = ""; }, Kind::Allow, 200},
+        {"the token URL", [](studio::RequestFacts& r) { r.method = "GET"; r.path = "/"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdef"; }, Kind::SetCookie, 303},
+        {"the token URL by POST", [](studio::RequestFacts& r) { r.path = "/"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdef"; }, Kind::Refuse, 403},
+    };
+    for (const auto& c : cases) {
+        studio::RequestFacts r = pagePost("/api/set");
+        c.change(r);
+        const studio::AccessDecision d = studio::decideAccess(r, token, 8080);
+        EXPECT_EQ(d.kind, c.kind) << c.what << ": " << d.message;
+        EXPECT_EQ(d.status, c.status) << c.what << ": " << d.message;
+    }
+}
+
+}  // namespace
+
+TEST(StudioTemporaries, OnlyThisHostsStudioTemporariesAreNamed) {
+    const struct {
+        const char* name;
+        long pid;
+    } cases[] = {
+        {".shot.studio-shot-123.json", 123}, {".shot.json.tmp-123", 123},          {".warm.json.tmp-node-1-45", 45},
+        {".shot.studio-shot-node-1.45.json", 45}, {".shot.json.tmp-other-45", 0},   {".shot.json.tmp-node-145", 0},
+        {"shot.json.tmp-123", 0},            {".f_0001.png.tmp-123", 0},            {".shot.json.tmp-", 0},
+        {".shot.json.tmp-12x", 0},           {".studio-shot-1.json", 0},            {".a.json.tmp-1234567890", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(studio::studioTemporaryPid(c.name, "node-1"), c.pid) << c.name;
+}
