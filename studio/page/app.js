@@ -5,6 +5,7 @@ import { getJson, postJson } from './api.js';
 import { buildControls, showValues, showHidden, showRefusal, showLayerChoices } from './controls.js';
 import { setUpTimeline } from './timeline.js';
 import { setUpLayers } from './layers.js';
+import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
 
 const preview = document.getElementById('preview');
@@ -62,6 +63,7 @@ function showBlendHint() {
 
 function applyState(s) {
   asked(s.request);
+  stage.classList.toggle('orbits', s.layerList.some((l) => l.type === 'camera'));
   lastValues = s.values;
   lastLayers = s.layerList;
   showLayerChoices(s.layerList.filter((l) => l.type === 'footage').map((l) => l.name));
@@ -298,6 +300,10 @@ async function start() {
   describe.addEventListener('change', () => controls.classList.toggle('with-descriptions', describe.checked));
   timeline = setUpTimeline(app, data.composition);
   layers = setUpLayers(app);
+  setUpOrbit(app, stage, () => {
+    const chosen = lastLayers.find((l) => l.name === layers.selected());
+    return chosen && chosen.type === 'camera' ? chosen : lastLayers.find((l) => l.type === 'camera');
+  });
   document.getElementById('undo').addEventListener('click', () => app.undo());
   document.getElementById('redo').addEventListener('click', () => app.redo());
   setUpFiles(data.composition);

@@ -430,6 +430,33 @@ test('cameras and lights: an edit changes the frame, undo brings the first bytes
   await stopStudio(server);
 });
 
+test('dragging in the preview orbits the camera around its point of interest; one undo takes the drag back', async () => {
+  const { file } = handWrittenFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const first = await previewBytes(page);
+  const box = await page.locator('#stage').boundingBox();
+  const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+  await freshFrame(page, async () => {
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i++) await page.mouse.move(x + i * 10, y);
+    await page.mouse.up();
+  });
+  await page.waitForFunction(() => document.querySelector('#preview').dataset.stale === 'false');
+  const cam = (await serverState(page)).layerList.find((l) => l.name === 'Cam');
+  const [px, py, pz] = cam.values.position;
+  assert.ok(Math.abs(px - 80) > 50, `moved round (${cam.values.position})`);
+  assert.equal(py, 60);
+  assert.ok(Math.abs(Math.hypot(px - 80, pz) - 200) < 0.01, 'the same distance from the point of interest');
+  assert.notDeepEqual(await previewBytes(page), first);
+  await freshFrame(page, () => page.click('#undo'));
+  assert.deepEqual((await serverState(page)).layerList.find((l) => l.name === 'Cam').values.position, [80, 60, -200]);
+  assert.deepEqual(await previewBytes(page), first);
+  await page.close();
+  await stopStudio(server);
+});
+
 test('reset, footage added from the folder, a bundled preset applied', async () => {
   const { file } = folderWith(smallShot({ viewAngle: 60 }), { 'notes.txt': 'x' });
   const server = await startStudio(file);
