@@ -145,6 +145,55 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
                 readBody(req.body, {{"field", Expect::String, true}, {"movement", Expect::String, true}}));
         });
     });
+    http.Post("/api/reset", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return s.session->reset(readBody(req.body, {{"field", Expect::String, true}})); });
+    });
+    http.Post("/api/undo", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            readBody(req.body, {});
+            return s.session->undo();
+        });
+    });
+    http.Post("/api/redo", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            readBody(req.body, {});
+            return s.session->redo();
+        });
+    });
+    http.Post("/api/layer/set", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setLayerProperty(readBody(
+                req.body, {{"layer", Expect::String, true}, {"property", Expect::String, true}, {"value", Expect::String, true}}));
+        });
+    });
+    http.Post("/api/layer/key", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->toggleLayerKey(
+                readBody(req.body, {{"layer", Expect::String, true}, {"property", Expect::String, true}}));
+        });
+    });
+    http.Post("/api/layer/ease", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setLayerKeyMovement(readBody(req.body, {{"layer", Expect::String, true},
+                                                                      {"property", Expect::String, true},
+                                                                      {"movement", Expect::String, true}}));
+        });
+    });
+    http.Post("/api/layer/member", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->setLayerMember(readBody(req.body, {{"layer", Expect::String, true},
+                                                                 {"member", Expect::String, true},
+                                                                 {"value", Expect::StringOrNull, true}}));
+        });
+    });
+    http.Post("/api/layer/move", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] {
+            return s.session->moveLayer(readBody(req.body, {{"layer", Expect::String, true}, {"step", Expect::Integer, true}}));
+        });
+    });
+    http.Post("/api/footage/add", [&s](const httplib::Request& req, httplib::Response& res) {
+        guarded(res, [&] { return s.session->addFootage(readBody(req.body, {{"name", Expect::String, true}})); });
+    });
     http.Post("/api/view", [&s](const httplib::Request& req, httplib::Response& res) {
         guarded(res, [&] {
             return s.session->setView(readBody(req.body, {{"frame", Expect::Integer, false},
