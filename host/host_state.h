@@ -58,6 +58,7 @@ struct Host::State {
     Composition composition;
     Faults faults;
     std::vector<Call> calls;
+    bool recordingCalls = true;
     Balance balance;
     int addParamCalls = 0, progressCalls = 0, handleCalls = 0;  // since the record was last cleared
 

@@ -118,6 +118,27 @@ TEST(HostHandles, FailingAllocationsGiveNoHandle) {
     suite->host_dispose_handle(third);
 }
 
+TEST(HostRecord, OffRecordsNothingYetBalanceAndFaultsStillCount) {
+    Host host;
+    host.recordCalls(false);
+    host.prepare(PF_Cmd_RENDER);
+    auto* suite = acquireSuite<PF_HandleSuite1>(host, kPFHandleSuite, kPFHandleSuiteVersion1);
+    host.faults().handleFailAt = 2;
+    PF_Handle first = suite->host_new_handle(8);
+    EXPECT_EQ(suite->host_new_handle(8), nullptr);  // the second call fails, counted without a record
+    suite->host_dispose_handle(first);
+    host.inData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(host.balance().handlesAllocated, 1);
+    EXPECT_TRUE(host.balance().even());
+
+    host.recordCalls(true);
+    PF_Handle again = suite->host_new_handle(16);
+    suite->host_dispose_handle(again);
+    ASSERT_EQ(host.callsNamed("host_new_handle").size(), 1u);
+    EXPECT_EQ(host.callsNamed("host_new_handle")[0].args, std::vector<int64_t>{16});
+}
+
 namespace {
 
 struct CopyCase {
