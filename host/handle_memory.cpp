@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <sys/mman.h>
@@ -11,20 +12,23 @@ namespace vhost {
 
 namespace {
 
-#if !defined(_WIN32)
-// A frame's cell and read-back blocks run to hundreds of megabytes and are
-// written once each: in 4 KB pages their first touch costs the kernel tens of
-// thousands of faults, in transparent huge pages a few hundred.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-constexpr std::size_t kMappedFrom = 4 * kHugePageBytes;
+// Kept blocks: a frame borrows a cell block and a read-back block, motion
+// blur and copies a few more.
+constexpr std::size_t kMostKeptBlocks = 4;
+constexpr std::size_t kMostKeptBytes = std::size_t(1) << 30;
 
-unsigned char* mapHuge(std::size_t size, std::size_t& mapped) {
-    mapped = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+#if !defined(_WIN32)
+// Blocks of a frame's cells and read-back run to hundreds of megabytes. No
+// huge-page hint: on the build machine (a VM whose kernel clears every page it
+// hands out) fresh huge pages cost three to four times as much at first touch
+// as small ones, a 1080p Point frame 0.33 s more.
+constexpr std::size_t kMappedGrain = std::size_t(2) << 20;
+constexpr std::size_t kMappedFrom = 4 * kMappedGrain;
+
+unsigned char* mapBlock(std::size_t size, std::size_t& mapped) {
+    mapped = (size + kMappedGrain - 1) / kMappedGrain * kMappedGrain;
     void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    ::madvise(block, mapped, MADV_HUGEPAGE);  // a hint: without it the block still works
-#endif
     return static_cast<unsigned char*>(block);
 }
 #endif
@@ -41,15 +45,44 @@ void BlockRelease::operator()(unsigned char* block) const {
     delete[] block;
 }
 
-HandleBlock allocateHandleBlock(unsigned long long requested) {
+HandleBlock SpareBlocks::take(std::size_t size) {
+    std::size_t best = blocks_.size();
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const std::size_t mapped = blocks_[i].get_deleter().mapped;
+        if (mapped < size || mapped / 2 > size) continue;
+        if (best == blocks_.size() || mapped < blocks_[best].get_deleter().mapped) best = i;
+    }
+    if (best == blocks_.size()) return HandleBlock(nullptr, BlockRelease{});
+    HandleBlock block = std::move(blocks_[best]);
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(best));
+    return block;
+}
+
+void SpareBlocks::keep(HandleBlock block) {
+    const std::size_t mapped = block.get_deleter().mapped;
+    if (!block || mapped == 0 || mapped > kMostKeptBytes) return;
+    blocks_.push_back(std::move(block));
+    while (blocks_.size() > kMostKeptBlocks || keptBytes() > kMostKeptBytes) blocks_.erase(blocks_.begin());
+}
+
+std::size_t SpareBlocks::keptBytes() const {
+    std::size_t total = 0;
+    for (const HandleBlock& b : blocks_) total += b.get_deleter().mapped;
+    return total;
+}
+
+HandleBlock allocateHandleBlock(unsigned long long requested, SpareBlocks& spares) {
     if (requested > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     const std::size_t size = static_cast<std::size_t>(requested);
 #if !defined(_WIN32)
     if (size >= kMappedFrom) {
+        if (HandleBlock kept = spares.take(size)) return kept;
         std::size_t mapped = 0;
-        unsigned char* block = mapHuge(size, mapped);
+        unsigned char* block = mapBlock(size, mapped);
         return HandleBlock(block, BlockRelease{mapped});
     }
+#else
+    (void)spares;  // only mapped blocks are kept
 #endif
     return HandleBlock(new unsigned char[size ? size : 1], BlockRelease{});
 }

@@ -93,6 +93,7 @@ struct Host::State {
 
     // ---- suites ----
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
+    SpareBlocks spareBlocks;
     std::map<intptr_t, int> streams;  // stream id -> parameter index
     std::map<intptr_t, bool> effects;
     intptr_t nextAegpId = 1;
