@@ -5,7 +5,14 @@
 #include <utility>
 
 #if !defined(_WIN32)
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace vhost {
@@ -25,10 +32,54 @@ constexpr std::size_t kMostKeptBytes = std::size_t(1) << 30;
 constexpr std::size_t kMappedGrain = std::size_t(2) << 20;
 constexpr std::size_t kMappedFrom = 4 * kMappedGrain;
 
+constexpr std::size_t kPageBytes = 4096;
+constexpr int kMostTouchThreads = 8;
+constexpr std::size_t kTouchedPerThread = std::size_t(4) << 20;
+
+// llvmpipe's thread count where set (a shot's workers share the cores so), else the cores.
+int touchThreads(std::size_t size) {
+    long threads = ::sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) threads = CPU_COUNT(&set);
+    if (const char* given = std::getenv("LP_NUM_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(given, &end, 10);
+        if (end != given && *end == '\0' && n >= 0) threads = n;
+    }
+    const long bySize = static_cast<long>(size / kTouchedPerThread);
+    threads = std::min({threads, bySize, long(kMostTouchThreads)});
+    return threads < 1 ? 1 : static_cast<int>(threads);
+}
+
+// The effect clears every block it borrows, so each page will be touched anyway;
+// its first touch makes the kernel find and clear a page. Spread over threads
+// the faults of a 100 MB block take a quarter of the time they take on one.
+void touchPages(unsigned char* block, std::size_t size) {
+    const int threads = touchThreads(size);
+    auto touch = [block, size, threads](int part) {
+        const std::size_t pages = (size + kPageBytes - 1) / kPageBytes;
+        const std::size_t first = pages * std::size_t(part) / std::size_t(threads);
+        const std::size_t end = pages * std::size_t(part + 1) / std::size_t(threads);
+        for (std::size_t p = first; p < end; ++p) block[p * kPageBytes] = 0;
+    };
+    std::vector<std::thread> started;
+    for (int part = 1; part < threads; ++part) {
+        try {
+            started.emplace_back(touch, part);
+        } catch (const std::system_error&) {
+            touch(part);  // no thread to spare: the same pages on this one
+        }
+    }
+    touch(0);
+    for (std::thread& t : started) t.join();
+}
+
 unsigned char* mapBlock(std::size_t size, std::size_t& mapped) {
     mapped = (size + kMappedGrain - 1) / kMappedGrain * kMappedGrain;
     void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
+    touchPages(static_cast<unsigned char*>(block), size);
     return static_cast<unsigned char*>(block);
 }
 #endif
