@@ -1,5 +1,6 @@
 // Depth-of-field blur on a full HD frame: the plain scatter against the fast
-// form, which must give the same bytes. Prints the speed ratio at the end.
+// form, on one thread and on several, which must all give the same bytes.
+// Prints the one-thread speed ratio at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "render/dof_blur.h"
+#include "render/pixel_threads.h"
 #include "scene/random.h"
 #include "view/clip_planes.h"
 
@@ -70,6 +72,16 @@ void fastBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t
     depthOfFieldBlur(width, height, alpha, red, green, blue, depth, focalDistance, aperture);
 }
 
+// The fast form on threads: as a frame runs it (pixelThreads()), and on 4.
+void fastBlurOnAll(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                   float* depth, float*, float focalDistance, float aperture) {
+    depthOfFieldBlur(width, height, alpha, red, green, blue, depth, focalDistance, aperture, pixelThreads());
+}
+void fastBlurOn4(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                 float* depth, float*, float focalDistance, float aperture) {
+    depthOfFieldBlur(width, height, alpha, red, green, blue, depth, focalDistance, aperture, 4);
+}
+
 void runBlur(BlurFn blur, Frame& work) {
     blur(kWidth, kHeight, work.alpha.data(), work.red.data(), work.green.data(), work.blue.data(), work.depth.data(),
          work.accumulator.data(), kFocalDistance, kAperture);
@@ -95,6 +107,10 @@ void BM_DofBlurFast(benchmark::State& state) { benchBlur(state, fastBlur); }
 
 BENCHMARK(BM_DofBlurReference)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_DofBlurFast)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+void BM_DofBlurFastOn4Threads(benchmark::State& state) { benchBlur(state, fastBlurOn4); }
+void BM_DofBlurFastOnAllThreads(benchmark::State& state) { benchBlur(state, fastBlurOnAll); }
+BENCHMARK(BM_DofBlurFastOn4Threads)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DofBlurFastOnAllThreads)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Keeps each run's nanoseconds per pixel for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -104,7 +120,9 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
             const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const double ns = seconds * 1e9 / (static_cast<double>(kWidth) * kHeight);
-            (run.benchmark_name().find("Reference") != std::string::npos ? plainNs : fastNs) = ns;
+            const std::string& name = run.benchmark_name();
+            if (name.find("Threads") != std::string::npos) continue;
+            (name.find("Reference") != std::string::npos ? plainNs : fastNs) = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -117,8 +135,11 @@ bool sameBytes() {
     Frame fast = sourceFrame();
     runBlur(depthOfFieldBlurReference, plain);
     runBlur(fastBlur, fast);
+    Frame threaded = sourceFrame();
+    runBlur(fastBlurOnAll, threaded);
     return plain.alpha == fast.alpha && plain.red == fast.red && plain.green == fast.green &&
-           plain.blue == fast.blue;
+           plain.blue == fast.blue && threaded.alpha == fast.alpha && threaded.red == fast.red &&
+           threaded.green == fast.green && threaded.blue == fast.blue;
 }
 
 }  // namespace

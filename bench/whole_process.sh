@@ -6,6 +6,11 @@
 #   3. examples/dolly.json with --jobs 1, 2, 4, ..., half the cores, all cores
 #   4. time per megapixel, 0.25 to 8 MP, Point and Surface
 #   5. peak resident memory of Point at 1080p and 4K
+#   6. depth of field: a 1080p frame with it against the same frame without,
+#      on all cores and on 4 (LP_NUM_THREADS, which the blur follows too)
+#   7. resident memory of one process over a 48-frame shot, frame by frame
+#   8. start-up: `voxtera --version` and a 64 x 64 render
+#   9. the 48-frame dolly, --jobs 1, 2, 4, 8, cores, and its video at all cores
 # Ratios are of medians. ROUNDS (default 5) pairs per figure; SHOT_ROUNDS
 # (default 1) for the shots; ONLY=1,3 picks figures.
 #   bash bench/whole_process.sh [BUILD_DIR]
@@ -16,7 +21,7 @@ voxtera=$build/bin/voxtera
 floor=$build/bin/voxtera_floor
 rounds=${ROUNDS:-5}
 shotRounds=${SHOT_ROUNDS:-1}
-only=${ONLY:-1,2,3,4,5}
+only=${ONLY:-1,2,3,4,5,6,7,8,9}
 cores=$(nproc)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -144,4 +149,119 @@ if wants 5; then
              sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+).*/\1/p')
         printf 'point %-10s %8.1f MB\n' "$size" "$(echo "$kb / 1024" | bc -l)"
     done
+fi
+
+# examples/dolly.json lengthened to 48 frames, its keys at 0 and 47.
+dolly48() {
+    local out=$work/dolly48.json
+    [[ -f $out ]] || python3 - "$here/examples" "$out" <<'PY'
+import json, os, sys
+examples, out = sys.argv[1], sys.argv[2]
+shot = json.load(open(os.path.join(examples, "dolly.json")))
+shot["composition"]["duration"] = 48
+def stretch(node):
+    if isinstance(node, dict):
+        for key, value in node.items():
+            if key == "keys":
+                for k in value:
+                    k[0] = round(k[0] * 47 / 23)
+            else:
+                stretch(value)
+    elif isinstance(node, list):
+        for item in node:
+            stretch(item)
+stretch(shot)
+for layer in shot["layers"]:
+    if "source" in layer:
+        layer["source"] = os.path.join(examples, layer["source"])
+json.dump(shot, open(out, "w"))
+PY
+    echo "$out"
+}
+
+if wants 6; then
+    echo
+    echo "== 6. depth of field, 1920x1080 spheres: with it against without ($rounds pairs, median s)"
+    printf '%-10s %10s %10s %7s\n' threads without with ratio
+    dof=(--set objectType=Sphere --set focalDistance=200 --set aperture=8 --set useCompositionCamera=off)
+    for threads in all 4; do
+        env=()
+        [[ $threads == all ]] || env=(LP_NUM_THREADS=$threads)
+        without=() with=()
+        for ((k = 0; k < rounds; ++k)); do
+            without+=("$(seconds env "${env[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=off)")
+            with+=("$(seconds env "${env[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=on)")
+        done
+        a=$(median "${without[@]}") b=$(median "${with[@]}")
+        printf '%-10s %10.3f %10.3f %7s\n' "$threads" "$a" "$b" "$(ratio "$b" "$a")"
+    done
+fi
+
+if wants 7; then
+    echo
+    echo "== 7. resident memory of one process (--jobs 1) over the 48-frame dolly, sampled every 0.1 s"
+    shot48=$(dolly48)
+    rm -rf "$work/mem" && mkdir -p "$work/mem"
+    "$voxtera" render "$shot48" -o "$work/mem/f####.png" --jobs 1 >/dev/null 2>&1 &
+    pid=$!
+    samples=$work/mem.txt
+    : >"$samples"
+    while kill -0 "$pid" 2>/dev/null; do
+        kb=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+        [[ -n $kb ]] && echo "$(find "$work/mem" -name '*.png' | wc -l) $kb" >>"$samples"
+        sleep 0.1
+    done
+    wait "$pid" || true
+    # The largest reading while frame n was being drawn (n frames written).
+    awk '{ if ($2 > most[$1]) most[$1] = $2 } END { for (n in most) print n, most[n] }' "$samples" | sort -n >"$work/mem_by_frame.txt"
+    second=$(awk '$1 == 2 {print $2}' "$work/mem_by_frame.txt")
+    last=$(awk '$1 < 48 {v = $2} END {print v}' "$work/mem_by_frame.txt")
+    peak=$(awk '{ if ($2 > m) m = $2 } END {print m}' "$work/mem_by_frame.txt")
+    printf 'after frame 2: %.1f MB, last frame: %.1f MB (growth %s %%), peak %.1f MB\n' \
+        "$(echo "$second / 1024" | bc -l)" "$(echo "$last / 1024" | bc -l)" \
+        "$(echo "scale=1; 100 * ($last - $second) / $second" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+    echo "peak of one worker at --jobs $cores (each renders its share of the frames):"
+    rm -rf "$work/mem" && mkdir -p "$work/mem"
+    /usr/bin/time -v "$voxtera" render "$shot48" -o "$work/mem/f####.png" --jobs "$cores" 2>&1 >/dev/null |
+        sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+).*/  largest process: \1 kB/p'
+fi
+
+if wants 8; then
+    echo
+    echo "== 8. start-up ($rounds runs, median s)"
+    tiny=$(picture 64 64)
+    versions=() smalls=()
+    for ((k = 0; k < rounds; ++k)); do
+        versions+=("$(seconds "$voxtera" --version)")
+        smalls+=("$(seconds "$voxtera" render "$tiny" -o "$work/out.png")")
+    done
+    printf 'voxtera --version %8.3f\n64 x 64 render    %8.3f\n' "$(median "${versions[@]}")" "$(median "${smalls[@]}")"
+fi
+
+if wants 9; then
+    echo
+    echo "== 9. the 48-frame dolly (720 x 480 spheres, Quality 3): --jobs N ($shotRounds round(s), median s)"
+    shot48=$(dolly48)
+    jobsList=(1 2 4 8 "$cores")
+    declare -A times48
+    pngs=() videos=()
+    for ((k = 0; k < shotRounds; ++k)); do
+        for n in "${jobsList[@]}"; do
+            rm -rf "$work/d48" && mkdir -p "$work/d48"
+            times48[$n]+=" $(seconds "$voxtera" render "$shot48" -o "$work/d48/f####.png" --jobs "$n")"
+        done
+        rm -f "$work/d48.mp4"
+        videos+=("$(seconds "$voxtera" render "$shot48" -o "$work/d48.mp4" --jobs "$cores")")
+        rm -rf "$work/d48" && mkdir -p "$work/d48"
+        pngs+=("$(seconds "$voxtera" render "$shot48" -o "$work/d48/f####.png" --jobs "$cores")")
+    done
+    one=$(median ${times48[1]})
+    printf '%6s %10s %10s %14s\n' jobs seconds speed-up 'per job / one'
+    for n in "${jobsList[@]}"; do
+        t=$(median ${times48[$n]})
+        up=$(ratio "$one" "$t")
+        printf '%6d %10.2f %10s %14s\n' "$n" "$t" "$up" "$(ratio "$up" "$n")"
+    done
+    v=$(median "${videos[@]}") p=$(median "${pngs[@]}")
+    printf 'video (H.264) at --jobs %d: %.2f s, PNG sequence %.2f s, ratio %s\n' "$cores" "$v" "$p" "$(ratio "$v" "$p")"
 fi

@@ -8,6 +8,11 @@
 #include <iostream>
 #include <memory>
 #include <ostream>
+#include <string>
+#if !defined(_WIN32)
+#include <future>
+#include <system_error>
+#endif
 
 #include "cli/cli_error.h"
 #include "cli/clip_render.h"
@@ -39,6 +44,40 @@ vhost::ImagePtr loadLayer(const std::string& path, const char* role) {
                        std::to_string(vhost::kMaxLayerSide) + " pixels a side");
     return std::make_shared<const vhost::Image>(vmedia::premultiply(straight));
 }
+
+// The plug-in and its libraries (Mesa, LLVM) load on a thread of their own
+// while the pictures are read: neither needs the other. The pictures' errors
+// still come first, as when one followed the other. The Windows build's
+// runtime has no std::async: there the plug-in loads when it is asked for.
+class SessionLoad {
+public:
+    explicit SessionLoad(const std::string& pluginPath) : pluginPath_(pluginPath) {
+#if !defined(_WIN32)
+        try {
+            loading_ = std::async(std::launch::async, [path = pluginPath_] { return setUpSession(path); });
+        } catch (const std::system_error&) {
+            // no thread to spare: loaded when asked for
+        }
+#endif
+    }
+    std::unique_ptr<vshot::PluginSession> get() {
+#if !defined(_WIN32)
+        if (loading_.valid()) return loading_.get();
+#endif
+        return setUpSession(pluginPath_);
+    }
+
+private:
+    static std::unique_ptr<vshot::PluginSession> setUpSession(const std::string& path) {
+        auto session = std::make_unique<vshot::PluginSession>(path);
+        session->setUpParameters();
+        return session;
+    }
+    std::string pluginPath_;
+#if !defined(_WIN32)
+    std::future<std::unique_ptr<vshot::PluginSession>> loading_;
+#endif
+};
 
 void checkOutputPath(const std::string& path) {
     if (path.empty()) throw BadInput("no output file given (-o OUT.png)");
@@ -105,6 +144,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         if (const std::string problem = vmedia::videoSettingsProblem(videoSettings); !problem.empty())
             throw BadInput(problem);
 
+    SessionLoad sessionLoad(pluginPath);
     vshot::FrameLayers layers;
     layers.input = loadLayer(options.input, "input image");
     const int largestFactor = std::min(layers.input->width, layers.input->height);
@@ -121,8 +161,8 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         if (!problem.empty()) throw BadInput(problem);
     }
 
-    vshot::PluginSession session(pluginPath);
-    session.setUpParameters();
+    const std::unique_ptr<vshot::PluginSession> loaded = sessionLoad.get();
+    vshot::PluginSession& session = *loaded;
     vshot::setUpComposition(session.host(), layers);
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
     if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);

@@ -2,29 +2,84 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 #if !defined(_WIN32)
+#include <sched.h>
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #endif
 
 namespace vhost {
 
 namespace {
 
-#if !defined(_WIN32)
-// A frame's cell and read-back blocks run to hundreds of megabytes and are
-// written once each: in 4 KB pages their first touch costs the kernel tens of
-// thousands of faults, in transparent huge pages a few hundred.
-constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
-constexpr std::size_t kMappedFrom = 4 * kHugePageBytes;
+// Kept blocks: a frame borrows a cell block and a read-back block, motion
+// blur and copies a few more.
+constexpr std::size_t kMostKeptBlocks = 4;
+constexpr std::size_t kMostKeptBytes = std::size_t(1) << 30;
 
-unsigned char* mapHuge(std::size_t size, std::size_t& mapped) {
-    mapped = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+#if !defined(_WIN32)
+// Blocks of a frame's cells and read-back run to hundreds of megabytes. No
+// huge-page hint: on the build machine (a VM whose kernel clears every page it
+// hands out) fresh huge pages cost three to four times as much at first touch
+// as small ones, a 1080p Point frame 0.33 s more.
+constexpr std::size_t kMappedGrain = std::size_t(2) << 20;
+constexpr std::size_t kMappedFrom = 4 * kMappedGrain;
+
+constexpr std::size_t kPageBytes = 4096;
+constexpr int kMostTouchThreads = 8;
+constexpr std::size_t kTouchedPerThread = std::size_t(4) << 20;
+
+// llvmpipe's thread count where set (a shot's workers share the cores so), else the cores.
+int touchThreads(std::size_t size) {
+    long threads = ::sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) threads = CPU_COUNT(&set);
+    if (const char* given = std::getenv("LP_NUM_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(given, &end, 10);
+        if (end != given && *end == '\0' && n >= 0) threads = n;
+    }
+    const long bySize = static_cast<long>(size / kTouchedPerThread);
+    threads = std::min({threads, bySize, long(kMostTouchThreads)});
+    return threads < 1 ? 1 : static_cast<int>(threads);
+}
+
+// The effect clears every block it borrows, so each page will be touched anyway;
+// its first touch makes the kernel find and clear a page. Spread over threads
+// the faults of a 100 MB block take a quarter of the time they take on one.
+void touchPages(unsigned char* block, std::size_t size) {
+    const int threads = touchThreads(size);
+    auto touch = [block, size, threads](int part) {
+        const std::size_t pages = (size + kPageBytes - 1) / kPageBytes;
+        const std::size_t first = pages * std::size_t(part) / std::size_t(threads);
+        const std::size_t end = pages * std::size_t(part + 1) / std::size_t(threads);
+        for (std::size_t p = first; p < end; ++p) block[p * kPageBytes] = 0;
+    };
+    std::vector<std::thread> started;
+    for (int part = 1; part < threads; ++part) {
+        try {
+            started.emplace_back(touch, part);
+        } catch (const std::system_error&) {
+            touch(part);  // no thread to spare: the same pages on this one
+        }
+    }
+    touch(0);
+    for (std::thread& t : started) t.join();
+}
+
+unsigned char* mapBlock(std::size_t size, std::size_t& mapped) {
+    mapped = (size + kMappedGrain - 1) / kMappedGrain * kMappedGrain;
     void* block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-#if defined(MADV_HUGEPAGE)
-    ::madvise(block, mapped, MADV_HUGEPAGE);  // a hint: without it the block still works
-#endif
+    touchPages(static_cast<unsigned char*>(block), size);
     return static_cast<unsigned char*>(block);
 }
 #endif
@@ -41,15 +96,44 @@ void BlockRelease::operator()(unsigned char* block) const {
     delete[] block;
 }
 
-HandleBlock allocateHandleBlock(unsigned long long requested) {
+HandleBlock SpareBlocks::take(std::size_t size) {
+    std::size_t best = blocks_.size();
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+        const std::size_t mapped = blocks_[i].get_deleter().mapped;
+        if (mapped < size || mapped / 2 > size) continue;
+        if (best == blocks_.size() || mapped < blocks_[best].get_deleter().mapped) best = i;
+    }
+    if (best == blocks_.size()) return HandleBlock(nullptr, BlockRelease{});
+    HandleBlock block = std::move(blocks_[best]);
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(best));
+    return block;
+}
+
+void SpareBlocks::keep(HandleBlock block) {
+    const std::size_t mapped = block.get_deleter().mapped;
+    if (!block || mapped == 0 || mapped > kMostKeptBytes) return;
+    blocks_.push_back(std::move(block));
+    while (blocks_.size() > kMostKeptBlocks || keptBytes() > kMostKeptBytes) blocks_.erase(blocks_.begin());
+}
+
+std::size_t SpareBlocks::keptBytes() const {
+    std::size_t total = 0;
+    for (const HandleBlock& b : blocks_) total += b.get_deleter().mapped;
+    return total;
+}
+
+HandleBlock allocateHandleBlock(unsigned long long requested, SpareBlocks& spares) {
     if (requested > std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     const std::size_t size = static_cast<std::size_t>(requested);
 #if !defined(_WIN32)
     if (size >= kMappedFrom) {
+        if (HandleBlock kept = spares.take(size)) return kept;
         std::size_t mapped = 0;
-        unsigned char* block = mapHuge(size, mapped);
+        unsigned char* block = mapBlock(size, mapped);
         return HandleBlock(block, BlockRelease{mapped});
     }
+#else
+    (void)spares;  // only mapped blocks are kept
 #endif
     return HandleBlock(new unsigned char[size ? size : 1], BlockRelease{});
 }

@@ -1,5 +1,6 @@
 // The "PF Handle Suite": memory blocks the effect borrows from the host.
 #include <new>
+#include <utility>
 
 #include "host/host_state.h"
 
@@ -23,7 +24,7 @@ PF_Handle newHandle(A_u_longlong size) {
     if (s->faults.handleFailAt == call || size > kLargestHandle) return nullptr;
     auto rec = std::make_unique<HandleRecord>();
     try {
-        rec->bytes = allocateHandleBlock(size);
+        rec->bytes = allocateHandleBlock(size, s->spareBlocks);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -56,7 +57,11 @@ void disposeHandle(PF_Handle handle) {
     Host::State* s = activeState();
     if (!s) return;
     record(*s, "host_dispose_handle");
-    if (s->handles.erase(handle)) ++s->balance.handlesDisposed;
+    auto it = s->handles.find(handle);
+    if (it == s->handles.end()) return;
+    s->spareBlocks.keep(std::move(it->second->bytes));
+    s->handles.erase(it);
+    ++s->balance.handlesDisposed;
 }
 
 A_u_longlong handleSize(PF_Handle handle) {

@@ -207,6 +207,10 @@ public:
     void prepare(PF_Cmd cmd, A_long time = 0, int downsampleX = 1, int downsampleY = 1);
 
     // ---- record, balance and faults ----
+    // The record of calls is on from creation, for tests; a front that renders
+    // frame after frame turns it off, or it grows by every call of every frame.
+    // The balance and the faults' call counts keep counting either way.
+    void recordCalls(bool on);
     const std::vector<Call>& calls() const;
     std::vector<Call> callsNamed(const std::string& name) const;
     void clearCalls();

@@ -58,6 +58,7 @@ struct Host::State {
     Composition composition;
     Faults faults;
     std::vector<Call> calls;
+    bool recordingCalls = true;
     Balance balance;
     int addParamCalls = 0, progressCalls = 0, handleCalls = 0;  // since the record was last cleared
 
@@ -92,6 +93,7 @@ struct Host::State {
 
     // ---- suites ----
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
+    SpareBlocks spareBlocks;
     std::map<intptr_t, int> streams;  // stream id -> parameter index
     std::map<intptr_t, bool> effects;
     intptr_t nextAegpId = 1;

@@ -4,8 +4,11 @@
 namespace vhost {
 
 void record(Host::State& s, const char* name, std::vector<int64_t> args, std::string text) {
+    if (!s.recordingCalls) return;
     s.calls.push_back(Call{name, std::move(args), std::move(text)});
 }
+
+void Host::recordCalls(bool on) { state_->recordingCalls = on; }
 
 const std::vector<Call>& Host::calls() const { return state_->calls; }
 

@@ -6,7 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <exception>
 #include <memory>
+#if !defined(_WIN32)
+#include <system_error>
+#include <thread>
+#endif
 
 #include <stb/stb_image.h>
 
@@ -76,6 +81,42 @@ std::string claimedSizeProblem(const std::vector<uint8_t>& bytes) {
            std::to_string(height) + " pixels it claims (a damaged or truncated file)";
 }
 
+// check() on a thread of its own while work() runs on this one; check's result.
+// The Windows build's runtime has no std::thread: one after the other there.
+template <typename Check, typename Work>
+std::string alongside(Check check, Work work) {
+#if defined(_WIN32)
+    std::string result = check();
+    work();
+    return result;
+#else
+    std::string result;
+    std::exception_ptr checkFailure;
+    std::thread checking;
+    try {
+        checking = std::thread([&] {
+            try {
+                result = check();
+            } catch (...) {
+                checkFailure = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        result = check();  // no thread to spare
+    }
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{checking};
+    work();
+    checking.join();
+    if (checkFailure) std::rethrow_exception(checkFailure);
+    return result;
+#endif
+}
+
 }  // namespace
 
 RgbaImage loadImage(const std::string& path) {
@@ -84,15 +125,20 @@ RgbaImage loadImage(const std::string& path) {
     if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     RgbaImage img;
     if (looksLikePng(bytes.data(), bytes.size())) {
-        // stb_image skips a PNG's checksums, so a damaged file would decode into wrong pixels.
-        const std::string damage = pngDamage(bytes.data(), bytes.size());
-        if (!damage.empty()) throw ReadError(failure + damage);
         DecodedPng png;
-        try {
-            png = decodePng(bytes.data(), bytes.size(), path);
-        } catch (const PngError& e) {
-            throw ReadError(e.what());
-        }
+        std::string decodeFailure;
+        // stb_image skips a PNG's checksums, so a damaged file would decode into
+        // wrong pixels: the checks, an inflate of their own, run beside the decode,
+        // and a damaged file fails by its damage whatever the decode made of it.
+        const std::string damage = alongside([&] { return pngDamage(bytes.data(), bytes.size()); }, [&] {
+            try {
+                png = decodePng(bytes.data(), bytes.size(), path);
+            } catch (const PngError& e) {
+                decodeFailure = e.what();
+            }
+        });
+        if (!damage.empty()) throw ReadError(failure + damage);
+        if (!decodeFailure.empty()) throw ReadError(decodeFailure);
         if (png.sixteenBit) {
             // Once a process: a sequence of such files would repeat it for every frame.
             static bool said = false;
@@ -128,7 +174,11 @@ vhost::Image premultiply(const RgbaImage& straight) {
     vhost::Image out(straight.width, straight.height);
     for (size_t i = 0; i < out.pixels.size(); ++i) {
         const uint8_t* p = &straight.rgba[i * 4];
-        unsigned a = p[3];
+        const unsigned a = p[3];
+        if (a == 255) {  // most of a photo: the colour as it is, which the division gives too
+            out.pixels[i] = PF_Pixel{255, p[0], p[1], p[2]};
+            continue;
+        }
         out.pixels[i] = PF_Pixel{p[3], divideRounded(p[0] * a, 255), divideRounded(p[1] * a, 255),
                                  divideRounded(p[2] * a, 255)};
     }
@@ -139,6 +189,13 @@ RgbaImage unpremultiply(const vhost::Image& premultiplied) {
     return convert(premultiplied, [](const PF_Pixel& p, uint8_t* o) {
         if (p.alpha == 0) {
             o[0] = o[1] = o[2] = o[3] = 0;
+            return;
+        }
+        if (p.alpha == 255) {  // what the division gives, without it
+            o[0] = p.red;
+            o[1] = p.green;
+            o[2] = p.blue;
+            o[3] = 255;
             return;
         }
         o[0] = divideRounded(p.red * 255u, p.alpha);

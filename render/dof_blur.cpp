@@ -9,10 +9,12 @@
 //   picture, so no tap is clipped one by one;
 // - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
 //   the outer ring of a whole radius): sums are never negative, so adding +0
-//   leaves them unchanged.
+//   leaves them unchanged;
+// - bands of columns summed on threads of their own (see sumInBands).
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 1)
@@ -21,6 +23,7 @@
 #endif
 
 #include "render/dof_blur.h"
+#include "render/pixel_threads.h"
 
 namespace vx {
 
@@ -105,43 +108,68 @@ DiscRuns discRuns(const DiscTables& tables, std::ptrdiff_t column) {
 
 namespace {
 
-// The four planes' sums in a column-major accumulator with a margin all round.
-struct LaneSums {
-    std::ptrdiff_t column = 0;  // entries per accumulator column: height + margins
-    std::vector<Lanes> entries;
-    const Lanes* at(A_long x, A_long y) const { return entries.data() + (x + kMargin) * column + (y + kMargin); }
-};
-
-LaneSums accumulateDiscs(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red,
-                         const uint8_t* green, const uint8_t* blue, const float* radius) {
-    DiscTables tables;
-    buildDiscTables(tables);
-
+// What every band of one blur shares, read only once built.
+struct BlurShares {
+    DiscRuns runs;
     // Shares before the fraction: byte value / disc area, as the plain form divides.
     float perArea[kShareAreas][256];
+};
+
+void buildShares(BlurShares& shares, std::ptrdiff_t column) {
+    DiscTables tables;
+    buildDiscTables(tables);
     for (int k = 0; k < kShareAreas; ++k) {
         for (int v = 0; v < 256; ++v) {
-            perArea[k][v] = static_cast<float>(v) / static_cast<float>(tables.discArea[k]);
+            shares.perArea[k][v] = static_cast<float>(v) / static_cast<float>(tables.discArea[k]);
         }
     }
+    shares.runs = discRuns(tables, column);
+}
 
-    LaneSums sums;
-    sums.column = static_cast<std::ptrdiff_t>(height) + 2 * kMargin;
-    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(width) + 2 * kMargin;
-    const DiscRuns runs = discRuns(tables, sums.column);
+struct Source {
+    A_long width, height;
+    const uint8_t* alpha;
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    const float* radius;
+};
+
+// The four planes' sums over columns [first, end) of the picture, column-major,
+// with a margin all round. A tap reaches at most kMargin columns, so the pixels
+// of columns first - kMargin to end + kMargin bring every share these columns
+// receive, taken in the plain form's order: each band's sums are the very sums
+// of one band covering the whole picture. Those outer pixels' taps reach
+// another kMargin out, hence the wider margin left and right.
+constexpr A_long kBandMargin = 2 * kMargin;
+struct LaneSums {
+    A_long first = 0, end = 0;
+    std::ptrdiff_t column = 0;  // entries per accumulator column: height + margins
+    std::vector<Lanes> entries;
+    const Lanes* at(A_long x, A_long y) const {
+        return entries.data() + (x - first + kBandMargin) * column + (y + kMargin);
+    }
+};
+
+void accumulateDiscs(const Source& in, const BlurShares& shares, LaneSums& sums) {
+    sums.column = static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin;
+    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(sums.end - sums.first) + 2 * kBandMargin;
     sums.entries.assign(static_cast<std::size_t>(sums.column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
-    Lanes* const origin = sums.entries.data() + kMargin * sums.column + kMargin;
+    Lanes* const origin = sums.entries.data() + kBandMargin * sums.column + kMargin;
+    const A_long from = sums.first > kMargin ? sums.first - kMargin : 0;
+    const A_long to = sums.end + kMargin < in.width ? sums.end + kMargin : in.width;
+    const DiscRuns& runs = shares.runs;
 
     // Pixels in the plain form's order, column by column: every entry receives
     // its shares in the same sequence.
-    for (A_long x = 0; x < width; ++x) {
-        Lanes* const columnStart = origin + x * sums.column;
-        for (A_long y = 0; y < height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-            const uint8_t bytes[4] = {alpha[i], red[i], blue[i], green[i]};
+    for (A_long x = from; x < to; ++x) {
+        Lanes* const columnStart = origin + (x - sums.first) * sums.column;
+        for (A_long y = 0; y < in.height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(in.width) + x;
+            const uint8_t bytes[4] = {in.alpha[i], in.red[i], in.blue[i], in.green[i]};
             if ((bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0) continue;
             Lanes* const centre = columnStart + y;
-            float r = radius[i];
+            float r = in.radius[i];
             if (r == kSharp || std::isnan(r)) {
                 const Lanes own{{static_cast<float>(bytes[0]), static_cast<float>(bytes[1]),
                                  static_cast<float>(bytes[2]), static_cast<float>(bytes[3])}};
@@ -151,7 +179,8 @@ LaneSums accumulateDiscs(A_long width, A_long height, const uint8_t* alpha, cons
             if (r > kMaxBlurRadius) r = kMaxBlurRadius;
             const int k = static_cast<int>(r);
             const float f = r - static_cast<float>(k);
-            const Lanes a0{{perArea[k][bytes[0]], perArea[k][bytes[1]], perArea[k][bytes[2]], perArea[k][bytes[3]]}};
+            const float(&perK)[256] = shares.perArea[k];
+            const Lanes a0{{perK[bytes[0]], perK[bytes[1]], perK[bytes[2]], perK[bytes[3]]}};
             const std::vector<Run>& inner = runs.inner[k];
             if (f == 0.0f) {
                 for (const Run& run : inner) {
@@ -161,8 +190,8 @@ LaneSums accumulateDiscs(A_long width, A_long height, const uint8_t* alpha, cons
                 continue;
             }
             const Lanes a = a0 * (1.0f - f);
-            const Lanes b1{{perArea[k + 1][bytes[0]], perArea[k + 1][bytes[1]], perArea[k + 1][bytes[2]],
-                            perArea[k + 1][bytes[3]]}};
+            const float(&perNext)[256] = shares.perArea[k + 1];
+            const Lanes b1{{perNext[bytes[0]], perNext[bytes[1]], perNext[bytes[2]], perNext[bytes[3]]}};
             const Lanes b = b1 * f;
             for (const Run& run : inner) {
                 Lanes* entry = centre + run.start;
@@ -174,48 +203,77 @@ LaneSums accumulateDiscs(A_long width, A_long height, const uint8_t* alpha, cons
             }
         }
     }
-    return sums;
+}
+
+// Narrower bands would spend more on the columns they share than they save.
+constexpr A_long kNarrowestBand = 64;
+
+// The picture's columns in `threads` bands (fewer for a narrow picture), each
+// summed on its own thread. The sums of every band are complete before any
+// plane is written, since neighbouring bands read each other's columns.
+template <typename Store>
+void sumInBands(const Source& in, int threads, Store store) {
+    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin;
+    auto shares = std::make_unique<BlurShares>();
+    buildShares(*shares, column);
+    A_long bands = threads < 1 ? 1 : threads;
+    if (bands > in.width / kNarrowestBand) bands = in.width / kNarrowestBand > 0 ? in.width / kNarrowestBand : 1;
+    std::vector<LaneSums> sums(static_cast<std::size_t>(bands));
+    for (A_long b = 0; b < bands; ++b) {
+        sums[static_cast<std::size_t>(b)].first = in.width * b / bands;
+        sums[static_cast<std::size_t>(b)].end = in.width * (b + 1) / bands;
+    }
+    runParts(static_cast<int>(bands), [&](int b) { accumulateDiscs(in, *shares, sums[static_cast<std::size_t>(b)]); });
+    runParts(static_cast<int>(bands), [&](int b) { store(sums[static_cast<std::size_t>(b)]); });
 }
 
 }  // namespace
 
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius) {
+                  const float* radius, int threads) {
     if (width <= 0 || height <= 0) return;
-    const LaneSums sums = accumulateDiscs(width, height, alpha, red, green, blue, radius);
     uint8_t* const planes[4] = {alpha, red, blue, green};
-    for (A_long x = 0; x < width; ++x) {
-        const Lanes* const columnStart = sums.at(x, 0);
-        for (A_long y = 0; y < height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-            const Lanes& sum = columnStart[y];
-            for (int c = 0; c < 4; ++c) {
-                planes[c][i] = sum.v[c] > 255.0f ? 255 : static_cast<uint8_t>(sum.v[c]);
+    sumInBands(Source{width, height, alpha, red, green, blue, radius}, threads, [&](const LaneSums& sums) {
+        for (A_long x = sums.first; x < sums.end; ++x) {
+            const Lanes* const columnStart = sums.at(x, 0);
+            for (A_long y = 0; y < height; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+                const Lanes& sum = columnStart[y];
+                for (int c = 0; c < 4; ++c) {
+                    planes[c][i] = sum.v[c] > 255.0f ? 255 : static_cast<uint8_t>(sum.v[c]);
+                }
             }
         }
-    }
+    });
 }
 
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
               const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
-              float* blueSums) {
+              float* blueSums, int threads) {
     if (width <= 0 || height <= 0) return;
-    const LaneSums sums = accumulateDiscs(width, height, alpha, red, green, blue, radius);
     float* const planes[4] = {alphaSums, redSums, blueSums, greenSums};
-    for (A_long x = 0; x < width; ++x) {
-        const Lanes* const columnStart = sums.at(x, 0);
-        for (A_long y = 0; y < height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-            for (int c = 0; c < 4; ++c) planes[c][i] = columnStart[y].v[c];
+    sumInBands(Source{width, height, alpha, red, green, blue, radius}, threads, [&](const LaneSums& sums) {
+        for (A_long x = sums.first; x < sums.end; ++x) {
+            const Lanes* const columnStart = sums.at(x, 0);
+            for (A_long y = 0; y < height; ++y) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+                for (int c = 0; c < 4; ++c) planes[c][i] = columnStart[y].v[c];
+            }
         }
-    }
+    });
 }
 
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float focalDistance, float aperture) {
-    const std::size_t n = width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-    for (std::size_t i = 0; i < n; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
-    blurByRadius(width, height, alpha, red, green, blue, depth);
+                      float* depth, float focalDistance, float aperture, int threads) {
+    if (width <= 0 || height <= 0) return;
+    const int parts = threads < 1 ? 1 : threads;
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    runParts(parts, [&](int p) {
+        const std::size_t end = n * static_cast<std::size_t>(p + 1) / static_cast<std::size_t>(parts);
+        for (std::size_t i = n * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts); i < end; ++i)
+            depth[i] = blurRadius(depth[i], focalDistance, aperture);
+    });
+    blurByRadius(width, height, alpha, red, green, blue, depth, threads);
 }
 
 }  // namespace vx

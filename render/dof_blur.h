@@ -8,8 +8,9 @@ namespace vx {
 
 // Blurs the four byte planes in place by each pixel's distance from the focal
 // plane. `depth` (N floats of depth-buffer values) is overwritten with radii.
+// The bytes are the same for any number of `threads` (pixelThreads() for a frame).
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float focalDistance, float aperture);
+                      float* depth, float focalDistance, float aperture, int threads = 1);
 
 // The plain scatter, one plane and one disc at a time, with `accumulator` N
 // floats of scratch; depthOfFieldBlur gives the very same bytes faster.
@@ -45,13 +46,13 @@ void storeClampedBytes(A_long width, A_long height, const float* accumulator, ui
 void blurByRadiusReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
                            uint8_t* blue, const float* radius, float* accumulator);
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius);
+                  const float* radius, int threads = 1);
 
 // The float sums before they are clamped into bytes: one plane's in the plain
 // form, all four planes' in the fast form.
 void discSumsReference(A_long width, A_long height, const uint8_t* plane, const float* radius, float* accumulator);
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
               const uint8_t* blue, const float* radius, float* alphaSums, float* redSums, float* greenSums,
-              float* blueSums);
+              float* blueSums, int threads = 1);
 
 }  // namespace vx

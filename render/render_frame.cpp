@@ -10,6 +10,7 @@
 #include "render/blending_state.h"
 #include "render/copy_input.h"
 #include "render/dof_blur.h"
+#include "render/pixel_threads.h"
 #include "render/readback.h"
 #include "render/render_guards.h"
 #include "render/render_pass.h"
@@ -91,7 +92,7 @@ void blurByDepth(A_long width, A_long height, unsigned char* base, const Readbac
     auto* depth = reinterpret_cast<float*>(base + layout.depth);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
     depthOfFieldBlur(width, height, base + layout.alpha, base + layout.red, base + layout.green, base + layout.blue,
-                     depth, focalDistance, aperture);
+                     depth, focalDistance, aperture, pixelThreads());
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ PluginSession::PluginSession(const std::string& pluginPath) {
     } catch (const vhost::HostError& e) {
         throw ShotInputError("cannot load plug-in " + pluginPath + ": " + e.what());
     }
+    // Every frame of a shot or a studio session goes through this host.
+    host_->recordCalls(false);
     checkPluginResult(host_->globalSetup(), "global set-up");
     setUp_ = true;
 }

@@ -15,8 +15,9 @@
 #include "shot/json_locations.h"
 #include "shot/frame_range.h"
 #include "shot/control_values.h"
-#include "media/image_io.h"
 #include "params/controls.h"
+#include "studio/keyed_members.h"
+#include "studio/shaped_json.h"
 
 namespace studio {
 
@@ -65,40 +66,30 @@ Document Document::fromFile(const std::string& path) {
     d.name_ = path;
     d.savePath_ = path;
     d.folder_ = fs::absolute(fs::path(path)).parent_path().string();
-    OJson root = parseText(readWhole(path), path);
+    d.savedText_ = readWhole(path);
+    d.savedRoot_ = parseText(d.savedText_, path);
     try {
-        d.commit(std::move(root));
+        d.commit(d.savedRoot_);
     } catch (const EditRefused& e) {
         throw vshot::ShotInputError(e.what());
     }
     return d;
 }
 
-Document Document::fromImage(const std::string& path) {
-    const vmedia::RgbaImage image = vmedia::loadImage(path);
-    const fs::path file = fs::absolute(fs::path(path));
-    Document d;
-    d.folder_ = file.parent_path().string();
-    const std::string stem = file.stem().string();
-    fs::path save = file.parent_path() / (stem + ".json");
-    for (int n = 2; fs::exists(save); ++n) save = file.parent_path() / (stem + "_" + std::to_string(n) + ".json");
-    d.savePath_ = save.string();
-    d.name_ = save.filename().string();
-    OJson root;
-    root["composition"] = {{"width", image.width}, {"height", image.height}, {"frameRate", 24}, {"duration", 1}};
-    OJson layer;
-    layer["name"] = stem;
-    layer["type"] = "footage";
-    layer["source"] = file.filename().string();
-    layer["effect"] = OJson{{vshot::kFitKey, true}};  // the picture fills the frame
-    root["layers"] = OJson::array({layer});
-    d.commit(std::move(root));
-    return d;
-}
-
 int Document::frameCount() const { return vshot::frameCount(checked_->durationFrames); }
 
-std::string Document::text() const { return root_.dump(2) + "\n"; }
+std::string Document::textOf(const OJson& root) const {
+    return savedText_.empty() ? freshJsonText(root) : shapedJsonText(savedText_, savedRoot_, root);
+}
+
+std::string Document::text() const { return textOf(root_); }
+
+void Document::restore(const OJson& snapshot) { commit(snapshot); }
+
+void Document::saved(const std::string& text) {
+    savedText_ = text;
+    savedRoot_ = root_;
+}
 
 OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer_]["effect"]; }
 
@@ -106,7 +97,7 @@ void Document::commit(OJson candidate) {
     std::shared_ptr<vshot::CompositionFile> file;
     try {
         file = std::make_shared<vshot::CompositionFile>(
-            vshot::parseCompositionText(candidate.dump(2), name_, folder_, catalog(), footage_.get()));
+            vshot::parseCompositionText(textOf(candidate), name_, folder_, catalog(), footage_.get()));
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     } catch (const vshot::ShotInputError& e) {
@@ -164,71 +155,31 @@ OJson Document::fileValueAt(const std::string& field, double frame) const {
 
 void Document::setValue(const std::string& field, const OJson& value, double frame) {
     OJson candidate = root_;
-    OJson& effect = effectOf(candidate);
     const vshot::EffectParam* p = param(field);
-    if (p && effect.contains(field) && effect[field].is_object()) {
-        OJson& keys = effect[field]["keys"];
-        size_t at = 0;
-        while (at < p->track.keys.size() && p->track.keys[at].frame < frame && !sameFrame(p->track.keys[at].frame, frame))
-            ++at;
-        if (at < p->track.keys.size() && sameFrame(p->track.keys[at].frame, frame))
-            keys[at][1] = value;
-        else
-            keys.insert(keys.begin() + long(at), OJson::array({numberJson(frame), value}));
-    } else {
-        effect[field] = value;
-    }
+    setOnTrack(effectOf(candidate), field, value, frame, p ? &p->track : nullptr);
     commitEffect(std::move(candidate));
 }
 
 void Document::toggleKey(const std::string& field, double frame) {
     const OJson here = fileValueAt(field, frame);
     OJson candidate = root_;
-    OJson& effect = effectOf(candidate);
     const vshot::EffectParam* p = param(field);
-    if (!p || !effect.contains(field) || !effect[field].is_object()) {
-        effect[field] = OJson{{"keys", OJson::array({OJson::array({numberJson(frame), here})})}};
-        commitEffect(std::move(candidate));
-        return;
-    }
-    OJson& keys = effect[field]["keys"];
-    for (size_t i = 0; i < p->track.keys.size(); ++i) {
-        if (!sameFrame(p->track.keys[i].frame, frame)) continue;
-        if (keys.size() == 1)
-            effect[field] = here;
-        else
-            keys.erase(keys.begin() + long(i));
-        commitEffect(std::move(candidate));
-        return;
-    }
-    setValue(field, here, frame);
+    toggleOnTrack(effectOf(candidate), field, here, frame, p ? &p->track : nullptr);
+    commitEffect(std::move(candidate));
 }
 
 void Document::setKeyMovement(const std::string& field, double frame, const std::string& movement) {
-    static const char* const kMovements[] = {"linear", "hold", "ease", "easeIn", "easeOut"};
-    if (std::find(std::begin(kMovements), std::end(kMovements), movement) == std::end(kMovements))
-        throw EditRefused("\"" + movement + "\" is not a key's movement; use linear, hold, ease, easeIn or easeOut");
     OJson candidate = root_;
-    OJson& effect = effectOf(candidate);
     const vshot::EffectParam* p = param(field);
-    if (p && effect.contains(field) && effect[field].is_object()) {
-        OJson& keys = effect[field]["keys"];
-        for (size_t i = 0; i < p->track.keys.size(); ++i) {
-            if (!sameFrame(p->track.keys[i].frame, frame)) continue;
-            OJson& key = keys[i];
-            const bool usualIsLinear = !effect[field].contains("interpolation");
-            if (movement == "linear" && usualIsLinear) {
-                if (key.size() == 3) key.erase(2);
-            } else if (key.size() == 3) {
-                key[2] = movement;
-            } else {
-                key.push_back(movement);
-            }
-            commitEffect(std::move(candidate));
-            return;
-        }
-    }
-    throw EditRefused(field + " has no key at frame " + std::to_string(frame) + "; set a key first");
+    movementOnTrack(effectOf(candidate), field, frame, movement, p ? &p->track : nullptr, field);
+    commitEffect(std::move(candidate));
+}
+
+void Document::reset(const std::string& field) {
+    if (!vshot::findParam(catalog(), field)) throw EditRefused("\"" + field + "\" is not an effect parameter");
+    OJson candidate = root_;
+    effectOf(candidate).erase(field);
+    commitEffect(std::move(candidate));
 }
 
 void Document::applyPreset(const OJson& block, const std::string& name) {
@@ -304,56 +255,8 @@ OJson Document::animationAt(double frame) const {
     OJson out = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
     for (const vshot::EffectParam& p : checked_->params) {
-        if (!effect.contains(p.info.field) || !effect[p.info.field].is_object()) continue;
-        const OJson& given = effect[p.info.field];
-        OJson frames = OJson::array();
-        OJson movement = nullptr;
-        for (size_t i = 0; i < p.track.keys.size(); ++i) {
-            frames.push_back(p.track.keys[i].frame);
-            if (!sameFrame(p.track.keys[i].frame, frame)) continue;
-            const OJson& key = given["keys"][i];
-            if (key.size() == 3) movement = key[2].is_string() ? key[2] : OJson("custom");
-            else if (given.contains("interpolation")) movement = given["interpolation"];
-            else movement = p.track.hold ? "hold" : "linear";
-        }
-        out[p.info.field] = {{"keys", frames}, {"here", !movement.is_null()}, {"movement", movement}};
-    }
-    return out;
-}
-
-OJson Document::camerasAndLightsAt(double frame) const {
-    OJson out = OJson::array();
-    auto triple = [frame](const vshot::Track& t) {
-        const vshot::Value v = vshot::valueAt(t, frame);
-        return OJson::array({v[0], v[1], v[2]});
-    };
-    auto number = [frame](const vshot::Track& t) { return vshot::numberAt(t, frame); };
-    for (const vshot::LayerEntry& l : checked_->layers) {
-        if (l.type == vshot::LayerType::Camera) {
-            const vshot::CameraValues& c = l.camera;
-            out.push_back({{"name", l.name},
-                           {"type", "camera"},
-                           {"values",
-                            {{"position", triple(c.position)},
-                             {"pointOfInterest", triple(c.pointOfInterest)},
-                             {"zoom", number(c.zoom)},
-                             {"rotation", triple(c.rotation)},
-                             {"orientation", triple(c.orientation)},
-                             {"focusDistance", number(c.focusDistance)},
-                             {"aperture", number(c.aperture)}}}});
-        } else if (l.type == vshot::LayerType::Light) {
-            const vshot::LightValues& v = l.light;
-            out.push_back({{"name", l.name},
-                           {"type", "light"},
-                           {"values",
-                            {{"position", triple(v.position)},
-                             {"pointOfInterest", triple(v.pointOfInterest)},
-                             {"rotation", triple(v.rotation)},
-                             {"orientation", triple(v.orientation)},
-                             {"color", triple(v.color)},
-                             {"intensity", number(v.intensity)},
-                             {"coneAngle", number(v.coneAngle)}}}});
-        }
+        OJson a = animationOf(effect, p.info.field, p.track, frame);
+        if (!a.is_null()) out[p.info.field] = std::move(a);
     }
     return out;
 }

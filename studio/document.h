@@ -26,17 +26,25 @@ class Document {
 public:
     // Throws vshot::ShotInputError for a missing or bad file.
     static Document fromFile(const std::string& path);
-    // A one-layer composition of the picture's size, the effect fitted to it;
-    // Save writes `savePath()`.
-    static Document fromImage(const std::string& path);
+    // A one-layer composition of the footage's size, rate and length, the effect
+    // fitted to it: a picture, an image sequence ("clip_%04d.png", "clip_####.png")
+    // or a video. Save writes `savePath()`.
+    static Document fromFootage(const std::string& path);
 
     const vshot::CompositionFile& checked() const { return *checked_; }
     std::shared_ptr<const vshot::CompositionFile> checkedShared() const { return checked_; }
     const std::string& savePath() const { return savePath_; }
     const std::string& folder() const { return folder_; }
     int frameCount() const;
-    // The file's text as Save writes it.
+    // The file's text as Save writes it: what the page did not change as it was
+    // written, down to its spacing and comments.
     std::string text() const;
+    // `text` is now what the file holds.
+    void saved(const std::string& text);
+    // The composition as the page holds it, without the footage it opened: what
+    // undo keeps. `restore` reads such a state again.
+    const OJson& snapshot() const { return root_; }
+    void restore(const OJson& snapshot);
 
     // A value in the composition file's own form (number, choice name, true/false,
     // [r, g, b], layer name or null). On an animated control it sets the key at
@@ -54,6 +62,23 @@ public:
     void applyPreset(const OJson& block, const std::string& name);
     // The constant, non-layer values the file sets, and its "fit": a preset.
     OJson presetBlock() const;
+    // The control back to its registered default: the file no longer sets it.
+    void reset(const std::string& field);
+
+    // A camera's, light's or footage layer's animatable property ("position",
+    // "zoom", "intensity", "opacity", ...) as numbers, set at `frame` when keyed.
+    void setLayerProperty(const std::string& layer, const std::string& property, const std::vector<double>& value,
+                          double frame);
+    void toggleLayerKey(const std::string& layer, const std::string& property, double frame);
+    void setLayerKeyMovement(const std::string& layer, const std::string& property, double frame,
+                             const std::string& movement);
+    // A footage layer's "visible", "blendingMode", "inPoint" or "outPoint"; null
+    // takes the member out.
+    void setLayerMember(const std::string& layer, const std::string& member, const OJson& value);
+    // One place up (-1) or down (+1) in the stack.
+    void moveLayer(const std::string& layer, int step);
+    // A footage layer of `source` (relative to the folder) at the bottom of the stack.
+    void addFootage(const std::string& source);
 
     // Values the plug-in receives at `frame`, by field: sliders numbers, popups
     // choice numbers, checkboxes true/false, colours "#rrggbb", layers a name or null.
@@ -61,8 +86,9 @@ public:
     // Fields given as keys: {field: {"keys": [frames...], "here": bool, "movement":
     // the key here's movement word, or "custom" for explicit sides}}.
     OJson animationAt(double frame) const;
-    // Cameras and lights with their values at `frame`.
-    OJson camerasAndLightsAt(double frame) const;
+    // Every layer, top to bottom: name, kind, how it is composited, and its
+    // animatable properties' values and keys at `frame`.
+    OJson layersAt(double frame) const;
     std::vector<std::string> footageLayerNames() const;
     // Footage files opened so far over all the edits.
     long long footageOpened() const { return footage_->opened(); }
@@ -74,8 +100,13 @@ private:
     void commitEffect(OJson candidate);
     const vshot::EffectParam* param(const std::string& field) const;
     OJson fileValueAt(const std::string& field, double frame) const;
+    OJson& layerOf(OJson& root, const std::string& name) const;
+    const vshot::LayerEntry& entryOf(const std::string& name) const;
+    std::string textOf(const OJson& root) const;
 
     OJson root_;
+    std::string savedText_;  // what the file holds ("" for a new file)
+    OJson savedRoot_;
     std::shared_ptr<const vshot::CompositionFile> checked_;
     std::string name_;      // for messages
     std::string folder_;    // paths in the file are relative to it

@@ -4,8 +4,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
+#include "media/file_extension.h"
+#include "media/video_files.h"
 #include "shot/control_fields.h"
 #include "shot/effect_reader.h"
 
@@ -60,6 +64,35 @@ std::vector<ListedFile> listFolder(const std::string& folder) {
         std::sort(here.begin(), here.end(), [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
         out.insert(out.end(), here.begin(), here.end());
     }
+    return out;
+}
+
+std::vector<std::string> listFootage(const std::string& folder) {
+    static const std::set<std::string> kPictures = {".png", ".jpg", ".jpeg", ".bmp", ".tga", ".gif", ".psd", ".hdr"};
+    std::set<std::string> names;
+    std::map<std::string, int> runs;  // sequence pattern -> files
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(folder), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.' || name.find_first_of("%#") != std::string::npos ||
+            !fs::is_regular_file(e.symlink_status(ec)))
+            continue;
+        const std::string ext = vmedia::lowerExtension(name);
+        const bool picture = kPictures.count(ext) > 0;
+        if (!picture && !vmedia::looksLikeVideo(name)) continue;
+        const std::string stem = name.substr(0, name.size() - ext.size());
+        size_t digits = 0;
+        while (digits < stem.size() && std::isdigit(static_cast<unsigned char>(stem[stem.size() - 1 - digits]))) ++digits;
+        if (picture && digits >= 2 && digits <= 9 && digits < stem.size()) {
+            const std::string head = stem.substr(0, stem.size() - digits);
+            ++runs[head + "%0" + std::to_string(digits) + "d" + name.substr(stem.size())];
+        }
+        names.insert(name);
+    }
+    std::vector<std::string> out;
+    for (const auto& [pattern, count] : runs)
+        if (count >= 2) out.push_back(pattern);
+    out.insert(out.end(), names.begin(), names.end());
     return out;
 }
 

@@ -17,6 +17,9 @@ struct ListedFile {
 
 std::vector<ListedFile> listFolder(const std::string& folder);
 nlohmann::json listingJson(const std::vector<ListedFile>& files);
+// The footage files directly in the folder the page may add as a layer:
+// pictures, videos, and image sequences as one pattern ("rings_%04d.png").
+std::vector<std::string> listFootage(const std::string& folder);
 // Reads a file of at most a few MiB (listed files are).
 std::string readSmallFile(const std::string& path);
 // A name the page may give a new preset: letters, digits, space, _ - and .

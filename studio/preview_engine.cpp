@@ -17,7 +17,8 @@ namespace studio {
 namespace {
 
 constexpr int kObjectTypeIndex = 1;
-constexpr int kFramesAhead = 48;
+constexpr int kFramesAhead = 1000;
+constexpr size_t kCacheBytes = size_t(512) << 20;  // encoded frames
 constexpr size_t kRecentFrames = 16;
 
 void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int effectLayer) {
@@ -125,7 +126,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
 
     vhost::Host& host = *host_;
     host.onProgress = [this](A_long, A_long) -> PF_Err {
-        return stop_ || latest_.load() != rendering_.load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+        return superseded() ? PF_Interrupt_CANCEL : PF_Err_NONE;
     };
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -154,10 +155,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             lock.unlock();
             PreviewFrame f;
             std::string error;
-            if (renderInto(view, request, f, error)) {
-                std::lock_guard<std::mutex> relock(mutex_);
-                if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
-            }
+            if (renderInto(view, request, f, error)) keep(key, f);
             if (latest_.load() != request) continue;  // superseded while rendering
             if (!error.empty()) {
                 {
@@ -170,25 +168,64 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             if (f.png) show(f, false);
             continue;
         }
-        // Nothing asked for: the next frames of a playing time line.
+        // Nothing asked for: the frames after the current one. Moving to a
+        // frame already cached does not interrupt them.
         const CacheKey key = keyFor(ahead);
         const uint64_t request = request_;
+        renderingEpoch_ = epoch_.load();
+        ahead_ = true;
         lock.unlock();
         PreviewFrame f;
         std::string error;
-        if (renderInto(ahead, request, f, error)) {
-            std::lock_guard<std::mutex> relock(mutex_);
-            if (key.document == document_) cache_[key] = std::make_shared<PreviewFrame>(f);
+        const bool rendered = renderInto(ahead, request, f, error);
+        ahead_ = false;
+        if (rendered) {
+            keep(key, f);
         } else if (!error.empty()) {
             std::lock_guard<std::mutex> relock(mutex_);
-            view_.playing = false;  // a failing frame ends the look-ahead
+            aheadFailed_ = true;  // shown when the page goes there
         }
     }
     host.onProgress = nullptr;
 }
 
+void PreviewEngine::keep(const CacheKey& key, const PreviewFrame& f) {
+    std::string ready;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (key.document != document_ || cacheBytes_ + f.png->size() > kCacheBytes || cache_.count(key)) return;
+        cache_[key] = std::make_shared<PreviewFrame>(f);
+        cacheBytes_ += f.png->size();
+        ready = readyUnlocked();
+    }
+    if (listener_.cache) listener_.cache(ready);
+}
+
+std::string PreviewEngine::readyFrames() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return readyUnlocked();
+}
+
+std::string PreviewEngine::readyUnlocked() const {
+    std::vector<int> frames;
+    const CacheKey now = keyFor(view_);
+    for (const auto& [k, f] : cache_)
+        if (k.document == now.document && k.downsample == now.downsample && k.flatten == now.flatten && k.r == now.r &&
+            k.g == now.g && k.b == now.b)
+            frames.push_back(k.frame);
+    std::string out;
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1) ++j;
+        out += (out.empty() ? "" : ",") + std::to_string(frames[i]);
+        if (j > i) out += "-" + std::to_string(frames[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
 bool PreviewEngine::prefetchDue(ViewSettings& view) const {
-    if (!view_.playing || frameCount_ < 2) return false;
+    if (aheadFailed_ || frameCount_ < 2 || cacheBytes_ >= kCacheBytes) return false;
     for (int step = 1; step <= std::min(kFramesAhead, frameCount_ - 1); ++step) {
         ViewSettings v = view_;
         v.frame = (view_.frame + step) % frameCount_;
@@ -215,7 +252,7 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     try {
         image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
     } catch (const std::exception& e) {
-        if (stop_ || latest_.load() != request) {  // interrupted for a newer state
+        if (superseded()) {  // interrupted for a newer state
             std::lock_guard<std::mutex> lock(mutex_);
             ++interrupted_;
             return false;
@@ -240,17 +277,27 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     return true;
 }
 
+bool PreviewEngine::superseded() const {
+    if (stop_) return true;
+    return ahead_ ? epoch_.load() != renderingEpoch_.load() : latest_.load() != rendering_.load();
+}
+
+std::shared_ptr<const PreviewFrame> PreviewEngine::stamp(PreviewFrame f, bool cached) {
+    f.generation = ++generation_;
+    f.cached = cached;
+    f.interrupted = interrupted_;
+    auto shown = std::make_shared<const PreviewFrame>(f);
+    recent_[f.generation] = shown;
+    while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
+    shownRequest_ = f.request;
+    return shown;
+}
+
 void PreviewEngine::show(PreviewFrame f, bool cached) {
     std::shared_ptr<const PreviewFrame> shown;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        f.generation = ++generation_;
-        f.cached = cached;
-        f.interrupted = interrupted_;
-        shown = std::make_shared<const PreviewFrame>(f);
-        recent_[f.generation] = shown;
-        while (recent_.size() > kRecentFrames) recent_.erase(recent_.begin());
-        shownRequest_ = f.request;
+        shown = stamp(std::move(f), cached);
     }
     if (listener_.frame) listener_.frame(*shown);
 }
@@ -264,8 +311,11 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
         std::lock_guard<std::mutex> lock(mutex_);
         id = ++request_;
         latest_ = id;
+        ++epoch_;
         ++document_;
         cache_.clear();
+        cacheBytes_ = 0;
+        aheadFailed_ = false;
         tasks_.push_back([this, file, changed, done] {
             try {
                 applyFile(*file);
@@ -288,6 +338,7 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
 uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hidden) {
     std::shared_ptr<std::promise<std::vector<bool>>> done;
     std::future<std::vector<bool>> answer;
+    std::shared_ptr<const PreviewFrame> fromCache;
     uint64_t id = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -296,18 +347,32 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
                              (view.flatten && (view.background.red != view_.background.red ||
                                                view.background.green != view_.background.green ||
                                                view.background.blue != view_.background.blue));
+        const CacheKey kept = keyFor(view);
+        const bool sameSettings = view.downsample == view_.downsample && view.flatten == view_.flatten &&
+                                  (!view.flatten || (view.background.red == view_.background.red &&
+                                                     view.background.green == view_.background.green &&
+                                                     view.background.blue == view_.background.blue));
+        const auto hit = changed && sameSettings ? cache_.find(kept) : cache_.end();
         if (changed) {
             id = ++request_;
             latest_ = id;
+            if (hit == cache_.end()) ++epoch_;  // the frames ahead wait for this one
         } else {
             id = request_;
         }
-        const CacheKey kept = keyFor(view);
+        if (hit != cache_.end()) {
+            // Shown from here: the engine's thread may be busy rendering ahead.
+            PreviewFrame f = *hit->second;
+            f.request = id;
+            fromCache = stamp(std::move(f), true);
+        }
+        if (changed) aheadFailed_ = false;
         view_ = view;
         for (auto it = cache_.begin(); it != cache_.end();) {
             const CacheKey& k = it->first;
             const bool same = k.downsample == kept.downsample && k.flatten == kept.flatten && k.r == kept.r &&
                               k.g == kept.g && k.b == kept.b && k.document == kept.document;
+            if (!same) cacheBytes_ -= it->second->png->size();
             it = same ? std::next(it) : cache_.erase(it);
         }
         hidden = hidden_;
@@ -326,6 +391,7 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
         }
     }
     wake_.notify_all();
+    if (fromCache && listener_.frame) listener_.frame(*fromCache);
     if (done) hidden = answer.get();
     return id;
 }

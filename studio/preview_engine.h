@@ -2,8 +2,9 @@
 // state of the composition, asks the plug-in which controls it hides, and renders
 // the frame the page looks at. A newer change interrupts the frame in progress
 // through the host's progress callback (the plug-in's own abort path), so the
-// page always gets the latest state soon. While the page plays, frames after the
-// current one are rendered ahead into a cache.
+// page always gets the latest state soon. While nothing else is asked for, the
+// frames after the current one are rendered ahead into a cache of the current
+// values, so play and scrubbing back show them at once.
 #pragma once
 
 #include <atomic>
@@ -55,6 +56,7 @@ struct PreviewFailure {
 struct PreviewListener {
     std::function<void(const PreviewFrame&)> frame;
     std::function<void(const PreviewFailure&)> failure;
+    std::function<void(const std::string& ready)> cache;  // the frames ready, as readyFrames()
 };
 
 class PreviewEngine {
@@ -81,6 +83,8 @@ public:
     // A recent frame by generation, or null.
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
     std::shared_ptr<const PreviewFrame> latestFrame() const;
+    // The frames cached for the current values and view: "0-11,14".
+    std::string readyFrames() const;
 
 private:
     struct CacheKey {
@@ -100,6 +104,10 @@ private:
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
     CacheKey keyFor(const ViewSettings& view) const;
     void show(PreviewFrame frame, bool cached);
+    std::shared_ptr<const PreviewFrame> stamp(PreviewFrame frame, bool cached);  // under the lock
+    bool superseded() const;  // the frame in progress is no longer wanted
+    void keep(const CacheKey& key, const PreviewFrame& frame);
+    std::string readyUnlocked() const;
 
     PreviewListener listener_;
     vhost::Host* host_ = nullptr;  // the engine thread's
@@ -118,12 +126,18 @@ private:
     uint64_t generation_ = 0;
     uint64_t interrupted_ = 0;
     std::map<CacheKey, std::shared_ptr<const PreviewFrame>> cache_;
+    size_t cacheBytes_ = 0;
+    bool aheadFailed_ = false;  // a frame ahead failed: no more until something changes
     std::map<uint64_t, std::shared_ptr<const PreviewFrame>> recent_;
     std::vector<bool> hidden_;
     bool stopping_ = false;
 
     std::atomic<uint64_t> latest_{1};     // the request the page wants now
     std::atomic<uint64_t> rendering_{0};  // the request the frame in progress serves
+    // Frames ahead are given up only for a change or a frame not cached.
+    std::atomic<uint64_t> epoch_{0};
+    std::atomic<uint64_t> renderingEpoch_{0};
+    std::atomic<bool> ahead_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -79,11 +79,21 @@ std::string bundledExample() {
     return VOXTERA_EXAMPLES_DIR "/photo.png";
 }
 
+std::string bundledPresets() {
+    const fs::path bin = fs::path(executablePath()).parent_path();
+    std::error_code ec;
+    // Installed beside bin/, or a build's bin/ in the source tree.
+    for (const fs::path& p : {bin / ".." / "share" / "voxtera" / "presets", bin / ".." / ".." / "presets"})
+        if (fs::is_directory(p, ec)) return fs::weakly_canonical(p, ec).string();
+    return fs::is_directory(VOXTERA_PRESETS_DIR, ec) ? VOXTERA_PRESETS_DIR : "";
+}
+
 int runStudio(const StudioOptions& options, std::ostream& out) {
     const std::string input = options.input.empty() ? bundledExample() : options.input;
     std::error_code ec;
-    if (!fs::exists(input, ec)) throw vshot::ShotInputError("no such file: " + input);
-    Document document = isComposition(input) ? Document::fromFile(input) : Document::fromImage(input);
+    const bool pattern = input.find_first_of("%#") != std::string::npos && !isComposition(input);
+    if (!pattern && !fs::exists(input, ec)) throw vshot::ShotInputError("no such file: " + input);
+    Document document = isComposition(input) ? Document::fromFile(input) : Document::fromFootage(input);
     for (const std::string& name : removeDeadTemporaries(document.folder()))
         out << "voxtera studio: removed " << name << ", left by a studio that was stopped outright\n";
 
@@ -97,7 +107,7 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    StudioServer server(std::move(document), ServerSetup{options.pluginPath, executablePath()});
+    StudioServer server(std::move(document), ServerSetup{options.pluginPath, executablePath(), bundledPresets()});
     server.bind(options.port);
     out << "voxtera studio: " << input << "\n";
     out << "voxtera studio: open " << server.url() << "  (Ctrl-C stops)" << std::endl;

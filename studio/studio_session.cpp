@@ -1,6 +1,10 @@
 #include "studio/studio_session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -23,7 +27,39 @@ using nlohmann::json;
 
 namespace {
 
+constexpr int kObjectTypeIndex = 1;
+constexpr size_t kUndoDepth = 200;
+const char* const kBundledPrefix = "bundled/";
+
 json toJson(const OJson& v) { return json::parse(v.dump()); }
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// "-5" from "--set sphereSize=-5: sphereSize ("Sphere Size") takes ...": the
+// command line's refusal in the page's words, "Sphere Size takes ...".
+std::string inControlWords(const std::string& message, const std::string& name) {
+    const std::string marker = "(\"" + name + "\") ";
+    const size_t at = message.find(marker);
+    return at == std::string::npos ? message : name + " " + message.substr(at + marker.size());
+}
+
+std::vector<double> numbersIn(const std::string& text, const std::string& what) {
+    std::vector<double> out;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = text.find(',', at);
+        const std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        char* stop = nullptr;
+        const double v = std::strtod(part.c_str(), &stop);
+        const bool blank = part.find_first_not_of(" \t") == std::string::npos;
+        if (blank || std::string(stop).find_first_not_of(" \t") != std::string::npos || !std::isfinite(v))
+            throw RequestRefused(400, what + " takes numbers; \"" + part + "\" is not a number");
+        out.push_back(v);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -42,8 +78,79 @@ struct StudioSession::Impl {
     std::vector<bool> hidden;
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
+    std::vector<OJson> undoable, redoable;  // states without their footage: a history holds no decoder
+    std::string lastGesture;
+    std::chrono::steady_clock::time_point lastEdit;
+    std::string presetFolder;
 
     explicit Impl(Document d) : document(std::move(d)) {}
+
+    // A message of the composition's reader in the page's words: no file
+    // position (the page's state is not the file yet) and the layer by name.
+    std::string inPageWords(std::string text) const {
+        const std::string file = document.checked().file;
+        if (startsWith(text, file + ":")) {
+            size_t at = file.size() + 1;
+            while (at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == ':')) ++at;
+            if (at < text.size() && text[at] == ' ') text = text.substr(at + 1);
+        }
+        for (size_t open = text.find("layers["); open != std::string::npos; open = text.find("layers[", open)) {
+            const size_t close = text.find(']', open);
+            if (close == std::string::npos) break;
+            const size_t index = size_t(std::atol(text.substr(open + 7, close - open - 7).c_str()));
+            if (index >= document.checked().layers.size()) break;
+            std::string rest = text.substr(close + 1);
+            std::string name = document.checked().layers[index].name;
+            if (startsWith(rest, ".effect.")) rest = ": " + rest.substr(8);
+            else if (startsWith(rest, ".")) rest = " " + rest.substr(1);
+            text = text.substr(0, open) + name + rest;
+            open += name.size();
+        }
+        return text;
+    }
+
+    json warnings() const {
+        json out = json::array();
+        for (const std::string& w : vshot::ineffectiveSettingsOf(document.checked())) out.push_back(inPageWords(w));
+        return out;
+    }
+
+    // Runs one edit of the document: refused, it changes nothing; done, it can
+    // be undone. Values of one drag (`gesture`: the same value set again within
+    // a second) are undone together.
+    template <typename Edit>
+    json edited(int changedIndex, Edit edit, const std::string& gesture = "") {
+        OJson before = document.snapshot();
+        try {
+            edit();
+        } catch (const EditRefused& e) {
+            throw EditRefused(inPageWords(e.what()));
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool sameGesture = !gesture.empty() && gesture == lastGesture && now - lastEdit < std::chrono::seconds(1) &&
+                                 !undoable.empty();
+        lastGesture = gesture;
+        lastEdit = now;
+        if (!sameGesture) undoable.push_back(std::move(before));
+        if (undoable.size() > kUndoDepth) undoable.erase(undoable.begin());
+        redoable.clear();
+        return changed(changedIndex);
+    }
+
+    json stepHistory(std::vector<OJson>& from, std::vector<OJson>& to, const char* what) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (from.empty()) throw RequestRefused(409, std::string("nothing to ") + what);
+        lastGesture.clear();
+        OJson now = document.snapshot();
+        try {
+            document.restore(from.back());
+        } catch (const EditRefused& e) {  // its footage went missing since, say
+            throw EditRefused(inPageWords(e.what()));
+        }
+        from.pop_back();
+        to.push_back(std::move(now));
+        return changed(kObjectTypeIndex);
+    }
 
     // ---- answers ----
     json hiddenFields() const {
@@ -59,9 +166,11 @@ struct StudioSession::Impl {
                     {"frame", view.frame},
                     {"values", toJson(document.valuesAt(view.frame))},
                     {"animation", toJson(document.animationAt(view.frame))},
-                    {"cameras", toJson(document.camerasAndLightsAt(view.frame))},
+                    {"layerList", toJson(document.layersAt(view.frame))},
+                    {"history", {{"undo", undoable.size()}, {"redo", redoable.size()}}},
+                    {"cache", engine->readyFrames()},
                     {"hidden", hiddenFields()},
-                    {"warnings", vshot::ineffectiveSettingsOf(document.checked())}};
+                    {"warnings", warnings()}};
     }
 
     json controlsListing() const {
@@ -100,9 +209,10 @@ struct StudioSession::Impl {
         const std::vector<std::string>& fields = vshot::controlFieldNames();
         for (size_t i = 0; i < fields.size(); ++i)
             if (!fields[i].empty() && fields[i] == field) return int(i);
-        // The command line's own message, with the names close to it.
-        vshot::parseSetArgument(field + "=", fields);
-        return 0;
+        const std::vector<std::string> close = vshot::closeFieldNames(field, fields);
+        std::string hint;
+        for (const std::string& n : close) hint += (hint.empty() ? "; did you mean " : ", ") + n;
+        throw RequestRefused(400, "the effect has no control \"" + field + "\"" + (hint.empty() ? "" : hint + "?"));
     }
 
     OJson fileValue(const std::string& field, int index, const std::string& text) const {
@@ -122,7 +232,12 @@ struct StudioSession::Impl {
         arg.key = field;
         arg.value = text;
         arg.index = index;
-        const vshot::SetValue v = vshot::checkSetValue(arg, control);
+        vshot::SetValue v;
+        try {
+            v = vshot::checkSetValue(arg, control);
+        } catch (const vshot::ShotInputError& e) {
+            throw RequestRefused(400, inControlWords(e.what(), control.def.name));
+        }
         switch (v.kind) {
             case PF_Param_FIX_SLIDER: return numberJson(v.number);
             case PF_Param_POPUP: return vshot::splitChoices(control.choices).at(size_t(v.choice - 1));
@@ -141,24 +256,89 @@ struct StudioSession::Impl {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
-        document.setValue(field, fileValue(field, index, body["value"]), view.frame);
-        return changed(index);
+        const OJson value = fileValue(field, index, body["value"]);
+        return edited(index, [&] { document.setValue(field, value, view.frame); },
+                      "value " + field + " " + std::to_string(view.frame));
     }
 
     json toggleKey(const json& body) {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
-        document.toggleKey(field, view.frame);
-        return changed(index);
+        return edited(index, [&] { document.toggleKey(field, view.frame); });
     }
 
     json setKeyMovement(const json& body) {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
-        document.setKeyMovement(field, view.frame, body["movement"]);
-        return changed(index);
+        return edited(index, [&] { document.setKeyMovement(field, view.frame, body["movement"]); });
+    }
+
+    json reset(const json& body) {
+        const std::string field = body["field"];
+        std::lock_guard<std::mutex> lock(mutex);
+        const int index = indexOfField(field);
+        return edited(index, [&] { document.reset(field); });
+    }
+
+    json setLayerProperty(const json& body) {
+        const std::string layer = body["layer"], property = body["property"];
+        const std::vector<double> value = numbersIn(body["value"], layer + " " + property);
+        std::lock_guard<std::mutex> lock(mutex);
+        return edited(0, [&] { document.setLayerProperty(layer, property, value, view.frame); },
+                      "layer " + layer + " " + property + " " + std::to_string(view.frame));
+    }
+
+    json toggleLayerKey(const json& body) {
+        const std::string layer = body["layer"], property = body["property"];
+        std::lock_guard<std::mutex> lock(mutex);
+        return edited(0, [&] { document.toggleLayerKey(layer, property, view.frame); });
+    }
+
+    json setLayerKeyMovement(const json& body) {
+        const std::string layer = body["layer"], property = body["property"], movement = body["movement"];
+        std::lock_guard<std::mutex> lock(mutex);
+        return edited(0, [&] { document.setLayerKeyMovement(layer, property, view.frame, movement); });
+    }
+
+    json setLayerMember(const json& body) {
+        const std::string layer = body["layer"], member = body["member"];
+        const std::string text = body["value"].is_null() ? "" : body["value"].get<std::string>();
+        OJson value = text;
+        if (member == "visible") {
+            if (text != "true" && text != "false") throw RequestRefused(400, layer + " visible: true or false");
+            value = text == "true";
+        } else if (member == "inPoint" || member == "outPoint") {
+            value = text.empty() ? OJson(nullptr) : numberJson(numbersIn(text, layer + " " + member).at(0));
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        return edited(0, [&] { document.setLayerMember(layer, member, value); });
+    }
+
+    json moveLayer(const json& body) {
+        const std::string layer = body["layer"];
+        const int step = body["step"].get<int>() < 0 ? -1 : 1;
+        std::lock_guard<std::mutex> lock(mutex);
+        return edited(0, [&] { document.moveLayer(layer, step); });
+    }
+
+    json addFootage(const json& body) {
+        const std::string name = body["name"];
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::vector<std::string> listed = listFootage(document.folder());
+        if (std::find(listed.begin(), listed.end(), name) == listed.end())
+            throw RequestRefused(404, "\"" + name + "\" is not a footage file of the composition's folder listing");
+        return edited(0, [&] { document.addFootage(name); });
+    }
+
+    json filesJson() const {
+        json files = listingJson(listFolder(document.folder()));
+        if (!presetFolder.empty())
+            for (const ListedFile& f : listFolder(presetFolder))
+                if (f.kind == "preset" && f.name.find('/') == std::string::npos)
+                    files.push_back({{"name", kBundledPrefix + f.name}, {"kind", "preset"}});
+        return json{{"files", files}, {"footage", listFootage(document.folder())}};
     }
 
     json setView(const json& body) {
@@ -200,28 +380,33 @@ struct StudioSession::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         const std::string text = document.text();
         vmedia::writeFileAtomically(document.savePath(), std::vector<uint8_t>(text.begin(), text.end()));
+        document.saved(text);
         return json{{"file", fs::path(document.savePath()).filename().string()}};
     }
 
-    ListedFile listedNamed(const std::string& name) const {
-        for (const ListedFile& f : listFolder(document.folder()))
-            if (f.name == name) return f;
+    // The listed file's path, or 404.
+    std::string listedPreset(const std::string& name) const {
+        const bool bundled = startsWith(name, kBundledPrefix) && !presetFolder.empty();
+        const std::string folder = bundled ? presetFolder : document.folder();
+        const std::string inFolder = bundled ? name.substr(std::string(kBundledPrefix).size()) : name;
+        for (const ListedFile& f : listFolder(folder)) {
+            if (f.name != inFolder) continue;
+            if (f.kind != "preset") throw RequestRefused(400, "\"" + name + "\" is a " + f.kind + " file, not a preset");
+            return (fs::path(folder) / f.name).string();
+        }
         throw RequestRefused(404, "\"" + name + "\" is not a file of the composition's folder listing");
     }
 
     json loadPreset(const json& body) {
         const std::string name = body["name"];
         std::lock_guard<std::mutex> lock(mutex);
-        const ListedFile f = listedNamed(name);
-        if (f.kind != "preset") throw RequestRefused(400, "\"" + name + "\" is a " + f.kind + " file, not a preset");
         OJson block;
         try {
-            block = OJson::parse(readSmallFile((fs::path(document.folder()) / f.name).string()), nullptr, true, true);
-        } catch (const std::exception& e) {
+            block = OJson::parse(readSmallFile(listedPreset(name)), nullptr, true, true);
+        } catch (const OJson::exception& e) {
             throw RequestRefused(400, name + ": " + e.what());
         }
-        document.applyPreset(block, name);
-        return changed(1);
+        return edited(kObjectTypeIndex, [&] { document.applyPreset(block, name); });
     }
 
     json savePreset(const json& body) {
@@ -245,7 +430,7 @@ struct StudioSession::Impl {
         const std::string text = document.presetBlock().dump(2) + "\n";
         vmedia::writeFileAtomically(target.string(),
                                   std::vector<uint8_t>(text.begin(), text.end()));
-        return json{{"file", name}, {"files", listingJson(listFolder(document.folder()))}};
+        return json{{"file", name}, {"files", filesJson()["files"]}};
     }
 
     json startShot(const json& body) {
@@ -284,6 +469,8 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
     listener.failure = [publish](const PreviewFailure& f) {
         publish("failure", json{{"request", f.request}, {"frame", f.frame}, {"message", f.message}}.dump());
     };
+    s.presetFolder = setup.presetFolder;
+    listener.cache = [publish](const std::string& ready) { publish("cache", json{{"ready", ready}}.dump()); };
     s.engine = std::make_unique<PreviewEngine>(setup.pluginPath, s.document.checkedShared(), listener);
     s.engine->setView(s.view, s.hidden);
     s.shot = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
@@ -298,7 +485,9 @@ StudioSession::~StudioSession() {
 json StudioSession::state() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     json state = impl_->fullState();
-    state["files"] = listingJson(listFolder(impl_->document.folder()));
+    const json files = impl_->filesJson();
+    state["files"] = files["files"];
+    state["footage"] = files["footage"];
     state["shot"] = impl_->shot->status();
     return state;
 }
@@ -306,9 +495,21 @@ json StudioSession::state() {
 json StudioSession::setValue(const json& body) { return impl_->setValue(body); }
 json StudioSession::toggleKey(const json& body) { return impl_->toggleKey(body); }
 json StudioSession::setKeyMovement(const json& body) { return impl_->setKeyMovement(body); }
+json StudioSession::reset(const json& body) { return impl_->reset(body); }
+json StudioSession::undo() { return impl_->stepHistory(impl_->undoable, impl_->redoable, "undo"); }
+json StudioSession::redo() { return impl_->stepHistory(impl_->redoable, impl_->undoable, "redo"); }
+json StudioSession::setLayerProperty(const json& body) { return impl_->setLayerProperty(body); }
+json StudioSession::toggleLayerKey(const json& body) { return impl_->toggleLayerKey(body); }
+json StudioSession::setLayerKeyMovement(const json& body) { return impl_->setLayerKeyMovement(body); }
+json StudioSession::setLayerMember(const json& body) { return impl_->setLayerMember(body); }
+json StudioSession::moveLayer(const json& body) { return impl_->moveLayer(body); }
+json StudioSession::addFootage(const json& body) { return impl_->addFootage(body); }
 json StudioSession::setView(const json& body) { return impl_->setView(body); }
 json StudioSession::save() { return impl_->save(); }
-json StudioSession::files() { return listingJson(listFolder(impl_->document.folder())); }
+json StudioSession::files() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->filesJson();
+}
 json StudioSession::loadPreset(const json& body) { return impl_->loadPreset(body); }
 json StudioSession::savePreset(const json& body) { return impl_->savePreset(body); }
 json StudioSession::startShot(const json& body) { return impl_->startShot(body); }

@@ -18,6 +18,7 @@ namespace studio {
 struct ServerSetup {
     std::string pluginPath;
     std::string executable;  // `voxtera` itself, for shot renders
+    std::string presetFolder;  // the bundled or installed presets; "" none
 };
 
 // Where the session's news goes: (event name, one line of JSON).
@@ -37,6 +38,15 @@ public:
     nlohmann::json setValue(const nlohmann::json& body);  // {field, value}
     nlohmann::json toggleKey(const nlohmann::json& body);  // {field}
     nlohmann::json setKeyMovement(const nlohmann::json& body);  // {field, movement}
+    nlohmann::json reset(const nlohmann::json& body);      // {field}
+    nlohmann::json undo();
+    nlohmann::json redo();
+    nlohmann::json setLayerProperty(const nlohmann::json& body);  // {layer, property, value: "x, y, z"}
+    nlohmann::json toggleLayerKey(const nlohmann::json& body);    // {layer, property}
+    nlohmann::json setLayerKeyMovement(const nlohmann::json& body);  // {layer, property, movement}
+    nlohmann::json setLayerMember(const nlohmann::json& body);    // {layer, member, value}
+    nlohmann::json moveLayer(const nlohmann::json& body);         // {layer, step}
+    nlohmann::json addFootage(const nlohmann::json& body);        // {name}
     nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
     nlohmann::json save();
     nlohmann::json files();

@@ -2,8 +2,10 @@
 // server's state. Frames arrive as server-sent events; a frame is "fresh" when
 // it shows the newest state this page asked for.
 import { getJson, postJson } from './api.js';
-import { buildControls, showValues, showHidden, showRefusal } from './controls.js';
-import { setUpTimeline, showCameras } from './timeline.js';
+import { buildControls, showValues, showHidden, showRefusal, showLayerChoices } from './controls.js';
+import { setUpTimeline } from './timeline.js';
+import { setUpLayers } from './layers.js';
+import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
 
 const preview = document.getElementById('preview');
@@ -19,6 +21,10 @@ let inFlight = 0;       // changes sent, not yet answered
 let dragsBusy = 0;      // drags with values still to send
 let resolution = 'full';
 let timeline = null;
+let layers = null;
+let frameCount = 1;
+let lastValues = {};
+let lastLayers = [];
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -44,11 +50,35 @@ function asked(request) {
   markStale();
 }
 
+// Add blending sums light at part opacity: over the checkerboard such a look
+// can seem empty although its pixels are right.
+function showBlendHint() {
+  const effect = lastLayers.find((l) => l.effect);
+  // Spheres always draw as Normal.
+  const adds = (lastValues.blendingMode === 2 && lastValues.objectType !== 2) ||
+    (effect && ['add', 'screen'].includes(effect.blendingMode));
+  const checker = document.getElementById('background-mode').value === 'checker';
+  document.getElementById('blend-hint').hidden = !(adds && checker);
+}
+
 function applyState(s) {
   asked(s.request);
-  showValues(s.values, s.animation);
+  stage.classList.toggle('orbits', s.layerList.some((l) => l.type === 'camera'));
+  lastValues = s.values;
+  lastLayers = s.layerList;
+  showLayerChoices(s.layerList.filter((l) => l.type === 'footage').map((l) => l.name));
+  showValues(s.values, s.animation, frameCount);
   showHidden(s.hidden);
-  showCameras(document.getElementById('cameras'), s.cameras);
+  if (layers) layers.show(s.layerList);
+  document.getElementById('undo').disabled = s.history.undo === 0;
+  document.getElementById('redo').disabled = s.history.redo === 0;
+  showBlendHint();
+  if (timeline) {
+    const frames = Object.values(s.animation).flatMap((a) => a.keys);
+    for (const l of s.layerList) for (const a of Object.values(l.animation)) frames.push(...a.keys);
+    timeline.showKeys(frames);
+    timeline.showCache(s.cache);
+  }
   // Values the plug-in would ignore, as the shot library words them.
   document.getElementById('warnings').replaceChildren(...s.warnings.map((w) => {
     const li = document.createElement('li');
@@ -105,6 +135,40 @@ const app = {
     if (!ok) return status(data.error, true);
     applyState(data);
   },
+  async reset(field) {
+    const { ok, data } = await change('/api/reset', { field });
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
+  async undo() { return this.history('/api/undo'); },
+  async redo() { return this.history('/api/redo'); },
+  async history(path) {
+    const { ok, data } = await change(path, {});
+    markStale();
+    if (!ok) return status(data.error, true);
+    status(path.endsWith('undo') ? 'Undone' : 'Redone');
+    applyState(data);
+  },
+  async setLayerProperty(layer, property, value) {
+    const { ok, data } = await change('/api/layer/set', { layer, property, value });
+    markStale();
+    layers.refused(layer, property, ok ? '' : data.error);
+    if (!ok) return;
+    applyState(data);
+  },
+  async layerEdit(path, body) {
+    const { ok, data } = await change(path, body);
+    markStale();
+    if (!ok) return status(data.error, true);
+    applyState(data);
+  },
+  toggleLayerKey(layer, property) { return this.layerEdit('/api/layer/key', { layer, property }); },
+  setLayerKeyMovement(layer, property, movement) {
+    return this.layerEdit('/api/layer/ease', { layer, property, movement });
+  },
+  setLayerMember(layer, member, value) { return this.layerEdit('/api/layer/member', { layer, member, value }); },
+  moveLayer(layer, step) { return this.layerEdit('/api/layer/move', { layer, step }); },
   async setView(view) {
     const { ok, data } = await change('/api/view', view);
     markStale();
@@ -113,15 +177,22 @@ const app = {
   },
 };
 
-function showFrame(f) {
+let shownUrl = null;  // the picture's object URL, released when the next one shows
+
+// The frame is fetched once; the picture shows those bytes.
+async function showFrame(f) {
   if (f.generation <= shownGeneration) return;
-  const url = `/api/frame?generation=${f.generation}`;
+  const res = await fetch(`/api/frame?generation=${f.generation}`, { credentials: 'same-origin' });
+  if (!res.ok || f.generation <= shownGeneration) return;
+  const url = URL.createObjectURL(await res.blob());
   const loader = new Image();
   loader.onload = () => {
-    if (f.generation <= shownGeneration) return;
+    if (f.generation <= shownGeneration) return URL.revokeObjectURL(url);
     shownGeneration = f.generation;
     shownRequest = Math.max(shownRequest, f.request);
     preview.src = url;
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = url;
     preview.dataset.generation = String(f.generation);
     preview.dataset.frame = String(f.frame);
     const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;
@@ -129,6 +200,7 @@ function showFrame(f) {
     const given = f.interrupted ? ` · ${f.interrupted} given up for newer changes` : '';
     timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}${given}`;
     markStale();
+    if (timeline) timeline.frameShown();
     status(`Frame ${f.frame} · ${took}`);
   };
   loader.src = url;
@@ -140,10 +212,22 @@ function listPresets(files) {
   for (const f of files.filter((x) => x.kind === 'preset')) {
     const o = document.createElement('option');
     o.value = f.name;
-    o.textContent = f.name;
+    const bundled = f.name.startsWith('bundled/');
+    o.textContent = bundled ? `${f.name.slice(8).replace(/\.json$/, '')} (bundled)` : f.name;
     list.append(o);
   }
   document.getElementById('preset-load').disabled = list.options.length === 0;
+}
+
+function listFootage(names) {
+  const field = document.getElementById('add-footage');
+  field.replaceChildren(...names.map((n) => {
+    const o = document.createElement('option');
+    o.value = n;
+    o.textContent = n;
+    return o;
+  }));
+  document.getElementById('add-footage-layer').disabled = names.length === 0;
 }
 
 function filesMessage(text, isError = false) {
@@ -165,6 +249,14 @@ function setUpFiles(composition) {
     const { ok, data } = await change('/api/preset/load', { name });
     if (!ok) return filesMessage(data.error, true);
     filesMessage(`loaded ${name}`);
+    applyState(data);
+  });
+  document.getElementById('add-footage-layer').addEventListener('click', async () => {
+    const name = document.getElementById('add-footage').value;
+    const { ok, data } = await change('/api/footage/add', { name });
+    markStale();
+    if (!ok) return filesMessage(data.error, true);
+    filesMessage(`added ${name} as a layer`);
     applyState(data);
   });
   document.getElementById('preset-save').addEventListener('click', async () => {
@@ -190,6 +282,7 @@ function setUpView(view) {
     const flat = mode.value === 'color';
     color.hidden = !flat;
     stage.classList.toggle('checker', !flat);
+    showBlendHint();
     app.setView({ resolution: res.value, background: flat ? color.value : null });
   };
   res.addEventListener('change', send);
@@ -200,15 +293,24 @@ function setUpView(view) {
 async function start() {
   const { ok, data } = await getJson('/api/state');
   if (!ok) return status(data.error, true);
+  frameCount = data.composition.frameCount;
   const controls = document.getElementById('controls');
   buildControls(controls, data.controls, data.layers, app);
   const describe = document.getElementById('show-descriptions');
   describe.addEventListener('change', () => controls.classList.toggle('with-descriptions', describe.checked));
   timeline = setUpTimeline(app, data.composition);
+  layers = setUpLayers(app);
+  setUpOrbit(app, stage, () => {
+    const chosen = lastLayers.find((l) => l.name === layers.selected());
+    return chosen && chosen.type === 'camera' ? chosen : lastLayers.find((l) => l.type === 'camera');
+  });
+  document.getElementById('undo').addEventListener('click', () => app.undo());
+  document.getElementById('redo').addEventListener('click', () => app.redo());
   setUpFiles(data.composition);
   setUpView(data.view);
   setUpShot(data.composition, data.shot);
   listPresets(data.files);
+  listFootage(data.footage);
   applyState(data);
 
   const events = new EventSource('/api/events');
@@ -220,6 +322,7 @@ async function start() {
     status(`Render failed: ${f.message}`, true);
   });
   events.addEventListener('shot', (e) => showShot(JSON.parse(e.data)));
+  events.addEventListener('cache', (e) => timeline.showCache(JSON.parse(e.data).ready));
   events.addEventListener('open', async () => {
     // Frames finished before the stream opened.
     const { ok: fine, data: now } = await getJson('/api/state');

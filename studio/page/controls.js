@@ -23,8 +23,15 @@ function make(tag, attrs = {}, text) {
   return el;
 }
 
+// The part of the slider's range the control takes; the text field still takes
+// the whole valid range.
+function sliderSpan(control) {
+  return [Math.max(control.sliderMin, control.validMin), Math.min(control.sliderMax, control.validMax)];
+}
+
 function sliderInputs(control, send, drag) {
-  const range = make('input', { type: 'range', min: control.sliderMin, max: control.sliderMax,
+  const [min, max] = sliderSpan(control);
+  const range = make('input', { type: 'range', min, max,
     step: control.decimals > 0 ? 10 ** -control.decimals : 1, 'aria-label': control.name });
   const text = make('input', { type: 'text', class: 'value-text', inputmode: 'decimal',
     'aria-label': `${control.name} (${control.validMin} to ${control.validMax})` });
@@ -81,7 +88,10 @@ function build(control, layers, app) {
   const key = make('button', { type: 'button', class: 'key', title: 'Set or remove a key at the current time', 'aria-label': `Key ${control.name}` }, '◇');
   key.addEventListener('click', () => app.toggleKey(control.field));
   entry.key = key;
-  root.append(label, inputs, key);
+  const reset = make('button', { type: 'button', class: 'reset', title: 'Back to the default',
+    'aria-label': `Reset ${control.name}` }, '↺');
+  reset.addEventListener('click', () => app.reset(control.field));
+  root.append(label, inputs, key, reset);
   if (control.kind === 'slider' || control.kind === 'color') {
     // How the value moves at the key here; shown while there is one.
     const ease = make('select', { class: 'ease', 'aria-label': `${control.name}: movement at this key`, hidden: '' });
@@ -93,6 +103,12 @@ function build(control, layers, app) {
     inputs.append(ease);
   }
   root.append(error);
+  entry.marks = make('div', { class: 'control-keys', 'aria-hidden': 'true' });
+  root.append(entry.marks);
+  if (control.kind === 'slider' && (control.default < control.validMin || control.default > control.validMax)) {
+    root.append(make('p', { class: 'note' }, `The registered default ${formatNumber(control.default, control.decimals)} ` +
+      `lies outside the valid range ${control.validMin} to ${control.validMax}; the plug-in uses it until a value is set.`));
+  }
   if (control.description) {
     label.title = control.description;
     root.append(make('p', { class: 'description' }, control.description));
@@ -125,22 +141,48 @@ export function buildControls(container, controls, layers, app) {
   }
 }
 
-export function showValues(values, animation) {
+// Marks at the frames of each animated control's keys, over the time line's width.
+function showMarks(entry, a, frameCount) {
+  const frames = a ? a.keys : [];
+  const shape = frames.join(',');
+  if (shape === entry.markShape) return;  // most states move only the time
+  entry.markShape = shape;
+  const marks = frames.map((f) => {
+    const m = make('span', { class: 'key-marker', 'data-frame': String(f) });
+    m.style.left = `${(100 * f) / Math.max(1, frameCount - 1)}%`;
+    return m;
+  });
+  entry.marks.replaceChildren(...marks);
+  entry.marks.hidden = marks.length === 0;
+}
+
+// Writes only what differs: a state of a moved time changes few values, and
+// each write would cost the page a style pass over every control.
+function setIf(target, key, value) {
+  if (target[key] !== value) target[key] = value;
+}
+
+export function showValues(values, animation, frameCount = 1) {
   for (const [field, entry] of elements) {
     const v = values[field];
     const { control, inputs } = entry;
     // Answers to a drag's earlier values must not pull the slider back under the pointer.
     const editing = entry.dragging || inputs.some((i) => i === document.activeElement && i.type !== 'range');
-    if (v !== undefined && !editing) {
+    if (v !== undefined && !editing && entry.shown !== v) {
+      entry.shown = v;
       if (control.kind === 'slider') {
-        inputs[0].value = v;
-        if (!inputs[1].classList.contains('refused')) inputs[1].value = formatNumber(v, control.decimals);
-      } else if (control.kind === 'popup') inputs[0].value = String(v);
-      else if (control.kind === 'checkbox') inputs[0].checked = !!v;
-      else if (control.kind === 'color') inputs[0].value = v;
-      else if (control.kind === 'layer') inputs[0].value = v ?? '';
+        setIf(inputs[0], 'value', String(v));
+        if (!inputs[1].classList.contains('refused')) setIf(inputs[1], 'value', formatNumber(v, control.decimals));
+      } else if (control.kind === 'popup') setIf(inputs[0], 'value', String(v));
+      else if (control.kind === 'checkbox') setIf(inputs[0], 'checked', !!v);
+      else if (control.kind === 'color') setIf(inputs[0], 'value', v);
+      else if (control.kind === 'layer') setIf(inputs[0], 'value', v ?? '');
     }
     const a = animation[field];
+    showMarks(entry, a, frameCount);
+    const state = `${!!a}:${!!(a && a.here)}:${a && a.movement}`;
+    if (state === entry.animationShown && document.activeElement !== entry.ease) continue;
+    entry.animationShown = state;
     entry.root.classList.toggle('animated', !!a);
     entry.root.dataset.animated = a ? 'true' : 'false';
     entry.root.dataset.keyHere = a && a.here ? 'true' : 'false';
@@ -154,11 +196,24 @@ export function showValues(values, animation) {
 
 export function showHidden(hidden) {
   const indices = new Set(hidden.map((h) => h.index));
-  for (const entry of elements.values()) entry.root.hidden = indices.has(entry.control.index);
-  for (const [index, details] of groups) details.hidden = indices.has(index);
+  for (const entry of elements.values()) setIf(entry.root, 'hidden', indices.has(entry.control.index));
+  for (const [index, details] of groups) setIf(details, 'hidden', indices.has(index));
 }
 
 export function showRefusal(entry, message) {
   entry.error.textContent = message || '';
   for (const i of entry.inputs) i.classList.toggle('refused', !!message);
+}
+
+// The layer menus offer the composition's footage layers, also those added since.
+export function showLayerChoices(names) {
+  for (const entry of elements.values()) {
+    if (entry.control.kind !== 'layer') continue;
+    const select = entry.inputs[0];
+    const now = [...select.options].slice(1).map((o) => o.value);
+    if (now.join('\n') === names.join('\n')) continue;
+    const value = select.value;
+    select.replaceChildren(make('option', { value: '' }, 'None'), ...names.map((n) => make('option', { value: n }, n)));
+    select.value = names.includes(value) ? value : '';
+  }
 }

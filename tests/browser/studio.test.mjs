@@ -144,6 +144,11 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   assert.equal(await page.isVisible('[data-field="objectType"] .description'), false);
   await page.check('#show-descriptions');
   assert.equal(await page.isVisible('[data-field="objectType"] .description'), true);
+  // Points under Add blending (the default) over the checkerboard: the page says why the look may seem empty.
+  assert.equal(await page.isVisible('#blend-hint'), true);
+  await freshFrame(page, () => page.selectOption('#background-mode', 'color'));
+  assert.equal(await page.isVisible('#blend-hint'), false);
+  await freshFrame(page, () => page.selectOption('#background-mode', 'checker'));
   const png = await previewBytes(page);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   assert.equal(png.readUInt32BE(16), 160);
@@ -151,15 +156,15 @@ test('the page loads with the controls in the plug-in\'s groups and a preview', 
   assert.equal(await stopStudio(server), 0, 'Ctrl-C stops the server cleanly');
 });
 
-test('a picture of the panel on the bundled example', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
-  const shot = {
-    composition: { width: 720, height: 480, frameRate: 24, duration: 48 },
-    layers: [{ name: 'Photo', type: 'footage', source: photo,
-      effect: { objectType: 'Sphere', rotationY: { keys: [[0, -20], [47, 20]] }, rotationX: 15 } }],
-  };
-  const server = await startStudio(folderWith(shot).file);
+test('a picture of the panel on the bundled dolly', { skip: !process.env.VOXTERA_STUDIO_SCREENSHOT }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-studio-'));
+  for (const name of ['dolly.json', 'photo.png', 'plate.png']) fs.copyFileSync(path.resolve(here, '../../examples', name), path.join(dir, name));
+  const server = await startStudio(path.join(dir, 'dolly.json'));
   const page = await openPanel(server);
   await freshFrame(page, () => page.selectOption('#resolution', 'half'));
+  await page.click('#layers [data-layer="Camera"] .layer-name');
+  // Half the shot rendered ahead: the cache bar shows frames 0 to 11 or more.
+  await page.waitForFunction(() => /^0-(1[1-9]|2\d)/.test(document.querySelector('#cache').dataset.ready), null, { timeout: 60000 });
   await freshFrame(page, () => page.locator('#time').fill('12'));
   await page.click('[data-group="Rotation"] > summary');
   await page.screenshot({ path: process.env.VOXTERA_STUDIO_SCREENSHOT });
@@ -178,7 +183,10 @@ test('Object Type Sphere shows the Sphere group, hides the Point group and chang
   assert.equal(await page.locator('[data-group="Sphere Options"]').getAttribute('hidden'), null);
   assert.equal(await page.locator('[data-group="Point Options"]').getAttribute('hidden'), '');
   assert.notDeepEqual(await previewBytes(page), points);
-  assert.match(await page.textContent('#warnings'), /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
+  const warning = await page.textContent('#warnings');
+  assert.match(warning, /pointSize has no effect: "Point Size" is hidden under Object Type Sphere/);
+  assert.match(warning, /^Rings: pointSize/, 'the layer by name');
+  assert.doesNotMatch(warning, /shot\.json|layers\[/, 'no place in a file not saved yet');
   await page.close();
   await stopStudio(server);
 });
@@ -239,12 +247,13 @@ test('dragging a slider updates the preview', async () => {
   await stopStudio(server);
 });
 
-test('a number outside the valid range is refused with the command line\'s message and changes nothing', async () => {
+test('a number outside the valid range is refused in the page\'s words and changes nothing', async () => {
   const { file } = folderWith(smallShot());
   const cli = spawnSync(voxtera, ['render', path.join(path.dirname(file), 'rings.png'), '-o', path.join(os.tmpdir(), 'never.png'),
     '--set', 'viewAngle=500']);
   assert.equal(cli.status, 2);
-  const expected = cli.stderr.toString().trim().replace(/^voxtera: /, '');
+  // The command line's reason, said of the control as the page names it.
+  const reason = cli.stderr.toString().trim().replace(/^.*\("View Angle"\) /, '');
   const server = await startStudio(file);
   const page = await openPanel(server);
   const before = await generation(page);
@@ -252,7 +261,10 @@ test('a number outside the valid range is refused with the command line\'s messa
   await text.fill('500');
   await text.press('Enter');
   await page.waitForFunction(() => document.querySelector('[data-field="viewAngle"] .error').textContent !== '');
-  assert.equal(await page.textContent('[data-field="viewAngle"] .error'), expected);
+  const shown = await page.textContent('[data-field="viewAngle"] .error');
+  assert.equal(shown, `View Angle ${reason}`);
+  assert.match(shown, /^View Angle takes a number from 1 to 179/);
+  assert.doesNotMatch(shown, /--set|viewAngle=/);
   await page.waitForTimeout(500);
   assert.equal(await generation(page), before, 'no new frame');
   assert.equal((await serverState(page)).values.viewAngle, 45);
@@ -328,6 +340,191 @@ test('a shot render from the page streams its frames and is cancelled through th
   const onDisk = fs.readdirSync(path.join(dir, 'frames')).sort();
   assert.deepEqual(onDisk, listed.map((n) => path.basename(n)).sort(), 'the files listed are the files written; none half written');
   assert.deepEqual(fs.readdirSync(dir).filter((n) => n.startsWith('.')), [], 'no temporary file left');
+  await page.close();
+  await stopStudio(server);
+});
+
+// ---- the studio as a motion tool: layers, cameras and lights, undo, time line, play, saves ----
+
+// A hand-written shot with a camera and a light, as a person lays it out.
+const handWritten = `{
+  "composition": {"width": 160, "height": 120, "frameRate": 12, "duration": 24},
+  "layers": [
+    {"name": "Cam", "type": "camera", "position": [80, 60, -200], "zoom": 200},
+    {"name": "Key", "type": "light", "lightType": "point", "position": [20, 10, -150], "intensity": 100},
+    {"name": "Rings", "type": "footage", "source": "rings.png",
+     "effect": {"objectType": "Sphere", "sphereXDownsample": 8, "sphereYDownsample": 8,
+                "useCompositionCamera": true, "useCompositionLighting": true}}
+  ]
+}
+`;
+
+function handWrittenFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-studio-'));
+  fs.copyFileSync(path.join(here, 'fixture/rings.png'), path.join(dir, 'rings.png'));
+  const file = path.join(dir, 'shot.json');
+  fs.writeFileSync(file, handWritten);
+  return { dir, file };
+}
+
+async function typeInto(locator, text) {
+  await locator.fill(text);
+  await locator.press('Enter');
+}
+
+async function save(page) {
+  await page.evaluate(() => { document.querySelector('#save-result').dataset.saved = ''; });
+  await page.click('#save');
+  await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
+}
+
+test('cameras and lights: an edit changes the frame, undo brings the first bytes back, keys interpolate, saves keep the file', async () => {
+  const { file } = handWrittenFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const first = await previewBytes(page);
+  assert.equal(await page.locator('#layers [data-layer]').count(), 3);
+  await page.click('#layers [data-layer="Cam"] .layer-name');
+  assert.equal(await page.getAttribute('#layers [data-layer="Cam"]', 'aria-selected'), 'true');
+  const camZ = page.locator('[data-layer="Cam"][data-property="position"] input[data-component="2"]');
+  assert.equal(await camZ.inputValue(), '-200');
+
+  await freshFrame(page, () => typeInto(camZ, '-400'));
+  assert.notDeepEqual(await previewBytes(page), first, 'the camera moved back');
+  await freshFrame(page, () => page.click('#undo'));
+  assert.equal(await camZ.inputValue(), '-200');
+  assert.deepEqual(await previewBytes(page), first, 'undo gives the first frame again');
+  await page.click('#stage');  // the shortcuts are the page's, not a field's
+  await freshFrame(page, () => page.keyboard.press('Control+Shift+Z'));
+  assert.equal(await camZ.inputValue(), '-400', 'redone');
+  await freshFrame(page, () => page.keyboard.press('Control+Z'));
+  assert.equal(await camZ.inputValue(), '-200', 'undone again');
+  await save(page);
+  assert.equal(fs.readFileSync(file, 'utf8'), handWritten, 'saved unchanged: the same bytes');
+
+  // The light's intensity keyed at frames 0 and 20.
+  await page.click('#layers [data-layer="Key"] .layer-name');
+  const intensity = page.locator('[data-layer="Key"][data-property="intensity"] input[data-component="0"]');
+  await freshFrame(page, () => page.click('[data-layer="Key"][data-property="intensity"] .key'));
+  await freshFrame(page, () => page.locator('#time').fill('20'));
+  await freshFrame(page, () => typeInto(intensity, '200'));
+  assert.equal(await page.getAttribute('[data-layer="Key"][data-property="intensity"]', 'data-key-here'), 'true');
+  assert.deepEqual(await page.$$eval('#time-keys .key-marker', (m) => m.map((x) => x.dataset.frame)), ['0', '20']);
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  assert.equal(await intensity.inputValue(), '150', 'halfway between the keys');
+  // J and K go to the previous and next key.
+  await page.click('#stage');
+  await freshFrame(page, () => page.keyboard.press('k'));
+  assert.equal(await page.inputValue('#frame-number'), '20');
+  await freshFrame(page, () => page.keyboard.press('j'));
+  assert.equal(await page.inputValue('#frame-number'), '0');
+  await freshFrame(page, () => page.keyboard.press('Shift+ArrowRight'));
+  assert.equal(await page.inputValue('#frame-number'), '10');
+  await save(page);
+  const lines = (t) => t.split('\n');
+  const changed = lines(fs.readFileSync(file, 'utf8')).filter((l, i) => l !== lines(handWritten)[i]);
+  assert.deepEqual(changed,
+    ['    {"name": "Key", "type": "light", "lightType": "point", "position": [20, 10, -150], "intensity": {"keys": [[0, 100], [20, 200]]}},'],
+    'one change alters one line');
+  await page.close();
+  await stopStudio(server);
+});
+
+test('dragging in the preview orbits the camera around its point of interest; one undo takes the drag back', async () => {
+  const { file } = handWrittenFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const first = await previewBytes(page);
+  const box = await page.locator('#stage').boundingBox();
+  const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+  await freshFrame(page, async () => {
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i++) await page.mouse.move(x + i * 10, y);
+    await page.mouse.up();
+  });
+  await page.waitForFunction(() => document.querySelector('#preview').dataset.stale === 'false');
+  const cam = (await serverState(page)).layerList.find((l) => l.name === 'Cam');
+  const [px, py, pz] = cam.values.position;
+  assert.ok(Math.abs(px - 80) > 50, `moved round (${cam.values.position})`);
+  assert.equal(py, 60);
+  assert.ok(Math.abs(Math.hypot(px - 80, pz) - 200) < 0.01, 'the same distance from the point of interest');
+  assert.notDeepEqual(await previewBytes(page), first);
+  await freshFrame(page, () => page.click('#undo'));
+  assert.deepEqual((await serverState(page)).layerList.find((l) => l.name === 'Cam').values.position, [80, 60, -200]);
+  assert.deepEqual(await previewBytes(page), first);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('reset, footage added from the folder, a bundled preset applied', async () => {
+  const { file } = folderWith(smallShot({ viewAngle: 60 }), { 'notes.txt': 'x' });
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const angle = page.locator('[data-field="viewAngle"] input.value-text');
+  assert.equal(await angle.inputValue(), '60');
+  await freshFrame(page, () => page.click('[data-field="viewAngle"] .reset'));
+  assert.equal(await angle.inputValue(), '45');
+  assert.equal((await serverState(page)).values.viewAngle, 45);
+
+  // Sphere Detail's slider runs to 150 as registered; only 1 to 25 is valid.
+  assert.equal(await page.getAttribute('[data-field="sphereDetail"] input[type=range]', 'max'), '25');
+
+  assert.deepEqual(await page.$$eval('#add-footage option', (o) => o.map((x) => x.value)), ['rings.png']);
+  await freshFrame(page, () => page.click('#add-footage-layer'));
+  assert.equal(await page.locator('#layers [data-layer="rings"]').count(), 1);
+  assert.deepEqual(await page.$$eval('[data-field="layerToUse"] option', (o) => o.map((x) => x.value)), ['', 'Rings', 'rings']);
+
+  const presets = await page.$$eval('#preset-list option', (o) => o.map((x) => x.value));
+  assert.ok(presets.includes('bundled/lit-spheres.json'), presets.join(' '));
+  await page.selectOption('#preset-list', 'bundled/lit-spheres.json');
+  await freshFrame(page, () => page.click('#preset-load'));
+  assert.equal(await page.inputValue('[data-field="objectType"] select'), '2', 'Sphere');
+  assert.equal((await serverState(page)).values.sphereDetail, 14);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('idle, the frames ahead are cached; play shows the rate it achieves', async () => {
+  const server = await startStudio(folderWith(smallShot({ rotationY: { keys: [[0, 0], [23, 90]] } })).file);
+  const page = await openPanel(server);
+  await page.waitForFunction(() => document.querySelector('#cache').dataset.ready === '0-23', null, { timeout: 60000 });
+  const before = await generation(page);
+  await page.click('#play');
+  await page.waitForFunction(() => Number(document.querySelector('#play-rate').dataset.fps) > 0, null, { timeout: 30000 });
+  await page.click('#play');
+  assert.ok(await generation(page) > before + 2, 'frames were shown');
+  assert.equal(await page.getAttribute('#play-rate', 'data-fps'), null, 'no rate once stopped');
+  // Scrubbing back shows the frame from the cache.
+  const stoppedAt = Number(await page.inputValue('#frame-number'));
+  await freshFrame(page, () => page.locator('#time').fill(String((stoppedAt + 5) % 24)));
+  assert.match(await page.textContent('#timing'), /rendered ahead/);
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a clip opened directly; a video render counts its frames; a refused render clears the last result', async () => {
+  const { dir, file } = folderWith({ ...smallShot(), composition: { width: 160, height: 120, frameRate: 12, duration: 12 } });
+  const clip = path.join(dir, 'clip.mp4');
+  execFileSync(voxtera, ['render', file, '-o', clip]);
+  const server = await startStudio(clip);
+  const page = await openPanel(server);
+  const state = await serverState(page);
+  assert.deepEqual([state.composition.width, state.composition.height, state.composition.frameRate, state.composition.frameCount],
+    [160, 120, 12, 12]);
+  assert.equal(state.composition.file, 'clip.json');
+  const png = await previewBytes(page);
+  assert.equal(png.readUInt32BE(16), 160);
+
+  await page.fill('#shot-output', 'out/look.mp4');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelector('#shot-state').dataset.state === 'done', null, { timeout: 60000 });
+  assert.equal(await page.textContent('#shot-state'), 'done: 12 of 12 frames written to out/look.mp4');
+  await page.fill('#shot-output', '../escape.mp4');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelector('#shot-message').classList.contains('error'));
+  assert.equal(await page.textContent('#shot-state'), '');
+  assert.equal(await page.locator('#shot-written li').count(), 0);
   await page.close();
   await stopStudio(server);
 });
@@ -545,6 +742,9 @@ test('a page on another port of 127.0.0.1 cannot drive the studio', async () => 
         ['/api/save', {}],
         ['/api/preset/save', { name: 'planted' }],
         ['/api/shot', { output: 'stolen_####.png', frames: '0' }],
+        ['/api/reset', { field: 'viewAngle' }],
+        ['/api/layer/set', { layer: 'Rings', property: 'opacity', value: '5' }],
+        ['/api/footage/add', { name: 'rings.png' }],
       ];
       const outcomes = [];
       for (const [p, body] of attempts) {
@@ -565,6 +765,7 @@ test('a page on another port of 127.0.0.1 cannot drive the studio', async () => 
     const state = await panel.evaluate(async () => (await fetch('/api/state')).json());
     assert.equal(state.values.viewAngle, 40, 'the value is unchanged');
     assert.equal(state.shot.state, 'idle', 'no shot was started');
+    assert.deepEqual(state.layerList.map((l) => [l.name, l.values.opacity]), [['Rings', 100]], 'the layers are unchanged');
     assert.deepEqual(fs.readFileSync(file), before, 'the composition is not rewritten');
     assert.deepEqual(fs.readdirSync(dir).sort(), ['rings.png', 'shot.json'], 'no preset, no frames, no temporary');
     const own = await panel.evaluate(async () => {

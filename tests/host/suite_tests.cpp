@@ -118,6 +118,61 @@ TEST(HostHandles, FailingAllocationsGiveNoHandle) {
     suite->host_dispose_handle(third);
 }
 
+// A frame's large blocks come back for the next frame's requests of about
+// their size; the next frame then touches no fresh pages.
+TEST(HostHandles, LargeBlocksGivenBackServeTheNextRequestsOfTheirSize) {
+    constexpr A_u_longlong kMB = A_u_longlong(1) << 20;
+    struct Case {
+        const char* what;
+        A_u_longlong first, second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same size again", 20 * kMB, 20 * kMB, true},
+        {"a little smaller", 20 * kMB, 12 * kMB, true},
+        {"larger", 20 * kMB, 21 * kMB + 1, false},
+        {"under half of it", 40 * kMB, 19 * kMB, false},
+    };
+    for (const Case& c : cases) {
+        Host host;
+        host.prepare(PF_Cmd_RENDER);
+        auto* suite = acquireSuite<PF_HandleSuite1>(host, kPFHandleSuite, kPFHandleSuiteVersion1);
+        PF_Handle first = suite->host_new_handle(c.first);
+        void* firstBlock = *first;
+        std::memset(firstBlock, 0x5A, size_t(c.first));
+        suite->host_dispose_handle(first);
+        PF_Handle second = suite->host_new_handle(c.second);
+        ASSERT_NE(second, nullptr) << c.what;
+        EXPECT_EQ(*second == firstBlock, c.same) << c.what;
+        std::memset(*second, 0, size_t(c.second));  // the whole size is usable
+        EXPECT_GE(suite->host_get_handle_size(second), c.second) << c.what;
+        suite->host_dispose_handle(second);
+        host.inData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
+        EXPECT_TRUE(host.balance().even()) << c.what;
+    }
+}
+
+TEST(HostRecord, OffRecordsNothingYetBalanceAndFaultsStillCount) {
+    Host host;
+    host.recordCalls(false);
+    host.prepare(PF_Cmd_RENDER);
+    auto* suite = acquireSuite<PF_HandleSuite1>(host, kPFHandleSuite, kPFHandleSuiteVersion1);
+    host.faults().handleFailAt = 2;
+    PF_Handle first = suite->host_new_handle(8);
+    EXPECT_EQ(suite->host_new_handle(8), nullptr);  // the second call fails, counted without a record
+    suite->host_dispose_handle(first);
+    host.inData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion1);
+    EXPECT_TRUE(host.calls().empty());
+    EXPECT_EQ(host.balance().handlesAllocated, 1);
+    EXPECT_TRUE(host.balance().even());
+
+    host.recordCalls(true);
+    PF_Handle again = suite->host_new_handle(16);
+    suite->host_dispose_handle(again);
+    ASSERT_EQ(host.callsNamed("host_new_handle").size(), 1u);
+    EXPECT_EQ(host.callsNamed("host_new_handle")[0].args, std::vector<int64_t>{16});
+}
+
 namespace {
 
 struct CopyCase {

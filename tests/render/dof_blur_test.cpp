@@ -231,3 +231,75 @@ TEST(DepthOfFieldBlur, FastFormAddsInTheReferenceOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Threads sum bands of columns; a band's edge columns take shares from both
+// sides, so a pixel missed or counted twice, or shares taken in another order,
+// shows in the sums.
+TEST(DepthOfFieldBlur, ThreadsGiveTheOneThreadSumsAndBytes) {
+    struct Case {
+        A_long width, height;
+        int threads;
+    };
+    const Case cases[] = {
+        {130, 21, 2},   // two bands
+        {453, 17, 7},   // seven bands of 64 or 65 columns
+        {1000, 9, 15},  // more threads than cores here, bands of 66 or 67
+        {100, 12, 8},   // too narrow for more than one band
+        {64, 3, 64},    // one band
+    };
+    RandomGenerator random;
+    for (const Case& c : cases) {
+        random.seed(uint32_t(c.width * 31 + c.threads));
+        const size_t n = size_t(c.width * c.height);
+        Planes p(c.width, c.height);
+        for (auto* plane : {&p.alpha, &p.red, &p.green, &p.blue})
+            for (uint8_t& v : *plane) v = random.next() % 4 == 0 ? 0 : uint8_t(random.next() & 0xFF);
+        std::vector<float> radius(n);
+        for (float& r : radius) r = random.next() % 9 == 0 ? kSharp : random.draw() * 9.0f;
+
+        std::vector<std::vector<float>> one(4, std::vector<float>(n)), many(4, std::vector<float>(n));
+        discSums(c.width, c.height, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(),
+                 one[0].data(), one[1].data(), one[2].data(), one[3].data(), 1);
+        discSums(c.width, c.height, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(),
+                 many[0].data(), many[1].data(), many[2].data(), many[3].data(), c.threads);
+        for (int plane = 0; plane < 4; ++plane)
+            EXPECT_EQ(std::memcmp(one[plane].data(), many[plane].data(), n * sizeof(float)), 0)
+                << c.width << " x " << c.height << ", " << c.threads << " threads, plane " << plane;
+
+        Planes threaded = p;
+        blurByRadius(c.width, c.height, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(), 1);
+        blurByRadius(c.width, c.height, threaded.alpha.data(), threaded.red.data(), threaded.green.data(),
+                     threaded.blue.data(), radius.data(), c.threads);
+        EXPECT_EQ(threaded.alpha, p.alpha) << c.width << " x " << c.height << ", " << c.threads << " threads";
+        EXPECT_EQ(threaded.red, p.red) << c.width << " x " << c.height << ", " << c.threads << " threads";
+        EXPECT_EQ(threaded.green, p.green) << c.width << " x " << c.height << ", " << c.threads << " threads";
+        EXPECT_EQ(threaded.blue, p.blue) << c.width << " x " << c.height << ", " << c.threads << " threads";
+    }
+}
+
+TEST(DepthOfFieldBlur, ThreadedWholeBlurGivesTheReferenceBytes) {
+    constexpr A_long kW = 389, kH = 23;
+    const size_t n = size_t(kW * kH);
+    RandomGenerator random;
+    random.seed(5);
+    Planes plain(kW, kH);
+    for (auto* plane : {&plain.alpha, &plain.red, &plain.green, &plain.blue})
+        for (uint8_t& v : *plane) v = uint8_t(random.next() & 0xFF);
+    std::vector<float> depth(n);
+    for (float& d : depth) d = random.next() % 7 == 0 ? 1.0f : random.draw() * 0.9999f;
+    Planes threaded = plain;
+    std::vector<float> plainDepth = depth, threadedDepth = depth, accumulator(n);
+    depthOfFieldBlurReference(kW, kH, plain.alpha.data(), plain.red.data(), plain.green.data(), plain.blue.data(),
+                              plainDepth.data(), accumulator.data(), 300.0f, 40.0f);
+    depthOfFieldBlur(kW, kH, threaded.alpha.data(), threaded.red.data(), threaded.green.data(), threaded.blue.data(),
+                     threadedDepth.data(), 300.0f, 40.0f, 6);
+    EXPECT_EQ(threaded.alpha, plain.alpha);
+    EXPECT_EQ(threaded.red, plain.red);
+    EXPECT_EQ(threaded.green, plain.green);
+    EXPECT_EQ(threaded.blue, plain.blue);
+    EXPECT_EQ(std::memcmp(threadedDepth.data(), plainDepth.data(), n * sizeof(float)), 0);
+}
+
+}  // namespace

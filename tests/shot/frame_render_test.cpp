@@ -19,6 +19,15 @@ TEST(FrameRender, RendersTheInputsSize) {
     EXPECT_EQ(frame.height, 10);
 }
 
+// A shot or a studio session renders frame after frame through one host.
+TEST(FrameRender, ASessionKeepsNoRecordOfCalls) {
+    vshot::PluginSession session(VOXTERA_PLUGIN_FILE);
+    session.setUpParameters();
+    vshot::setUpComposition(session.host(), {grey(20, 10), nullptr, nullptr});
+    for (int frame = 0; frame < 3; ++frame) vshot::renderOneFrame(session.host(), frame * 100, 1);
+    EXPECT_TRUE(session.host().calls().empty()) << session.host().calls().size() << " calls recorded";
+}
+
 TEST(FrameRender, PlugInErrorsFailTheFrameNamingTheCode) {
     struct Case {
         const char* what;

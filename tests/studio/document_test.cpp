@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shot/shot_error.h"
 #include "studio/document.h"
 #include "tests/shot/test_support.h"
 
@@ -104,14 +105,14 @@ TEST_F(DocumentTest, PresetsCarryConstantsAndLeaveKeysAndLayersAlone) {
 
 TEST_F(DocumentTest, APictureBecomesAFittedOneLayerComposition) {
     writeTestPicture(dir / "wide.png", 40, 20);
-    studio::Document d = studio::Document::fromImage(dir / "wide.png");
+    studio::Document d = studio::Document::fromFootage(dir / "wide.png");
     EXPECT_EQ(d.savePath(), dir / "wide.json");
     EXPECT_EQ(d.checked().width, 40);
     EXPECT_EQ(d.checked().height, 20);
     EXPECT_TRUE(d.checked().fit);
     EXPECT_EQ(d.frameCount(), 1);
     writeText(dir / "wide.json", "{}");  // taken: Save goes beside it
-    EXPECT_EQ(studio::Document::fromImage(dir / "wide.png").savePath(), dir / "wide_2.json");
+    EXPECT_EQ(studio::Document::fromFootage(dir / "wide.png").savePath(), dir / "wide_2.json");
 }
 
 TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
@@ -127,7 +128,7 @@ TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
 // angle); its file is opened once, and again only when it changes on disk.
 TEST_F(DocumentTest, EditsOpenNoFootageFileAgain) {
     writeTestPicture(dir / "wide.png", 40, 20);
-    studio::Document d = studio::Document::fromImage(dir / "wide.png");
+    studio::Document d = studio::Document::fromFootage(dir / "wide.png");
     const vmedia::FootageSource* first = d.checked().layers.at(0).footage.pictures.get();
     for (int angle : {30, 40, 50}) d.setValue("viewAngle", angle, 0);
     EXPECT_EQ(d.checked().layers.at(0).footage.pictures.get(), first);
@@ -136,6 +137,61 @@ TEST_F(DocumentTest, EditsOpenNoFootageFileAgain) {
     d.setValue("viewAngle", 60, 0);
     EXPECT_NE(d.checked().layers.at(0).footage.pictures.get(), first);
     EXPECT_EQ(d.footageOpened(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, ASequenceRunsFromItsFirstFileToTheFirstGap) {
+    for (int n : {3, 4, 5, 7}) writeTestPicture(dir / ("wave_" + std::string(n < 10 ? "000" : "00") + std::to_string(n) + ".png"), 24, 16);
+    studio::Document d = studio::Document::fromFootage(dir / "wave_%04d.png");
+    EXPECT_EQ(d.frameCount(), 3);  // 3, 4 and 5; 7 is past the gap
+    EXPECT_EQ(d.checked().width, 24);
+    EXPECT_EQ(d.savePath(), dir / "wave.json");
+    const ordered_json layer = ordered_json::parse(d.text())["layers"][0];
+    EXPECT_EQ(layer["source"], "wave_%04d.png");
+    EXPECT_EQ(layer["firstFrame"], 3);
+    EXPECT_THROW(studio::Document::fromFootage(dir / "none_%04d.png"), vshot::ShotInputError);
+}
+
+TEST_F(DocumentTest, LayersAreEditedInTheFileAndRefusedWithTheReason) {
+    studio::Document d = load("{}");
+    d.toggleLayerKey("Cam", "zoom", 0);
+    d.setLayerProperty("Cam", "zoom", {120}, 10);
+    EXPECT_EQ(ordered_json::parse(d.text())["layers"][0]["zoom"].dump(), R"({"keys":[[0,80],[10,120]]})");
+    EXPECT_EQ(d.layersAt(5)[0]["values"]["zoom"], 100);
+    d.setLayerKeyMovement("Cam", "zoom", 10, "easeIn");
+    EXPECT_EQ(d.layersAt(10)[0]["animation"]["zoom"]["movement"], "easeIn");
+
+    d.setLayerMember("Pic", "blendingMode", "screen");
+    d.setLayerMember("Pic", "inPoint", 4);
+    d.moveLayer("Pic", -1);
+    d.addFootage("pic.png");
+    const ordered_json layers = ordered_json::parse(d.text())["layers"];
+    EXPECT_EQ(layers[0]["name"], "Pic");
+    EXPECT_EQ(layers[0]["blendingMode"], "screen");
+    EXPECT_EQ(layers[0]["inPoint"], 4);
+    EXPECT_EQ(layers[2].dump(), R"({"name":"pic","type":"footage","source":"pic.png"})");
+    d.setLayerMember("Pic", "inPoint", nullptr);
+    EXPECT_FALSE(ordered_json::parse(d.text())["layers"][0].contains("inPoint"));
+
+    const std::string before = d.text();
+    const auto refused = [&](auto edit, const std::string& says) {
+        try {
+            edit();
+            ADD_FAILURE() << "not refused: " << says;
+        } catch (const studio::EditRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(d.text(), before);
+    };
+    refused([&] { d.setLayerProperty("Cam", "zoom", {-5}, 0); }, "zoom is more than 0");
+    refused([&] { d.setLayerProperty("Cam", "position", {1, 2}, 0); }, "Cam position takes 3 numbers");
+    refused([&] { d.setLayerProperty("Cam", "color", {1, 1, 1}, 0); }, "it has position, pointOfInterest");
+    refused([&] { d.setLayerMember("Cam", "visible", true); }, "not footage");
+    refused([&] { d.setLayerMember("Pic", "blendingMode", "glow"); }, "use normal, add, screen or multiply");
+    refused([&] { d.moveLayer("Nobody", 1); }, "no layer is named \"Nobody\"");
 }
 
 }  // namespace

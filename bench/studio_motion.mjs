@@ -1,0 +1,125 @@
+// Benchmark (not a test): `voxtera studio` as a motion tool, measured on the
+// page in headless Chromium, on the bundled dolly (spheres, two lights, motion
+// blur Quality 3) and on a 1920 x 1080 H.264 clip opened directly (made here
+// from examples/photo.png with ffmpeg):
+//   - a slider change -> its new frame at Half (median of 15);
+//   - a frame step at Half to a frame not rendered yet, and to one rendered before;
+//   - the time until every frame is cached at Half, and play's achieved rate at
+//     Half and at Full from the filled cache.
+// Usage: node bench/studio_motion.mjs build/bin/voxtera   (after the browser
+// tests have installed playwright-core in tests/browser)
+import { spawn, execFileSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, '../tests/browser/package.json'));
+const { chromium } = require('playwright-core');
+const voxtera = process.argv[2] || path.join(here, '../build/bin/voxtera');
+const chromiumPath = process.env.CHROMIUM || (fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
+const examples = path.join(here, '../examples');
+
+function studio(input) {
+  const child = spawn(voxtera, ['studio', input, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/open (http\S+)/);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`voxtera studio exited ${code}`)));
+  });
+  return { child, url };
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const generation = (page) => page.$eval('#preview', (i) => Number(i.dataset.generation));
+const fresh = (page, after) => page.waitForFunction((g) => {
+  const img = document.querySelector('#preview');
+  return Number(img.dataset.generation) > g && img.dataset.stale === 'false';
+}, after, { timeout: 120000, polling: 'raf' });
+
+// Milliseconds from `act` (run inside the page) to the new frame on the page.
+async function timed(page, act, arg) {
+  const before = await generation(page);
+  const t0 = await page.evaluate(act, arg);
+  await fresh(page, before);
+  return (await page.evaluate(() => performance.now())) - t0;
+}
+
+const slide = (v) => {
+  const s = document.querySelector('[data-field="rotationY"] input[type=range]');
+  const t = performance.now();
+  s.value = String(v);
+  s.dispatchEvent(new Event('input', { bubbles: true }));
+  return t;
+};
+const step = (f) => {
+  const s = document.querySelector('#time');
+  const t = performance.now();
+  s.value = String(f);
+  s.dispatchEvent(new Event('input', { bubbles: true }));
+  return t;
+};
+
+async function playRate(page, seconds) {
+  await page.click('#play');
+  await page.waitForTimeout(seconds * 1000);
+  const fps = Number(await page.getAttribute('#play-rate', 'data-fps'));
+  await page.click('#play');
+  return fps;
+}
+
+async function measure(browser, name, input) {
+  const { child, url } = studio(input);
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  await page.goto(await url);
+  await fresh(page, 0);
+  const count = (await page.evaluate(async () => (await fetch('/api/state')).json())).composition.frameCount;
+  await page.selectOption('#resolution', 'half');
+  await fresh(page, 0);
+  const ticks = [];
+  for (let i = 1; i <= 15; i++) ticks.push(await timed(page, slide, i * 5));
+  // Render-ahead runs forward from the current frame: the frame before is new.
+  await timed(page, step, 10);
+  const unseen = [];
+  for (let f = 9; f >= 5; f--) unseen.push(await timed(page, step, f));
+  const seen = [];
+  for (const f of [6, 7, 8, 9, 6]) seen.push(await timed(page, step, f));
+  const ready = `0-${count - 1}`;
+  const t0 = Date.now();
+  await timed(page, slide, 3);  // new values: the cache starts again
+  await page.waitForFunction((r) => document.querySelector('#cache').dataset.ready === r, ready, { timeout: 600000 });
+  const filled = (Date.now() - t0) / 1000;
+  const half = await playRate(page, 4);
+  const atHalf = await generation(page);
+  await page.selectOption('#resolution', 'full');
+  await fresh(page, atHalf);
+  await page.waitForFunction((r) => document.querySelector('#cache').dataset.ready === r, ready, { timeout: 600000 });
+  const full = await playRate(page, 4);
+  console.log(`${name} (${count} frames):`);
+  console.log(`  slider change -> new frame at Half: median ${median(ticks).toFixed(0)} ms (${Math.min(...ticks).toFixed(0)} to ${Math.max(...ticks).toFixed(0)})`);
+  console.log(`  frame step at Half: not rendered yet ${median(unseen).toFixed(0)} ms, rendered before ${median(seen).toFixed(0)} ms (medians of 5)`);
+  console.log(`  every frame cached at Half ${filled.toFixed(1)} s after a change; play from the cache: Half ${half.toFixed(1)} fps, Full ${full.toFixed(1)} fps`);
+  await page.close();
+  child.kill('SIGINT');
+}
+
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true,
+  args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'] });
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-bench-'));
+for (const f of ['dolly.json', 'photo.png', 'plate.png']) fs.copyFileSync(path.join(examples, f), path.join(dir, f));
+const clip = path.join(dir, 'photo_1080p.mp4');
+execFileSync('ffmpeg', ['-loglevel', 'error', '-loop', '1', '-i', path.join(examples, 'photo.png'), '-t', '2', '-r', '24',
+  '-vf', 'scale=1920:1080', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', clip]);
+try {
+  await measure(browser, 'examples/dolly.json', path.join(dir, 'dolly.json'));
+  await measure(browser, '1920 x 1080 H.264 clip, fitted Points', clip);
+} finally {
+  await browser.close();
+  fs.rmSync(dir, { recursive: true, force: true });
+}

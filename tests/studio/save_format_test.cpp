@@ -1,0 +1,162 @@
+// What Save writes over a hand-written composition: nothing changed gives the
+// file back byte for byte, a change alters only the lines it touched, and new
+// values are laid out as a person writes them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "studio/document.h"
+#include "studio/shaped_json.h"
+#include "tests/shot/test_support.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// A composition as a person writes it: comments, short lists on one line,
+// aligned members, a number written with a fraction.
+const char* const kHandWritten = R"(// the dolly, by hand
+{
+  "composition": { "width": 64, "height": 48, "frameRate": 24, "duration": 24 },
+  "layers": [
+    { "name": "Cam", "type": "camera",
+      "position": { "keys": [[0, [32, 24, -120]], [23, [32, 24, -60], "ease"]] } },
+    { "name": "Key", "type": "light", "lightType": "point", "intensity": 80.0 },
+    {
+      "name": "Pic",
+      "type": "footage",
+      "source": "pic.png",
+      "effect": {
+        "objectType": "Sphere",   /* spheres read best here */
+        "rotationY": 10
+      }
+    }
+  ]
+}
+)";
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The lines of `after` that differ from `before`, both the same length.
+std::vector<std::string> changedLines(const std::string& before, const std::string& after) {
+    const std::vector<std::string> a = linesOf(before), b = linesOf(after);
+    EXPECT_EQ(a.size(), b.size()) << after;
+    std::vector<std::string> out;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) out.push_back(b[i]);
+    return out;
+}
+
+struct SaveFormatTest : ::testing::Test {
+    ScratchDir dir;
+    std::string file = dir / "dolly.json";
+
+    studio::Document load() {
+        writeTestPicture(dir / "pic.png", 16, 12);
+        writeText(file, kHandWritten);
+        return studio::Document::fromFile(file);
+    }
+};
+
+TEST_F(SaveFormatTest, NothingChangedIsTheFileByteForByte) {
+    EXPECT_EQ(load().text(), kHandWritten);
+}
+
+TEST_F(SaveFormatTest, AnEditAndItsUndoingGiveTheFileBack) {
+    studio::Document d = load();
+    d.setValue("rotationY", 20, 0);
+    d.setValue("rotationY", 10, 0);
+    EXPECT_EQ(d.text(), kHandWritten);
+}
+
+TEST_F(SaveFormatTest, OneChangeAltersOneLine) {
+    struct Case {
+        const char* what;
+        void (*edit)(studio::Document&);
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an effect value", [](studio::Document& d) { d.setValue("rotationY", 45, 0); }, R"(        "rotationY": 45)"},
+        {"a light's intensity", [](studio::Document& d) { d.setLayerProperty("Key", "intensity", {120}, 0); },
+         R"(    { "name": "Key", "type": "light", "lightType": "point", "intensity": 120 },)"},
+        {"a camera key's value",
+         [](studio::Document& d) { d.setLayerProperty("Cam", "position", {32, 24, -90}, 23); },
+         R"(      "position": { "keys": [[0, [32, 24, -120]], [23, [32, 24, -90], "ease"]] } },)"},
+        {"a key added between",
+         [](studio::Document& d) { d.setLayerProperty("Cam", "position", {30, 24, -100}, 12); },
+         R"(      "position": { "keys": [[0, [32, 24, -120]], [12, [30, 24, -100]], [23, [32, 24, -60], "ease"]] } },)"},
+        {"a control keyed",
+         [](studio::Document& d) { d.toggleKey("rotationY", 0); },
+         R"(        "rotationY": {"keys": [[0, 10]]})"},
+    };
+    for (const Case& c : cases) {
+        studio::Document d = load();
+        c.edit(d);
+        EXPECT_EQ(changedLines(kHandWritten, d.text()), std::vector<std::string>{c.line}) << c.what;
+    }
+}
+
+TEST_F(SaveFormatTest, AValueSetAnewIsAddedBesideItsNeighbours) {
+    studio::Document d = load();
+    d.setValue("viewAngle", 30, 0);
+    const std::string text = d.text();
+    EXPECT_NE(text.find("        \"rotationY\": 10,\n        \"viewAngle\": 30\n      }"), std::string::npos) << text;
+    EXPECT_NE(text.find("/* spheres read best here */"), std::string::npos);
+    d.reset("viewAngle");
+    EXPECT_EQ(d.text(), kHandWritten);
+}
+
+TEST_F(SaveFormatTest, SavedTextIsWhatTheNextSaveKeeps) {
+    studio::Document d = load();
+    d.setValue("rotationY", 45, 0);
+    const std::string first = d.text();
+    d.saved(first);
+    EXPECT_EQ(d.text(), first);
+    d.setValue("rotationY", 50, 0);
+    EXPECT_EQ(changedLines(first, d.text()), std::vector<std::string>{R"(        "rotationY": 50)"});
+}
+
+TEST(FreshJsonText, ListsOfNumbersStayOnOneLine) {
+    const ordered_json v = ordered_json::parse(R"({"composition": {"width": 720, "height": 480},
+        "layers": [{"name": "Cam", "type": "camera", "position": [360, 240, -900],
+                    "zoom": {"keys": [[0, 800], [47, 900, "ease"]]}}]})");
+    EXPECT_EQ(studio::freshJsonText(v), R"({
+  "composition": {"width": 720, "height": 480},
+  "layers": [
+    {
+      "name": "Cam",
+      "type": "camera",
+      "position": [360, 240, -900],
+      "zoom": {"keys": [[0, 800], [47, 900, "ease"]]}
+    }
+  ]
+}
+)");
+}
+
+TEST(ShapedJsonText, AByteOrderMarkStaysAndTheValueAfterItIsKept) {
+    const std::string text = "\xEF\xBB\xBF{\"a\": 1,  \"b\": 2}";
+    const ordered_json was = ordered_json::parse(text);
+    ordered_json now = was;
+    now["b"] = 3;
+    EXPECT_EQ(studio::shapedJsonText(text, was, now), "\xEF\xBB\xBF{\"a\": 1,  \"b\": 3}");
+}
+
+TEST(ShapedJsonText, LongListsAndRemovedMembersKeepTheRest) {
+    const std::string text = "{\n  \"a\": [\n    1,\n    2\n  ],\n  \"b\": true, // kept\n  \"c\": 3\n}\n";
+    const ordered_json was = ordered_json::parse(text, nullptr, true, true);
+    ordered_json now = was;
+    now["a"].push_back(5);
+    now.erase("c");
+    EXPECT_EQ(studio::shapedJsonText(text, was, now), "{\n  \"a\": [\n    1,\n    2,\n    5\n  ],\n  \"b\": true\n}\n");
+}
+
+}  // namespace
