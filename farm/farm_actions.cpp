@@ -12,6 +12,7 @@
 
 #include "media/atomic_file.h"
 #include "farm/farm_error.h"
+#include "shot/frame_claim.h"
 #include "shot/shot_command.h"
 #include "shot/shot_plan.h"
 #include "media/image_io.h"
@@ -54,6 +55,29 @@ std::string slurmFileName(const std::string& path) {
     std::string out;
     for (char c : path) out += c == '%' ? std::string("%%") : std::string(1, c);
     return out;
+}
+
+bool farmPathCharacter(char c) { return c != '\\' && (unsigned char)c >= 0x20 && c != 0x7f; }
+
+std::string escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", (unsigned char)c);
+        out += farmPathCharacter(c) ? std::string(1, c) : c == '\\' ? std::string("\\") : std::string(code);
+    }
+    return out;
+}
+
+// Slurm drops a backslash from file names and then stops expanding %A and %a;
+// a newline or other control character breaks the scheduler's listings.
+void requireFarmPath(const char* what, const std::string& path) {
+    for (char c : path) {
+        if (farmPathCharacter(c)) continue;
+        const std::string character = c == '\\' ? "a backslash (\\)" : "a control character (" + escaped(std::string(1, c)) + ")";
+        throw FarmInputError(std::string(what) + " " + escaped(path) + " has " + character +
+                             ", which Slurm does not pass on as it is; the farm takes none in a path: rename it");
+    }
 }
 
 bool isHold(const std::string& arg) { return arg == "--hold" || arg == "-H"; }
@@ -115,6 +139,8 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
+    requireFarmPath("the composition", absolute(o.composition));
+    requireFarmPath("the output", absolute(o.output));
     const bool video = vmedia::isVideoOutput(o.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.output)).parent_path() / ".voxtera-farm").string();
@@ -310,6 +336,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
                 missing.push_back(frame);
                 continue;
             }
+            vshot::FrameClaim::removeUnheld(path);
             try {
                 vmedia::loadImage(path);
                 ++good;

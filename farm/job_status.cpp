@@ -118,6 +118,7 @@ JobStatus jobStatus(const JobRecord& r) {
         const auto live = queued.find(c.task);
         if (live != queued.end()) {
             c.schedulerState = live->second.state;
+            c.node = live->second.node;
             c.state = c.schedulerState == "PENDING" ? ChunkState::Pending : ChunkState::Running;
             c.missing.clear();
         } else if (c.missing.empty()) {
@@ -129,7 +130,10 @@ JobStatus jobStatus(const JobRecord& r) {
                 endedRead = true;
             }
             const auto e = ended.find(c.task);
-            if (e != ended.end()) c.schedulerState = e->second.state;
+            if (e != ended.end()) {
+                c.schedulerState = e->second.state;
+                c.node = e->second.node;
+            }
         }
         if (c.state == ChunkState::Failed || c.state == ChunkState::Done) readTaskLog(c);
         if (c.state == ChunkState::Done) c.messages.clear();
@@ -176,6 +180,7 @@ json statusJson(const JobRecord& r, const JobStatus& st) {
                           {"state", stateName(c.state)},
                           {"schedulerState", c.schedulerState.empty() ? json(nullptr) : json(c.schedulerState)},
                           {"task", c.task},
+                          {"node", c.node.empty() ? json(nullptr) : json(c.node)},
                           {"missing", c.missing},
                           {"failures", failures},
                           {"messages", c.messages},
@@ -215,8 +220,11 @@ std::string statusText(const JobRecord& r, const JobStatus& st) {
     for (const ChunkStatus& c : st.chunks) {
         if (c.state != ChunkState::Failed) continue;
         t += "chunk " + std::to_string(c.index) + " (frames " + c.range + ", task " + c.task + ") failed" +
-             (c.schedulerState.empty() ? "" : " (" + c.schedulerState + ")") + ": frames " + framesText(c.missing) +
-             " missing\n";
+             (c.schedulerState.empty() ? "" : " (" + c.schedulerState + ")") +
+             (c.node.empty() ? "" : " on " + c.node) + ": frames " + framesText(c.missing) + " missing\n";
+        if (c.schedulerState == "NODE_FAIL")
+            t += "  the node " + (c.node.empty() ? std::string("it ran on") : c.node) +
+                 " stopped answering the scheduler while the task ran\n";
         for (const auto& [frame, message] : c.frameFailures)
             t += "  frame " + std::to_string(frame) + ": " + message + "\n";
         for (const std::string& m : c.messages) t += "  " + m + "\n";

@@ -23,6 +23,7 @@ struct ChunkStatus {
     ChunkState state = ChunkState::Pending;
     std::string schedulerState;  // the task's state as the scheduler gives it, "" when unknown
     std::string task;            // "JOB_K"
+    std::string node;            // where its task runs or ran, "" when unknown
     std::vector<int> missing;    // frames not written (once the task has ended)
     std::vector<std::pair<int, std::string>> frameFailures;  // from the task log
     std::vector<std::string> messages;                       // other errors in the task log
