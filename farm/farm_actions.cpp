@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "shot/shot_command.h"
 #include "shot/shot_plan.h"
 #include "media/image_io.h"
+#include "media/output_folder.h"
 #include "media/video_files.h"
 #include "farm/command_run.h"
 #include "farm/job_record.h"
@@ -87,6 +89,7 @@ std::vector<std::string> schedulingOptions(const JobRecord& r, bool withHold) {
     std::vector<std::string> o;
     if (!r.partition.empty()) o.push_back("--partition=" + r.partition);
     if (!r.timeLimit.empty()) o.push_back("--time=" + r.timeLimit);
+    o.push_back(r.requeue ? "--requeue" : "--no-requeue");
     for (const std::string& a : r.sbatchArgs)
         if (withHold || !isHold(a)) o.push_back(a);
     return o;
@@ -132,6 +135,25 @@ std::string chunkList(const std::vector<int>& indices) {
     return text;
 }
 
+// Temporaries of the shot's frames that machines the scheduler takes as dead
+// left: nothing of theirs is still writing (host tags as the files carry them).
+void removeLeftOvers(const JobRecord& r, const vshot::OutputPattern& pattern) {
+    std::set<std::string> dead;
+    for (std::string node : deadNodes()) {
+        for (char& c : node)
+            if (!std::isalnum((unsigned char)c) && c != '-') c = '_';
+        dead.insert(node);
+    }
+    if (dead.empty()) return;
+    std::map<std::string, std::set<std::string>> namesByFolder;
+    for (const Chunk& c : r.chunks)
+        for (int frame : c.frames) {
+            const fs::path path(vshot::outputName(pattern, frame));
+            namesByFolder[path.parent_path().string()].insert(path.filename().string());
+        }
+    for (const auto& [folder, names] : namesByFolder) vmedia::removeStaleTemporaries(folder, names, dead);
+}
+
 }  // namespace
 
 int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
@@ -174,6 +196,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     r.premultiplied = o.premultiplied;
     r.background = o.background;
     r.cpusPerTask = o.cpusPerTask;
+    r.requeue = o.requeue;
     r.partition = o.partition;
     r.timeLimit = o.timeLimit;
     r.sbatchArgs = o.sbatchArgs;
@@ -190,7 +213,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     std::vector<std::string> arrayOptions{"--job-name=voxtera-" + r.name,
                                           "--array=0-" + std::to_string(r.chunks.size() - 1),
                                           "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--hold",
-                                          "--chdir=" + farmFolder,
+                                          "--chdir=" + farmFolder, "--open-mode=append",
                                           "--output=" + slurmFileName(farmFolder) + "/" + r.name +
                                               "-%A/logs/chunk-%a-%A.log"};
     const std::vector<std::string> more = schedulingOptions(r, true);
@@ -268,7 +291,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
 
     std::vector<std::string> options{"--job-name=voxtera-" + r.name, "--array=" + chunkList(again),
                                      "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--chdir=" + r.folder,
-                                     "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};
+                                     "--open-mode=append", "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};
     const std::vector<std::string> more = schedulingOptions(r, false);
     options.insert(options.end(), more.begin(), more.end());
     Submission s;
@@ -329,6 +352,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
     vshot::OutputPattern pattern;
     std::string error;  // the pattern was checked at submission
     vshot::parseOutputPattern(r.output, pattern, error);
+    removeLeftOvers(r, pattern);
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {
             const std::string path = vshot::outputName(pattern, frame);

@@ -89,14 +89,15 @@ std::string writeProblem(const std::string& path) {
     return "";
 }
 
-size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names) {
+size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names,
+                              const std::set<std::string>& deadHosts) {
     namespace fs = std::filesystem;
     size_t removed = 0;
     std::error_code ec;
     const std::string host = thisHostTag();
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const TemporaryOwner owner = temporaryOwner(it->path().filename().string(), names);
-        if (owner.pid <= 0 || !leftByEndedRun(*it, owner, host)) continue;
+        if (owner.pid <= 0 || !(deadHosts.count(owner.host) || leftByEndedRun(*it, owner, host))) continue;
         std::error_code gone;
         if (it->is_regular_file(gone) && fs::remove(it->path(), gone)) ++removed;
     }
