@@ -16,6 +16,7 @@ cpus=2
 [ "$(id -u)" -eq 0 ] || { echo "$0: needs root (network namespaces, slurmd)" >&2; exit 2; }
 
 work=$(mktemp -d /tmp/voxtera-farm-bench-XXXXXX)
+chmod 755 "$work"  # munged, as munge, reaches its folder inside
 cluster=""
 cleanup() {
   [ -z "$cluster" ] || bash "$nodes_script" stop "$cluster"

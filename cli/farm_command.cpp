@@ -55,7 +55,7 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
     c.status->add_flag("--json", c.json,
                        "One JSON object: job, name, folder, output, chunks {total, pending, running, done, failed}, "
                        "frames {written, total}, elapsedSeconds, remainingSeconds (null when unknown), finisher, "
-                       "chunkList [{index, frames, state, schedulerState, task, missing, failures [{frame, message}], "
+                       "chunkList [{index, frames, state, schedulerState, task, node, missing, failures [{frame, message}], "
                        "messages, log}], report (the finishing job's, or null)");
 
     c.resume = c.farm->add_subcommand("resume",

@@ -403,6 +403,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
                                 : "shot " + r.name + " (job " + r.id + ") incomplete: " + std::to_string(good) +
                                       " of " + std::to_string(st.framesTotal) + " frames good\n";
     if (!missing.empty()) text += "missing frames: " + framesText(missing) + "\n";
+    text += requeuedText(st);
     text += failures;
     for (const ChunkStatus& c : st.chunks) {
         for (const auto& [frame, message] : c.frameFailures)

@@ -252,6 +252,10 @@ TEST_F(FarmNodesTest, ANodeDyingMidShotHasItsTaskRunElsewhere) {
     EXPECT_EQ(st["chunks"]["done"], 3) << st.dump(2);
     EXPECT_EQ(st["report"]["complete"], true) << st.dump(2);
     EXPECT_EQ(chunkNodes(s, 3).count("node3"), 0u) << "the requeued task ran elsewhere";
+    const std::string report = readFile(s.folder + "/report.txt");
+    EXPECT_NE(report.find(" started 2 times (requeued after its node died or it was taken off): on node3, then node"),
+              std::string::npos)
+        << report;
     expectFramesAsLocal(out);
     expectEachFrameWrittenOnce(s);
     expectOnlyFrames(out);
