@@ -408,6 +408,9 @@ int finishJob(const std::string& folder, std::ostream& out) {
     for (const ChunkStatus& c : st.chunks) {
         for (const auto& [frame, message] : c.frameFailures)
             text += "  frame " + std::to_string(frame) + " (chunk " + std::to_string(c.index) + "): " + message + "\n";
+        if (c.state == ChunkState::Failed && c.schedulerState == "NODE_FAIL")
+            text += "  chunk " + std::to_string(c.index) + ": its node " + (c.node.empty() ? "?" : c.node) +
+                    " stopped answering the scheduler (NODE_FAIL); frames " + framesText(c.missing) + " missing\n";
         if (c.state == ChunkState::Failed)
             for (const std::string& m : c.messages) text += "  chunk " + std::to_string(c.index) + ": " + m + "\n";
     }

@@ -205,6 +205,9 @@ TEST_F(FarmNodesTest, ANodeDyingMidShotIsNamedAndResumed) {
     const RunResult text = runVoxtera({"farm", "status", s.job});
     EXPECT_NE(text.out.find("failed (NODE_FAIL) on node2: frames "), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("the node node2 stopped answering the scheduler"), std::string::npos) << text.out;
+    const std::string report = readFile(s.folder + "/report.txt");
+    EXPECT_NE(report.find(": its node node2 stopped answering the scheduler (NODE_FAIL); frames "), std::string::npos)
+        << report;
     for (int n = 0; n < kFrames; ++n) {
         if (!std::filesystem::exists(out + "/" + frameName(n))) continue;
         EXPECT_TRUE(isWholePng(out + "/" + frameName(n), 96, 64)) << "frame " << n << " is half-written";
