@@ -59,6 +59,14 @@ TemporaryOwner temporaryOwner(const std::string& entry, const std::set<std::stri
     return owner;
 }
 
+// A scheduler names nodes "render01"; their host names may be "render01.site.org".
+bool isDeadHost(const std::string& tag, const std::set<std::string>& deadHosts) {
+    if (tag.empty()) return false;
+    for (const std::string& node : deadHosts)
+        if (tag == node || tag.rfind(node + "_", 0) == 0) return true;
+    return false;
+}
+
 bool leftByEndedRun(const std::filesystem::directory_entry& entry, const TemporaryOwner& owner,
                     const std::string& host) {
     if (owner.host.empty() || owner.host == host) return !processRuns(owner.pid);
@@ -97,7 +105,7 @@ size_t removeStaleTemporaries(const std::string& folder, const std::set<std::str
     const std::string host = thisHostTag();
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const TemporaryOwner owner = temporaryOwner(it->path().filename().string(), names);
-        if (owner.pid <= 0 || !(deadHosts.count(owner.host) || leftByEndedRun(*it, owner, host))) continue;
+        if (owner.pid <= 0 || !(isDeadHost(owner.host, deadHosts) || leftByEndedRun(*it, owner, host))) continue;
         std::error_code gone;
         if (it->is_regular_file(gone) && fs::remove(it->path(), gone)) ++removed;
     }

@@ -23,8 +23,9 @@ constexpr int kForeignTemporaryMinutes = 60;
 // Removes the temporaries of these file names in `folder` that ended runs left:
 // this machine's whose process has ended (and those of older versions, named
 // ".NAME.tmp-PID"), and other machines' unchanged for kForeignTemporaryMinutes.
-// Other files stay. `deadHosts`: machines known dead (by their host tags, see
-// thisHostTag), whose temporaries go whatever their age. The number removed.
+// Other files stay. `deadHosts`: machines known dead (as the scheduler names
+// them: "node7" covers the host tag "node7_site_org"), whose temporaries go
+// whatever their age. The number removed.
 size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names,
                               const std::set<std::string>& deadHosts = {});
 
