@@ -296,9 +296,14 @@ TEST_F(FarmNodesTest, ANodeJoiningLateTakesChunks) {
     const Submitted s = submit(out + "/f_####.png", {"--chunk", "1"});
     ASSERT_FALSE(s.job.empty());
     waitForAFrameOn(s, "node1");
+    // The chunks still pending wait while the node joins, so that the three
+    // running nodes cannot take them all meanwhile.
+    // (Both fail, after acting on the pending tasks, for the tasks already running.)
+    runCommand({"scontrol", "hold", s.job});
     nodes("start-node", 4);
+    const std::string held = runCommand({"scontrol", "release", s.job}).err;
     waitForJobs(s.job + "," + s.finisher);
-    EXPECT_EQ(chunkNodes(s, kFrames).count("node4"), 1u);
+    EXPECT_EQ(chunkNodes(s, kFrames).count("node4"), 1u) << held;
     EXPECT_EQ(status(s.job)["report"]["complete"], true);
     expectFramesAsLocal(out);
     expectOnlyFrames(out);
