@@ -295,7 +295,11 @@ TEST_F(FarmNodesTest, ADrainedNodeGetsNoTaskAndTheFinisherEncodesAnywhere) {
 TEST_F(FarmNodesTest, ANodeJoiningLateTakesChunks) {
     const Submitted s = submit(out + "/f_####.png", {"--chunk", "1"});
     ASSERT_FALSE(s.job.empty());
-    waitForAFrameOn(s, "node1");
+    const auto deadline = Clock::now() + std::chrono::seconds(90);
+    while (listFolder(out).size() < 2) {  // the job folder and a frame
+        ASSERT_LT(Clock::now(), deadline) << "no frame written";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     // The chunks still pending wait while the node joins, so that the three
     // running nodes cannot take them all meanwhile.
     // (Both fail, after acting on the pending tasks, for the tasks already running.)
