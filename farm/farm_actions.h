@@ -13,6 +13,7 @@ struct SubmitOptions {
     std::string composition, output, frames;
     int chunk = 10;
     int cpusPerTask = 1;
+    bool requeue = true;
     int downsample = 1;
     bool premultiplied = false;
     std::optional<std::string> background;

@@ -57,6 +57,7 @@ void saveRecord(const JobRecord& r) {
                     {"premultiplied", r.premultiplied},
                     {"background", r.background ? json(*r.background) : json(nullptr)},
                     {"cpusPerTask", r.cpusPerTask},
+                    {"requeue", r.requeue},
                     {"partition", r.partition},
                     {"time", r.timeLimit},
                     {"sbatchArgs", r.sbatchArgs},
@@ -88,6 +89,7 @@ JobRecord loadRecord(const std::string& folder) {
         r.premultiplied = j.at("premultiplied").get<bool>();
         if (!j.at("background").is_null()) r.background = j.at("background").get<std::string>();
         r.cpusPerTask = j.at("cpusPerTask").get<int>();
+        r.requeue = j.value("requeue", false);  // jobs of older versions were not requeued
         r.partition = j.at("partition").get<std::string>();
         r.timeLimit = j.at("time").get<std::string>();
         r.sbatchArgs = j.at("sbatchArgs").get<std::vector<std::string>>();

@@ -33,6 +33,7 @@ struct JobRecord {
     bool premultiplied = false;
     std::optional<std::string> background;
     int cpusPerTask = 1;
+    bool requeue = true;  // a task of a node that died runs again elsewhere
     std::string partition, timeLimit;
     std::vector<std::string> sbatchArgs;
     std::vector<Chunk> chunks;
