@@ -49,6 +49,10 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
     c.submit->add_flag("--strict", shot.strict,
                        "Refuse effect values that would do nothing (exit status 2) instead of warning, at "
                        "submission and in every task");
+    c.submit->add_flag("--requeue,!--no-requeue", o.requeue,
+                       "A task whose node dies (or is taken out) runs again on another node and renders only the "
+                       "frames still missing (sbatch --requeue; the default); --no-requeue leaves its chunk failed, "
+                       "for `farm resume`");
     c.submit->add_option("--partition", o.partition, "The Slurm partition (sbatch --partition)");
     c.submit->add_option("--time", o.timeLimit, "Time limit per task (sbatch --time, e.g. 30 or 1:00:00)");
     c.submit->add_option("--sbatch-arg", o.sbatchArgs,
@@ -64,7 +68,7 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
     c.status->add_flag("--json", c.json,
                        "One JSON object: job, name, folder, output, chunks {total, pending, running, done, failed}, "
                        "frames {written, total}, elapsedSeconds, remainingSeconds (null when unknown), finisher, "
-                       "chunkList [{index, frames, state, schedulerState, task, missing, failures [{frame, message}], "
+                       "chunkList [{index, frames, state, schedulerState, task, node, missing, failures [{frame, message}], "
                        "messages, log}], report (the finishing job's, or null)");
 
     c.resume = c.farm->add_subcommand("resume",

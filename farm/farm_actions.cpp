@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,11 @@
 
 #include "media/atomic_file.h"
 #include "farm/farm_error.h"
+#include "shot/frame_claim.h"
 #include "shot/shot_command.h"
 #include "shot/shot_plan.h"
 #include "media/image_io.h"
+#include "media/output_folder.h"
 #include "media/video_files.h"
 #include "farm/command_run.h"
 #include "farm/job_record.h"
@@ -56,6 +59,29 @@ std::string slurmFileName(const std::string& path) {
     return out;
 }
 
+bool farmPathCharacter(char c) { return c != '\\' && (unsigned char)c >= 0x20 && c != 0x7f; }
+
+std::string escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02x", (unsigned char)c);
+        out += farmPathCharacter(c) ? std::string(1, c) : c == '\\' ? std::string("\\") : std::string(code);
+    }
+    return out;
+}
+
+// Slurm drops a backslash from file names and then stops expanding %A and %a;
+// a newline or other control character breaks the scheduler's listings.
+void requireFarmPath(const char* what, const std::string& path) {
+    for (char c : path) {
+        if (farmPathCharacter(c)) continue;
+        const std::string character = c == '\\' ? "a backslash (\\)" : "a control character (" + escaped(std::string(1, c)) + ")";
+        throw FarmInputError(std::string(what) + " " + escaped(path) + " has " + character +
+                             ", which Slurm does not pass on as it is; the farm takes none in a path: rename it");
+    }
+}
+
 bool isHold(const std::string& arg) { return arg == "--hold" || arg == "-H"; }
 
 // `withHold`: keep a --hold of the user's (submit); a resume is meant to run.
@@ -63,6 +89,7 @@ std::vector<std::string> schedulingOptions(const JobRecord& r, bool withHold) {
     std::vector<std::string> o;
     if (!r.partition.empty()) o.push_back("--partition=" + r.partition);
     if (!r.timeLimit.empty()) o.push_back("--time=" + r.timeLimit);
+    o.push_back(r.requeue ? "--requeue" : "--no-requeue");
     for (const std::string& a : r.sbatchArgs)
         if (withHold || !isHold(a)) o.push_back(a);
     return o;
@@ -98,6 +125,25 @@ std::string chunkList(const std::vector<int>& indices) {
     return text;
 }
 
+// Temporaries of the shot's frames that machines the scheduler takes as dead
+// left: nothing of theirs is still writing (host tags as the files carry them).
+void removeLeftOvers(const JobRecord& r, const vshot::OutputPattern& pattern) {
+    std::set<std::string> dead;
+    for (std::string node : deadNodes()) {
+        for (char& c : node)
+            if (!std::isalnum((unsigned char)c) && c != '-') c = '_';
+        dead.insert(node);
+    }
+    if (dead.empty()) return;
+    std::map<std::string, std::set<std::string>> namesByFolder;
+    for (const Chunk& c : r.chunks)
+        for (int frame : c.frames) {
+            const fs::path path(vshot::outputName(pattern, frame));
+            namesByFolder[path.parent_path().string()].insert(path.filename().string());
+        }
+    for (const auto& [folder, names] : namesByFolder) vmedia::removeStaleTemporaries(folder, names, dead);
+}
+
 }  // namespace
 
 int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
@@ -105,6 +151,8 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
+    requireFarmPath("the composition", absolute(o.shot.composition));
+    requireFarmPath("the output", absolute(o.shot.output));
     const bool video = vmedia::isVideoOutput(o.shot.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
@@ -140,6 +188,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     r.preset = o.shot.preset;
     r.strict = o.shot.strict;
     r.cpusPerTask = o.cpusPerTask;
+    r.requeue = o.requeue;
     r.partition = o.partition;
     r.timeLimit = o.timeLimit;
     r.sbatchArgs = o.sbatchArgs;
@@ -156,7 +205,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     std::vector<std::string> arrayOptions{"--job-name=voxtera-" + r.name,
                                           "--array=0-" + std::to_string(r.chunks.size() - 1),
                                           "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--hold",
-                                          "--chdir=" + farmFolder,
+                                          "--chdir=" + farmFolder, "--open-mode=append",
                                           "--output=" + slurmFileName(farmFolder) + "/" + r.name +
                                               "-%A/logs/chunk-%a-%A.log"};
     const std::vector<std::string> more = schedulingOptions(r, true);
@@ -231,7 +280,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
 
     std::vector<std::string> options{"--job-name=voxtera-" + r.name, "--array=" + chunkList(again),
                                      "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--chdir=" + r.folder,
-                                     "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};
+                                     "--open-mode=append", "--output=" + slurmFileName(r.folder) + "/logs/chunk-%a-%A.log"};
     const std::vector<std::string> more = schedulingOptions(r, false);
     options.insert(options.end(), more.begin(), more.end());
     Submission s;
@@ -292,6 +341,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
     vshot::OutputPattern pattern;
     std::string error;  // the pattern was checked at submission
     vshot::parseOutputPattern(r.output, pattern, error);
+    removeLeftOvers(r, pattern);
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {
             const std::string path = vshot::outputName(pattern, frame);
@@ -299,6 +349,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
                 missing.push_back(frame);
                 continue;
             }
+            vshot::FrameClaim::removeUnheld(path);
             try {
                 vmedia::loadImage(path);
                 ++good;
@@ -342,10 +393,14 @@ int finishJob(const std::string& folder, std::ostream& out) {
                                 : "shot " + r.name + " (job " + r.id + ") incomplete: " + std::to_string(good) +
                                       " of " + std::to_string(st.framesTotal) + " frames good\n";
     if (!missing.empty()) text += "missing frames: " + framesText(missing) + "\n";
+    text += requeuedText(st);
     text += failures;
     for (const ChunkStatus& c : st.chunks) {
         for (const auto& [frame, message] : c.frameFailures)
             text += "  frame " + std::to_string(frame) + " (chunk " + std::to_string(c.index) + "): " + message + "\n";
+        if (c.state == ChunkState::Failed && c.schedulerState == "NODE_FAIL")
+            text += "  chunk " + std::to_string(c.index) + ": its node " + (c.node.empty() ? "?" : c.node) +
+                    " stopped answering the scheduler (NODE_FAIL); frames " + framesText(c.missing) + " missing\n";
         if (c.state == ChunkState::Failed)
             for (const std::string& m : c.messages) text += "  chunk " + std::to_string(c.index) + ": " + m + "\n";
     }

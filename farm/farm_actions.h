@@ -16,6 +16,7 @@ struct SubmitOptions {
     vshot::ShotRequest shot;
     int chunk = 10;
     int cpusPerTask = 1;
+    bool requeue = true;
     std::string partition, timeLimit;
     std::vector<std::string> sbatchArgs;
 };

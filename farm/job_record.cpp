@@ -61,6 +61,7 @@ void saveRecord(const JobRecord& r) {
                     {"preset", r.preset},
                     {"strict", r.strict},
                     {"cpusPerTask", r.cpusPerTask},
+                    {"requeue", r.requeue},
                     {"partition", r.partition},
                     {"time", r.timeLimit},
                     {"sbatchArgs", r.sbatchArgs},
@@ -97,6 +98,7 @@ JobRecord loadRecord(const std::string& folder) {
         r.preset = j.value("preset", r.preset);
         r.strict = j.value("strict", r.strict);
         r.cpusPerTask = j.at("cpusPerTask").get<int>();
+        r.requeue = j.value("requeue", false);  // jobs of older versions were not requeued
         r.partition = j.at("partition").get<std::string>();
         r.timeLimit = j.at("time").get<std::string>();
         r.sbatchArgs = j.at("sbatchArgs").get<std::vector<std::string>>();

@@ -37,6 +37,7 @@ struct JobRecord {
     std::string preset = "medium";
     bool strict = false;
     int cpusPerTask = 1;
+    bool requeue = true;  // a task of a node that died runs again elsewhere
     std::string partition, timeLimit;
     std::vector<std::string> sbatchArgs;
     std::vector<Chunk> chunks;

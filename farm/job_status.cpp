@@ -39,9 +39,12 @@ void readTaskLog(ChunkStatus& c) {
     std::ifstream in(c.log);
     static const std::regex frameFailed(R"(^voxtera: frame (\d+) failed: (.*)$)");
     static const std::regex summary(R"(^voxtera: (\d+ of \d+ frames failed|\d+ frames (exist|written)))");
+    static const std::regex started(R"(^voxtera farm: chunk \d+ \(frames [^)]*\) on (\S+) from )");
     std::smatch m;
     for (std::string line; std::getline(in, line);) {
-        if (std::regex_search(line, m, frameFailed)) {
+        if (std::regex_search(line, m, started)) {
+            c.runs.push_back(m[1]);
+        } else if (std::regex_search(line, m, frameFailed)) {
             c.frameFailures.emplace_back(std::stoi(m[1]), m[2]);
         } else if ((line.rfind("voxtera", 0) == 0 && !std::regex_search(line, summary) &&
                     line.rfind("voxtera farm: chunk ", 0) != 0) ||
@@ -52,6 +55,19 @@ void readTaskLog(ChunkStatus& c) {
 }
 
 }  // namespace
+
+std::string requeuedText(const JobStatus& st) {
+    std::string t;
+    for (const ChunkStatus& c : st.chunks) {
+        if (c.runs.size() < 2) continue;
+        std::string hosts;
+        for (size_t i = 0; i < c.runs.size(); ++i) hosts += (i == 0 ? "" : ", then ") + c.runs[i];
+        t += "chunk " + std::to_string(c.index) + " (frames " + c.range + ") started " +
+             std::to_string(c.runs.size()) + " times (requeued after its node died or it was taken off): on " +
+             hosts + "\n";
+    }
+    return t;
+}
 
 const char* stateName(ChunkState state) {
     switch (state) {
@@ -118,6 +134,7 @@ JobStatus jobStatus(const JobRecord& r) {
         const auto live = queued.find(c.task);
         if (live != queued.end()) {
             c.schedulerState = live->second.state;
+            c.node = live->second.node;
             c.state = c.schedulerState == "PENDING" ? ChunkState::Pending : ChunkState::Running;
             c.missing.clear();
         } else if (c.missing.empty()) {
@@ -129,10 +146,16 @@ JobStatus jobStatus(const JobRecord& r) {
                 endedRead = true;
             }
             const auto e = ended.find(c.task);
-            if (e != ended.end()) c.schedulerState = e->second.state;
+            if (e != ended.end()) {
+                c.schedulerState = e->second.state;
+                c.node = e->second.node;
+            }
         }
-        if (c.state == ChunkState::Failed || c.state == ChunkState::Done) readTaskLog(c);
-        if (c.state == ChunkState::Done) c.messages.clear();
+        if (c.state != ChunkState::Pending) readTaskLog(c);
+        if (c.state == ChunkState::Done || c.state == ChunkState::Running) {
+            c.messages.clear();
+            c.frameFailures.clear();
+        }
         switch (c.state) {
             case ChunkState::Pending: ++st.pending; break;
             case ChunkState::Running: ++st.running; break;
@@ -176,9 +199,11 @@ json statusJson(const JobRecord& r, const JobStatus& st) {
                           {"state", stateName(c.state)},
                           {"schedulerState", c.schedulerState.empty() ? json(nullptr) : json(c.schedulerState)},
                           {"task", c.task},
+                          {"node", c.node.empty() ? json(nullptr) : json(c.node)},
                           {"missing", c.missing},
                           {"failures", failures},
                           {"messages", c.messages},
+                          {"runs", c.runs},
                           {"log", c.log}});
     }
     json report = nullptr;
@@ -212,11 +237,15 @@ std::string statusText(const JobRecord& r, const JobStatus& st) {
         if (st.finisherState == "done") t += ", report in " + r.folder + "/report.txt";
         t += "\n";
     }
+    t += requeuedText(st);
     for (const ChunkStatus& c : st.chunks) {
         if (c.state != ChunkState::Failed) continue;
         t += "chunk " + std::to_string(c.index) + " (frames " + c.range + ", task " + c.task + ") failed" +
-             (c.schedulerState.empty() ? "" : " (" + c.schedulerState + ")") + ": frames " + framesText(c.missing) +
-             " missing\n";
+             (c.schedulerState.empty() ? "" : " (" + c.schedulerState + ")") +
+             (c.node.empty() ? "" : " on " + c.node) + ": frames " + framesText(c.missing) + " missing\n";
+        if (c.schedulerState == "NODE_FAIL")
+            t += "  the node " + (c.node.empty() ? std::string("it ran on") : c.node) +
+                 " stopped answering the scheduler while the task ran\n";
         for (const auto& [frame, message] : c.frameFailures)
             t += "  frame " + std::to_string(frame) + ": " + message + "\n";
         for (const std::string& m : c.messages) t += "  " + m + "\n";

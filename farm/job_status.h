@@ -23,9 +23,11 @@ struct ChunkStatus {
     ChunkState state = ChunkState::Pending;
     std::string schedulerState;  // the task's state as the scheduler gives it, "" when unknown
     std::string task;            // "JOB_K"
+    std::string node;            // where its task runs or ran, "" when unknown
     std::vector<int> missing;    // frames not written (once the task has ended)
     std::vector<std::pair<int, std::string>> frameFailures;  // from the task log
     std::vector<std::string> messages;                       // other errors in the task log
+    std::vector<std::string> runs;  // the hosts its task started on, in order (a requeued task: more than one)
     std::string log;
 };
 
@@ -46,5 +48,7 @@ std::string framesText(std::vector<int> frames);
 
 nlohmann::json statusJson(const JobRecord& record, const JobStatus& status);
 std::string statusText(const JobRecord& record, const JobStatus& status);
+// A line for each chunk whose task started more than once, naming the hosts.
+std::string requeuedText(const JobStatus& status);
 
 }  // namespace vfarm

@@ -108,12 +108,12 @@ std::string submitBatchFile(const std::vector<std::string>& options, const std::
 std::map<std::string, TaskState> queuedTasks(const std::vector<std::string>& jobs) {
     std::map<std::string, TaskState> out;
     if (jobs.empty()) return out;
-    const CommandResult r = runCommand({"squeue", "-h", "-r", "-j", joined(jobs, ","), "-o", "%i|%T"});
+    const CommandResult r = runCommand({"squeue", "-h", "-r", "-j", joined(jobs, ","), "-o", "%i|%T|%N"});
     if (r.status != 0) return out;  // jobs it has forgotten make it fail
     for (const std::string& line : lines(r.out)) {
         const std::vector<std::string> f = fields(line, '|');
         if (f.size() < 2) continue;
-        for (const std::string& id : expandPendingArray(f[0])) out[id] = TaskState{f[1], ""};
+        for (const std::string& id : expandPendingArray(f[0])) out[id] = TaskState{f[1], "", f.size() > 2 ? f[2] : ""};
     }
     return out;
 }
@@ -122,13 +122,14 @@ std::map<std::string, TaskState> endedTasks(const std::vector<std::string>& jobs
     std::map<std::string, TaskState> out;
     if (jobs.empty()) return out;
     const CommandResult acct =
-        runCommand({"sacct", "-n", "-P", "-X", "-j", joined(jobs, ","), "-o", "JobID,State,ExitCode"});
+        runCommand({"sacct", "-n", "-P", "-X", "-j", joined(jobs, ","), "-o", "JobID,State,ExitCode,NodeList"});
     if (acct.status == 0 && acct.err.find("disabled") == std::string::npos) {
         for (const std::string& line : lines(acct.out)) {
             const std::vector<std::string> f = fields(line, '|');
             if (f.size() < 3) continue;
             // "CANCELLED by 0" is CANCELLED
-            out[f[0]] = TaskState{f[1].substr(0, f[1].find(' ')), f[2]};
+            const std::string node = f.size() > 3 && f[3] != "None assigned" ? f[3] : "";
+            out[f[0]] = TaskState{f[1].substr(0, f[1].find(' ')), f[2], node};
         }
         if (!out.empty()) return out;
     }
@@ -137,7 +138,8 @@ std::map<std::string, TaskState> endedTasks(const std::vector<std::string>& jobs
         if (r.status != 0) continue;
         for (const std::string& line : lines(r.out)) {
             std::map<std::string, std::string> f = controlFields(line);
-            const TaskState state{f["JobState"], f["ExitCode"]};
+            const std::string node = f["NodeList"] == "(null)" ? "" : f["NodeList"];
+            const TaskState state{f["JobState"], f["ExitCode"], node};
             if (f["ArrayJobId"].empty() || f["ArrayTaskId"].empty()) {
                 out[f["JobId"]] = state;
                 continue;
@@ -164,6 +166,19 @@ std::string jobWorkDir(const std::string& job) {
     if (r.status != 0 && r.err.find("Invalid job id") == std::string::npos)
         throw FarmError("cannot ask the scheduler about job " + job + ": " + trimmed(r.err));
     return "";
+}
+
+std::vector<std::string> deadNodes() {
+    std::vector<std::string> out;
+    const CommandResult r = runCommand({"sinfo", "-h", "-N", "-o", "%N|%T"});
+    if (r.status != 0) return out;
+    for (const std::string& line : lines(r.out)) {
+        const std::vector<std::string> f = fields(line, '|');
+        if (f.size() < 2) continue;
+        // "down", "down*", "idle*" (not responding), "drained*"
+        if (f[1].find("down") != std::string::npos || f[1].back() == '*') out.push_back(f[0]);
+    }
+    return out;
 }
 
 void releaseJob(const std::string& job) { runChecked({"scontrol", "release", job}); }

@@ -11,7 +11,11 @@ namespace vfarm {
 struct TaskState {
     std::string state;     // RUNNING, PENDING, COMPLETED, FAILED, CANCELLED, TIMEOUT, ...
     std::string exitCode;  // "0:0" as the scheduler gives it; "" when unknown
+    std::string node;      // where it runs or ran, "" before it started
 };
+
+// The nodes the scheduler takes as dead (down, or not responding).
+std::vector<std::string> deadNodes();
 
 // Submits `script` (given on standard input) with `options`; returns the job id.
 // FarmError with sbatch's own message when it refuses.

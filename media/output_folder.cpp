@@ -12,6 +12,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,14 +38,43 @@ bool processRuns(long pid) {
 
 namespace {
 
-// The process id in ".NAME.tmp-PID" when NAME is one of `names`, else 0.
-long temporaryOwner(const std::string& entry, const std::set<std::string>& names) {
+struct TemporaryOwner {
+    std::string host;  // "" for the names of older versions, which ran here
+    long pid = 0;      // 0: not a temporary of one of the names
+};
+
+// Who wrote ".NAME.tmp-HOST-PID" (or ".NAME.tmp-PID") when NAME is one of `names`.
+TemporaryOwner temporaryOwner(const std::string& entry, const std::set<std::string>& names) {
     const size_t mark = entry.rfind(".tmp-");
-    if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return 0;
-    const std::string digits = entry.substr(mark + 5);
-    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-    if (!names.count(entry.substr(1, mark - 1))) return 0;
-    return std::strtol(digits.c_str(), nullptr, 10);
+    if (entry.size() < 2 || entry[0] != '.' || mark == std::string::npos || mark < 2) return {};
+    if (!names.count(entry.substr(1, mark - 1))) return {};
+    const std::string tag = entry.substr(mark + 5);
+    const size_t dash = tag.rfind('-');
+    const std::string digits = dash == std::string::npos ? tag : tag.substr(dash + 1);
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return {};
+    TemporaryOwner owner;
+    owner.host = dash == std::string::npos ? "" : tag.substr(0, dash);
+    if (dash != std::string::npos && owner.host.empty()) return {};
+    owner.pid = std::strtol(digits.c_str(), nullptr, 10);
+    return owner;
+}
+
+// A scheduler names nodes "render01"; their host names may be "render01.site.org".
+bool isDeadHost(const std::string& tag, const std::set<std::string>& deadHosts) {
+    if (tag.empty()) return false;
+    for (const std::string& node : deadHosts)
+        if (tag == node || tag.rfind(node + "_", 0) == 0) return true;
+    return false;
+}
+
+bool leftByEndedRun(const std::filesystem::directory_entry& entry, const TemporaryOwner& owner,
+                    const std::string& host) {
+    if (owner.host.empty() || owner.host == host) return !processRuns(owner.pid);
+    std::error_code ec;
+    const auto changed = entry.last_write_time(ec);
+    if (ec) return false;
+    return std::filesystem::file_time_type::clock::now() - changed >
+           std::chrono::minutes(kForeignTemporaryMinutes);
 }
 
 }  // namespace
@@ -67,13 +97,15 @@ std::string writeProblem(const std::string& path) {
     return "";
 }
 
-size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names) {
+size_t removeStaleTemporaries(const std::string& folder, const std::set<std::string>& names,
+                              const std::set<std::string>& deadHosts) {
     namespace fs = std::filesystem;
     size_t removed = 0;
     std::error_code ec;
+    const std::string host = thisHostTag();
     for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const long pid = temporaryOwner(it->path().filename().string(), names);
-        if (pid <= 0 || processRuns(pid)) continue;
+        const TemporaryOwner owner = temporaryOwner(it->path().filename().string(), names);
+        if (owner.pid <= 0 || !(isDeadHost(owner.host, deadHosts) || leftByEndedRun(*it, owner, host))) continue;
         std::error_code gone;
         if (it->is_regular_file(gone) && fs::remove(it->path(), gone)) ++removed;
     }

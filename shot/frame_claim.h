@@ -3,11 +3,16 @@
 // each frame once. A claim is a lock on ".NAME.claim" beside the frame, which the
 // operating system frees when its holder dies, so a crashed process's frame is
 // taken over; the file is removed by whoever holds the lock when the frame is done.
+// The file names its holder ("HOST PID"); a lock another machine has held on an
+// unchanged claim for kForeignClaimMinutes is taken as left by a dead machine
+// whose locks the file server never freed (NFSv3 lockd without a reboot).
 #pragma once
 
 #include <string>
 
 namespace vshot {
+
+constexpr int kForeignClaimMinutes = 60;
 
 class FrameClaim {
 public:
@@ -28,6 +33,10 @@ public:
 
     // Whether another process holds the frame's claim now (nothing is created).
     static bool heldElsewhere(const std::string& framePath);
+
+    // For a frame found written: removes its claim file when no one holds it (a
+    // holder killed between writing the frame and removing its claim).
+    static void removeUnheld(const std::string& framePath);
 
     bool held() const { return fd_ >= 0; }
 

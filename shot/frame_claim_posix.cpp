@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
+#include "media/atomic_file.h"
 #include "media/output_folder.h"
 #include "shot/frame_claim.h"
 #include "shot/interrupt.h"
@@ -31,6 +33,35 @@ void splitPath(const std::string& path, std::string& dir, std::string& name) {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path) {
     throw ShotError("cannot claim the frame " + path + ": " + what + ": " + std::strerror(errno));
+}
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat mine {}, named {};
+    return ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
+           mine.st_dev == named.st_dev;
+}
+
+bool lockWithoutWaiting(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+std::string holderText() { return vmedia::thisHostTag() + " " + std::to_string(long(::getpid())) + "\n"; }
+
+// A claim whose lock another machine holds but whose file has not changed for
+// kForeignClaimMinutes: its holder is taken as dead. This machine's holders
+// are judged by the lock alone, which the system frees when they die.
+bool abandonedByAnotherMachine(int fd) {
+    char text[300] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return false;  // an older version's claim, or one being written
+    std::string holder(text, size_t(n));
+    holder = holder.substr(0, holder.find(' '));
+    struct stat st {};
+    if (holder == vmedia::thisHostTag() || ::fstat(fd, &st) != 0) return false;
+    return std::time(nullptr) - st.st_mtime > time_t(kForeignClaimMinutes) * 60;
 }
 
 }  // namespace
@@ -66,11 +97,20 @@ FrameClaim& FrameClaim::operator=(FrameClaim&& other) noexcept {
     return *this;
 }
 
+void FrameClaim::removeUnheld(const std::string& framePath) {
+    const std::string path = claimPathFor(framePath);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return;
+    if (lockWithoutWaiting(fd) && sameFile(fd, path)) ::unlink(path.c_str());
+    ::close(fd);
+}
+
 void FrameClaim::release() {
     if (fd_ < 0) return;
     // Removed while still locked: a process that opened the same file meanwhile
-    // finds it gone once it gets the lock, and looks again.
-    ::unlink(path_.c_str());
+    // finds it gone once it gets the lock, and looks again. Not when another
+    // machine took the frame over with a claim file of its own.
+    if (sameFile(fd_, path_)) ::unlink(path_.c_str());
     ::close(fd_);
     fd_ = -1;
 }
@@ -79,34 +119,41 @@ FrameClaim::Outcome FrameClaim::claim(const std::string& framePath, bool wait, F
     into.release();
     const std::string path = claimPathFor(framePath);
     for (;;) {
-        if (exists(framePath)) return AlreadyWritten;
+        if (exists(framePath)) {
+            removeUnheld(framePath);
+            return AlreadyWritten;
+        }
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) fail("opening " + path, framePath);
         FrameClaim candidate;
         candidate.path_ = path;
         candidate.fd_ = fd;
 
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_SETLK, &lock) != 0) {
+        if (!lockWithoutWaiting(fd)) {
             if (errno != EACCES && errno != EAGAIN && errno != EINTR) fail("locking " + path, framePath);
+            const bool abandoned = abandonedByAnotherMachine(fd) && sameFile(fd, path);
             ::close(candidate.fd_);  // not ours: closing must not remove it
             candidate.fd_ = -1;
+            if (abandoned) {
+                // A new file of our own, locked afresh; the old holder leaves it alone.
+                ::unlink(path.c_str());
+                continue;
+            }
             if (!wait) return HeldElsewhere;
             if (interruptSignal()) return Interrupted;
             std::this_thread::sleep_for(kWaitPoll);
             continue;
         }
         // The lock is on the file now at `path` only if nobody removed or replaced it meanwhile.
-        struct stat mine {}, named {};
-        if (::fstat(fd, &mine) != 0 || ::stat(path.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-            mine.st_dev != named.st_dev) {
+        if (!sameFile(fd, path)) {
             ::close(candidate.fd_);
             candidate.fd_ = -1;
             continue;
         }
         if (exists(framePath)) return AlreadyWritten;  // `candidate` removes the left-over claim
+        const std::string holder = holderText();
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, holder.data(), holder.size(), 0) != ssize_t(holder.size()))
+            fail("writing " + path, framePath);
         // A holder that died while writing may have left its temporary.
         std::string dir, name;
         splitPath(framePath, dir, name);

@@ -17,6 +17,7 @@ FrameClaim& FrameClaim::operator=(FrameClaim&& other) noexcept {
 }
 void FrameClaim::release() {}
 bool FrameClaim::heldElsewhere(const std::string&) { return false; }
+void FrameClaim::removeUnheld(const std::string&) {}
 
 FrameClaim::Outcome FrameClaim::claim(const std::string& framePath, bool, FrameClaim&) {
     struct stat st {};

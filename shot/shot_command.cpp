@@ -241,8 +241,11 @@ int renderShot(const ShotRequest& options, ShotEvents& events) {
 
     if (options.skipExisting) {
         std::vector<int> todo;
-        for (int frame : plan.frames)
-            if (!exists(outputName(plan.output, frame))) todo.push_back(frame);
+        for (int frame : plan.frames) {
+            const std::string path = outputName(plan.output, frame);
+            if (!exists(path)) todo.push_back(frame);
+            else if (plan.claimFrames) FrameClaim::removeUnheld(path);
+        }
         const size_t skipped = plan.frames.size() - todo.size();
         if (skipped > 0) events.notice(std::to_string(skipped) + " frames exist already and are skipped");
         plan.frames = todo;

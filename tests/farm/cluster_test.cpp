@@ -142,6 +142,13 @@ TEST_F(FarmClusterTest, ChunksRenderTheFramesALocalRenderMakes) {
     EXPECT_EQ(listFolder(out), expected);
     EXPECT_FALSE(std::filesystem::exists(s.folder + "/made-by-shell"));
     EXPECT_FALSE(std::filesystem::exists(dir / "made-by-shell"));
+
+    // A claim a killed task left beside a written frame is removed by the finishing job.
+    const std::string left = out + "/." + frameName(3) + ".claim";
+    writeText(left, "node7 4242\n");
+    const RunResult finished = runVoxtera({"farm", "finish", s.folder});
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 TEST_F(FarmClusterTest, CancelStopsTheJobAndLeavesTheFramesWritten) {
@@ -177,6 +184,36 @@ TEST_F(FarmClusterTest, ABadShotIsNotSubmitted) {
     EXPECT_NE(r.err.find("did you mean \"rotationY\""), std::string::npos) << r.err;
     EXPECT_EQ(runCommand({"squeue", "-h", "-o", "%i"}).out, before);
     EXPECT_FALSE(std::filesystem::exists(out + "/.voxtera-farm"));
+}
+
+// Slurm drops a backslash from its log paths (then every task "never started"),
+// and a newline breaks the listings: such paths are refused before anything is queued.
+TEST_F(FarmClusterTest, PathsSlurmWouldNotPassOnAreRefused) {
+    const struct {
+        std::string folder, said;
+    } cases[] = {
+        {"back\\slash", "has a backslash (\\)"},
+        {"new\nline", "has a control character (\\x0a)"},
+        {"tab\there", "has a control character (\\x09)"},
+        {"bell\x07", "has a control character (\\x07)"},
+    };
+    const std::string before = runCommand({"squeue", "-h", "-o", "%i"}).out;
+    for (const auto& c : cases) {
+        const std::string folder = dir / c.folder;
+        const RunResult r = runVoxtera({"farm", "submit", dir / "shot.json", "-o", folder + "/f_####.png"});
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "the message is one line: " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << c.said;
+    }
+    std::filesystem::create_directories(dir / "in\nside");
+    writeText(dir / "in\nside/shot.json", kShot);
+    const RunResult r = runVoxtera({"farm", "submit", dir / "in\nside/shot.json", "-o", out + "/f_####.png"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the composition " + dir / "in\\x0aside/shot.json has a control character"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(runCommand({"squeue", "-h", "-o", "%i"}).out, before);
 }
 
 TEST_F(FarmClusterTest, ACancelledTaskLeavesItsFramesMissingUntilResumed) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -49,6 +50,17 @@ TEST(AtomicFile, TemporaryIsAHiddenSibling) {
     const std::string temp = vmedia::temporaryPathFor("a/b/out.png");
     EXPECT_EQ(temp.rfind("a/b/.out.png.tmp-", 0), 0u) << temp;
     EXPECT_EQ(vmedia::temporaryPathFor("out.png").rfind(".out.png.tmp-", 0), 0u);
+}
+
+// On a folder machines share, a process id means something only with its host.
+TEST(AtomicFile, TemporaryNamesItsHostAndProcess) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    std::string tag = host;
+    for (char& c : tag)
+        if (!std::isalnum((unsigned char)c) && c != '-') c = '_';
+    EXPECT_EQ(vmedia::temporaryPathFor("a/out.png"), "a/.out.png.tmp-" + tag + "-" + std::to_string(getpid()));
+    EXPECT_EQ(vmedia::temporaryPathFor("out.png", 12), ".out.png.tmp-" + tag + "-12");
 }
 
 TEST(AtomicFile, FailureLeavesNoFile) {

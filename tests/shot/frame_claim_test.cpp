@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
 
+#include "media/atomic_file.h"
 #include "test_support.h"
 
 namespace {
@@ -38,6 +40,36 @@ pid_t claimHolder(const std::string& claimFile) {
     return r == 0 && lock.l_type != F_UNLCK ? lock.l_pid : -1;
 }
 
+// A claim as another process holds it: the lock, and the holder it names.
+struct HeldClaim {
+    HeldClaim(const std::string& path, const std::string& holder, int ageMinutes) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 &&
+                 ::write(fd, holder.data(), holder.size()) == ssize_t(holder.size());
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
+                                                   std::chrono::minutes(ageMinutes));
+    }
+    ~HeldClaim() { let(); }
+    void let() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    bool locked = false;
+};
+
+bool appearsWithin(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (::access(path.c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 class FrameClaimTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,6 +81,9 @@ protected:
         std::vector<std::string> expected;
         for (int n = 0; n < kFrames; ++n) expected.push_back(frameName(n));
         EXPECT_EQ(listFolder(dir / "out"), expected) << "claim or temporary files left";
+    }
+    void expectOnlyFrame(const std::string& frame) {
+        EXPECT_EQ(listFolder(dir / "out"), std::vector<std::string>{std::filesystem::path(frame).filename().string()});
     }
     ScratchDir dir;
 };
@@ -107,6 +142,71 @@ TEST_F(FrameClaimTest, AProcessKilledMidFrameHasItsFrameTakenOver) {
     ASSERT_TRUE(victimFound);
     for (int n = 0; n < kFrames; ++n) EXPECT_EQ(writes[n], 1) << "frame " << n << " (killed on " << victimFrame << ")";
     expectOnlyFrames();
+}
+
+// A holder killed between writing its frame and removing the claim left the
+// claim behind: the next run that finds the frame written removes it, unless
+// someone holds it.
+TEST_F(FrameClaimTest, AClaimLeftBesideAWrittenFrameIsRemoved) {
+    ASSERT_EQ(runVoxtera({"render", dir / "slow.json", "-o", dir / "out/f_####.png", "--frames", "0-1"}).status, 0);
+    const std::string left = dir / ("out/." + frameName(0) + ".claim");
+    const std::string held = dir / ("out/." + frameName(1) + ".claim");
+    writeText(left, "node7 4242\n");
+    HeldClaim holder(held, "node7 4243\n", 0);
+    ASSERT_TRUE(holder.locked);
+    const RunResult r = runVoxtera({"render", dir / "slow.json", "-o", dir / "out/f_####.png", "--frames", "0-1",
+                                    "--skip-existing"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(held));
+}
+
+// Another machine's lock is waited for while its claim is fresh, and taken over
+// once the claim is older than a frame ever takes (its machine died and the file
+// server never freed the lock).
+TEST_F(FrameClaimTest, AnotherMachinesClaimIsWaitedForUntilItIsAbandoned) {
+    std::filesystem::create_directories(dir / "out");
+    const std::string frame = dir / ("out/" + frameName(2));
+    const std::string claimFile = dir / ("out/." + frameName(2) + ".claim");
+    const std::vector<std::string> args{"render", dir / "slow.json", "-o", dir / "out/f_####.png", "--frames", "2",
+                                        "--skip-existing"};
+    {
+        HeldClaim fresh(claimFile, "node7 4242\n", 5);
+        ASSERT_TRUE(fresh.locked);
+        Child waiting = startVoxtera(args);
+        EXPECT_FALSE(appearsWithin(frame, std::chrono::seconds(2))) << "rendered while another machine held it";
+        fresh.let();
+        if (!appearsWithin(frame, std::chrono::seconds(60))) ::kill(waiting.pid, SIGKILL);
+        const RunResult r = finish(waiting);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    std::filesystem::remove(frame);
+    HeldClaim abandoned(claimFile, "node7 4242\n", 61);
+    ASSERT_TRUE(abandoned.locked);
+    Child takingOver = startVoxtera(args);
+    if (!appearsWithin(frame, std::chrono::seconds(60))) ::kill(takingOver.pid, SIGKILL);
+    const RunResult r = finish(takingOver);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote " + frame), std::string::npos) << r.out;
+    expectOnlyFrame(frame);
+}
+
+// While a frame renders, its claim names the machine and the process holding it.
+TEST_F(FrameClaimTest, AClaimNamesItsHolder) {
+    Child c = start();
+    const std::string claimFile = dir / ("out/." + frameName(0) + ".claim");
+    std::string text;
+    pid_t holder = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        holder = claimHolder(claimFile);
+        text = readFile(claimFile);
+        if (holder > 0 && !text.empty() && claimHolder(claimFile) == holder) break;
+    }
+    const RunResult r = finish(c);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GT(holder, 0) << "frame 0 was never seen claimed";
+    EXPECT_EQ(text, vmedia::thisHostTag() + " " + std::to_string(holder) + "\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "test_support.h"
 
@@ -87,23 +88,33 @@ TEST_F(ShotCommandTest, TemporariesThatKilledRunsLeftAreRemoved) {
     const std::string out = dir / "killed";
     std::filesystem::create_directories(out);
     const std::string ended = std::to_string(endedProcess());
+    const std::string here = vmedia::thisHostTag();
     struct Entry {
         std::string name;
         bool stays;
+        int ageMinutes = 0;
     } entries[] = {
-        {".f_0001.png.tmp-" + ended, false},
-        {".f_0002.png.tmp-" + ended, false},
-        {".f_0002.png.tmp-" + std::to_string(getpid()), true},  // its process runs
-        {".f_0004.png.tmp-" + ended, true},                     // not a frame of this run
+        {".f_0001.png.tmp-" + here + "-" + ended, false},
+        {".f_0002.png.tmp-" + ended, false},  // an older version's name
+        {".f_0002.png.tmp-" + here + "-" + std::to_string(getpid()), true},  // its process runs
+        {".f_0004.png.tmp-" + here + "-" + ended, true},                     // not a frame of this run
         {".notes.txt.tmp-" + ended, true},
         {".f_0001.png.tmp-x" + ended, true},
+        {".f_0001.png.tmp--" + ended, true},
+        // Another machine's: its process ids say nothing here, only the file's age.
+        {".f_0001.png.tmp-node7-" + ended, true, 5},
+        {".f_0002.png.tmp-node7-" + std::to_string(getpid()), false, 61},
     };
-    for (const Entry& e : entries) writeText(out + "/" + e.name, "half a frame");
+    for (const Entry& e : entries) {
+        writeText(out + "/" + e.name, "half a frame");
+        std::filesystem::last_write_time(out + "/" + e.name, std::filesystem::file_time_type::clock::now() -
+                                                                  std::chrono::minutes(e.ageMinutes));
+    }
     const RunResult r = render(out, {"--frames", "1-2", "--skip-existing"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(out + "/" + e.name), e.stays) << e.name;
     EXPECT_TRUE(isWholePng(out + "/f_0001.png", 96, 64));
-    EXPECT_NE(r.err.find("removed 2 temporary files that ended runs left in " + out), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("removed 3 temporary files that ended runs left in " + out), std::string::npos) << r.err;
 }
 
 TEST_F(ShotCommandTest, AnUnwritableFolderIsFoundBeforeTheFirstFrame) {
