@@ -2,8 +2,9 @@
 // Half resolution, measured on the page in headless Chromium.
 //   1. a slider change -> the new frame shown (median of 15 changes);
 //   2. a drag of 20 steps at 60 steps a second -> frames shown, time to the last.
-// Usage: node bench/studio_latency.mjs build/bin/voxtera   (after the browser
-// tests have installed playwright-core in tests/browser)
+// Usage: node bench/studio_latency.mjs build/bin/voxtera [COMP.json]   (after the
+// browser tests have installed playwright-core in tests/browser); COMP.json
+// instead of the bundled example, with the effect's "rotationY" shown.
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -16,7 +17,8 @@ const { chromium } = require('playwright-core');
 const voxtera = process.argv[2] || path.join(here, '../build/bin/voxtera');
 const chromiumPath = process.env.CHROMIUM || (fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
 
-const server = spawn(voxtera, ['studio', '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+const composition = process.argv[3] ? [process.argv[3]] : [];
+const server = spawn(voxtera, ['studio', ...composition, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
 const stop = () => { try { server.kill('SIGINT'); } catch {} };
 process.on('exit', stop);
 const url = await new Promise((resolve, reject) => {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include "cli/cli_error.h"
+#include "cli/fit_hint.h"
 #include "cli/look_values.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
@@ -34,6 +36,7 @@ std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, cons
     session.setUpParameters();
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
     if (options.fit || look.fit) values = withFit(values, width, height);
+    else hintFit(options.input, width, height, std::cerr);
     const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     std::vector<vshot::EffectParam> params;
     for (const SetValue& v : values) {
@@ -79,10 +82,10 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     file->effectLayer = 0;
     file->params = effectParams(pluginPath, options, size.width, size.height);
 
-    vshot::ShotOptions shot = shotOptions(pluginPath, options);
+    vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.prepared = file;
     if (!options.settings.empty()) shot.otherInputs.push_back(vshot::inputFile("the look", options.settings));
-    return vshot::renderShot(shot);
+    return renderShotOnTerminal(shot);
 }
 
 }  // namespace vcli

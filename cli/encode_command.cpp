@@ -6,11 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <ostream>
 #include <system_error>
 #include <vector>
 
 #include "cli/cli_error.h"
+#include "cli/subcommand.h"
 #include "media/image_io.h"
 #include "media/media_error.h"
 #include "media/sequence_pattern.h"
@@ -114,6 +117,23 @@ int runEncode(const EncodeOptions& o, std::ostream& out) {
     if (show) std::fputs("\n", stderr);
     out << "wrote " << o.output << " (" << numbers.size() << " frames, " << width << " x " << height << ")\n";
     return kExitOk;
+}
+
+Subcommand addEncodeCommand(CLI::App& app, CommandContext&) {
+    auto encode = std::make_shared<EncodeOptions>();
+    CLI::App* encodeCmd = app.add_subcommand(
+        "encode",
+        "Encode a finished image sequence (PATTERN with #### or %04d for the frame number) into one video: "
+        ".mp4 (H.264), .mov (ProRes 4444 with alpha) or .webm (VP9 with alpha). Frames are taken from the "
+        "lowest number present up to the first gap. Written whole or not at all.");
+    encodeCmd->add_option("PATTERN", encode->pattern, "The frames, e.g. out/f_####.png")->required();
+    encodeCmd->add_option("-o,--output", encode->output, "The video to write")->required();
+    encodeCmd->add_option("--rate", encode->rate, "Frames a second (23.976 and 29.97 are taken as 24000/1001 and 30000/1001)")
+        ->capture_default_str();
+    encodeCmd->add_option("--crf", encode->crf, "Constant quality of H.264 and VP9, 0 (best) to 51")->capture_default_str();
+    encodeCmd->add_option("--preset", encode->preset, "libx264's speed preset")->capture_default_str();
+    encodeCmd->add_flag("--progress", encode->progress, "Show progress on stderr (always shown when stderr is a terminal)");
+    return {encodeCmd, [encode] { return runEncode(*encode, std::cout); }};
 }
 
 }  // namespace vcli

@@ -1,9 +1,12 @@
 #include "cli/info_command.h"
 
 #include <cstdio>
+#include <iostream>
+#include <memory>
 #include <ostream>
 
 #include "cli/cli_error.h"
+#include "cli/subcommand.h"
 #include "media/video_files.h"
 #include "shot/plugin_session.h"
 
@@ -63,7 +66,7 @@ PluginInfo readPluginInfo(const std::string& pluginPath) {
         }
     }
     try {
-        info.pipl = parsePipl(info.piplBytes);
+        info.pipl = vhost::parsePipl(info.piplBytes);
     } catch (const std::exception& e) {
         throw CommandFailed(std::string("the PiPL of ") + pluginPath + " is damaged: " + e.what());
     }
@@ -71,10 +74,10 @@ PluginInfo readPluginInfo(const std::string& pluginPath) {
 }
 
 json infoJson(const PluginInfo& info) {
-    const PiplInfo& p = info.pipl;
+    const vhost::PiplInfo& p = info.pipl;
     auto text = [](const std::string& s) { return s; };
     auto number = [](uint32_t v) { return v; };
-    auto dotted = [](const PiplVersion& v) { return v.text(); };
+    auto dotted = [](const vhost::PiplVersion& v) { return v.text(); };
     return json{
         {"name", optionalJson(p.name, text)},
         {"category", optionalJson(p.category, text)},
@@ -86,14 +89,14 @@ json infoJson(const PluginInfo& info) {
         {"outFlags", optionalJson(p.outFlags, number)},
         {"outFlags2", optionalJson(p.outFlags2, number)},
         {"about", info.about},
-        {"pipl", hexString(info.piplBytes)},
+        {"pipl", vhost::hexString(info.piplBytes)},
         {"outputs", vmedia::writableFormats()},
         {"video", vmedia::videoBuilt()},
     };
 }
 
 std::string infoText(const PluginInfo& info) {
-    const PiplInfo& p = info.pipl;
+    const vhost::PiplInfo& p = info.pipl;
     auto line = [](const char* label, const std::string& value) {
         char buf[24];
         std::snprintf(buf, sizeof buf, "%-14s", label);
@@ -126,6 +129,24 @@ int runInfo(const std::string& pluginPath, bool json, std::ostream& out) {
     if (json) out << infoJson(info).dump(2) << "\n";
     else out << infoText(info) << "outputs       " << vmedia::writableFormats() << "\n" << vmedia::videoSupportText();
     return kExitOk;
+}
+
+Subcommand addInfoCommand(CLI::App& app, CommandContext& context) {
+    auto json = std::make_shared<bool>(false);
+    CLI::App* info = app.add_subcommand(
+        "info",
+        "Load the plug-in, send global set-up, about and global set-down, read its PiPL and print effect name, "
+        "category, match name, entry point, PiPL version, effect API version, version word, global out-flags, "
+        "out-flags 2 and the about text.");
+    info->add_flag("--json", *json,
+                   "Print one JSON object with the keys name, category, matchName, entryPoint, piplVersion, "
+                   "apiVersion, version, outFlags, outFlags2, about, pipl. piplVersion and apiVersion are strings "
+                   "(\"2.0\", \"12.10\"); version, outFlags and outFlags2 are numbers; pipl is the PiPL's bytes "
+                   "as one lowercase hex string; a property the PiPL lacks is null. Also outputs (the file "
+                   "extensions this build writes) and video (whether it reads and writes video).");
+
+    info->add_option("--plugin", context.pluginPath, kPluginHelp);
+    return {info, [json, &context] { return runInfo(context.pluginPath, *json, std::cout); }};
 }
 
 }  // namespace vcli

@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/pipl_parse.h"
+#include "host/pipl_parse.h"
 
 namespace vcli {
 
 struct PluginInfo {
-    PiplInfo pipl;
+    vhost::PiplInfo pipl;
     std::vector<uint8_t> piplBytes;
     std::string about;
 };

@@ -1,10 +1,13 @@
 #include "cli/params_command.h"
 
+#include <iostream>
+#include <memory>
 #include <ostream>
 
 #include "cli/cli_error.h"
 #include "cli/look_values.h"
 #include "cli/param_describe.h"
+#include "cli/subcommand.h"
 #include "shot/control_fields.h"
 #include "shot/param_listing.h"
 
@@ -89,6 +92,46 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
     if (options.json) out << controlsJson(listed).dump(2) << "\n";
     else out << (options.wide ? controlsWideTable(listed) : controlsTable(listed));
     return kExitOk;
+}
+
+Subcommand addParamsCommand(CLI::App& app, CommandContext& context) {
+    auto params = std::make_shared<ParamsOptions>();
+    CLI::App* paramsCmd = app.add_subcommand(
+        "params",
+        "Send parameter set-up, apply the --set values, tell the plug-in of the change (the visibility update), "
+        "and list the controls as the host received them: index, settings field, current value, default, valid "
+        "range and whether the host hides it (itself or through its group; a hidden control has no effect), "
+        "group starts as [Group / Path] rows. TEXT lists only the controls whose field, name or group path "
+        "holds it (any case). --wide lists all 166 with every column.");
+    paramsCmd->add_option("TEXT", params->filter, "List only the controls whose field, name or group holds TEXT");
+    paramsCmd->add_option("--describe", params->describe,
+                          "Describe one control (a settings field such as sphereSize, a group path such as "
+                          "\"Transform / Scale\", or an index): what it does, its unit, ranges, default and "
+                          "current value, and the object types and blending modes it matters for")
+        ->type_name("FIELD");
+    paramsCmd->add_flag("--wide", params->wide,
+                        "Every column, one row for each of the 166 controls: index, name, kind, group path, valid "
+                        "and slider ranges, default, current value, decimals, disk ID, flags, settings field and "
+                        "the host's hidden flag");
+    paramsCmd->add_option("--set", params->sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
+    paramsCmd->add_flag("--json", params->json,
+                        "Print a JSON array, one object per control with the keys index, name, kind (popup, "
+                        "layer, slider, checkbox, color, groupStart, groupEnd), group (array of enclosing group "
+                        "names), field (or null), validMin, validMax, sliderMin, sliderMax, default, value, "
+                        "decimals, choices (popups), diskId, flags, hidden, description, mattersFor (an array of "
+                        "{objectType, blendingModes} under which the control is shown). Slider numbers are in the "
+                        "control's own units; popups give the 1-based choice number, checkboxes true/false, the "
+                        "colour an object of red, green, blue, alpha; values a kind lacks are null. With "
+                        "--describe, the one control's object.");
+
+    paramsCmd->add_option("--plugin", context.pluginPath, kPluginHelp);
+    paramsCmd->add_option("--settings", params->settings,
+                          "A look (a JSON object of control values by settings field name, as a composition's "
+                          "\"effect\", without keys or layers) applied before the --set values");
+    paramsCmd->add_flag("--export", params->exportLook,
+                        "Print the values that differ from the defaults (--settings, then --set) as a look for "
+                        "--settings, in the listing's order; {} for the defaults");
+    return {paramsCmd, [params, &context] { return runParams(context.pluginPath, *params, std::cout); }};
 }
 
 }  // namespace vcli

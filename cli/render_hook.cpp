@@ -1,8 +1,9 @@
 #include "cli/render_hook.h"
 
-#include <iostream>
+#include <unistd.h>
 
 #include "cli/cli_error.h"
+#include "cli/terminal_report.h"
 #include "shot/shot_command.h"
 #include "shot/text_match.h"
 
@@ -12,8 +13,14 @@ bool isCompositionFile(const std::string& path) {
     return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
-vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOptions& options) {
-    vshot::ShotOptions shot;
+int renderShotOnTerminal(const vshot::ShotRequest& request) {
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    TerminalReport report(request.progress || terminal, terminal);
+    return vshot::renderShot(request, report);
+}
+
+vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options) {
+    vshot::ShotRequest shot;
     shot.composition = options.input;
     shot.output = options.output;
     shot.frames = options.frames;
@@ -27,7 +34,6 @@ vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOption
     shot.pngCompression = options.pngCompression;
     shot.crf = options.crf;
     shot.preset = options.preset;
-    shot.warn = [](const std::string& line) { std::cerr << "voxtera: warning: " << line << "\n"; };
     shot.strict = options.strict;
     return shot;
 }
@@ -36,7 +42,7 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
         throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
                         "file gives the effect's values and layers itself");
-    return vshot::renderShot(shotOptions(pluginPath, options));
+    return renderShotOnTerminal(shotRequest(pluginPath, options));
 }
 
 }  // namespace vcli

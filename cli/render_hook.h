@@ -10,8 +10,10 @@ namespace vcli {
 
 bool isCompositionFile(const std::string& path);
 
-// The shot renderer's options for a `render` command line, warnings going to stderr.
-vshot::ShotOptions shotOptions(const std::string& pluginPath, const RenderOptions& options);
+// The shot a `render` command line asks for.
+vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options);
+// Renders the shot, its events shown on the terminal (stdout, stderr).
+int renderShotOnTerminal(const vshot::ShotRequest& request);
 
 // Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
 // composition, and lets the shot library's errors through for main() to map.

@@ -119,16 +119,6 @@ void requireEncode() {
                              "pattern such as out/f_####.png");
 }
 
-// "24" or "29.97": the rate as `encode --rate` takes it.
-std::string rateText(double rate) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", rate);
-    std::string s = text;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 std::string chunkList(const std::vector<int>& indices) {
     std::string text;
     for (int i : indices) text += (text.empty() ? "" : ",") + std::to_string(i);
@@ -161,30 +151,28 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
-    requireFarmPath("the composition", absolute(o.composition));
-    requireFarmPath("the output", absolute(o.output));
-    const bool video = vmedia::isVideoOutput(o.output);
+    requireFarmPath("the composition", absolute(o.shot.composition));
+    requireFarmPath("the output", absolute(o.shot.output));
+    const bool video = vmedia::isVideoOutput(o.shot.output);
     if (video) requireEncode();
-    const std::string farmFolder = (fs::path(absolute(o.output)).parent_path() / ".voxtera-farm").string();
-    const std::string name = shotName(o.composition);
-    vshot::ShotOptions shot;
-    shot.composition = o.composition;
-    shot.output = video ? farmFolder + "/" + name + "-new/frames/f_####.png" : o.output;
-    shot.frames = o.frames;
-    shot.downsample = o.downsample;
+    const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
+    const std::string name = shotName(o.shot.composition);
+    vshot::ShotRequest shot = o.shot;
+    shot.output = video ? farmFolder + "/" + name + "-new/frames/f_####.png" : o.shot.output;
     shot.jobs = o.cpusPerTask;
-    shot.premultiplied = o.premultiplied;
-    shot.background = o.background;
     shot.pluginPath = pluginPath;
     const vshot::ShotPlan plan = vshot::planShot(shot);  // nothing is submitted for a bad shot
+    if (video)
+        if (const std::string problem = vmedia::videoSettingsProblem({o.shot.crf, o.shot.preset}); !problem.empty())
+            throw FarmInputError(problem);
 
     if (video && plan.frames.size() > 1 && plan.frames[1] - plan.frames[0] != 1)
-        throw FarmInputError("--frames " + o.frames + ": a video output takes every frame of its range (A-B)");
+        throw FarmInputError("--frames " + o.shot.frames + ": a video output takes every frame of its range (A-B)");
 
     JobRecord r;
     r.name = name;
-    r.composition = absolute(o.composition);
-    r.output = absolute(o.output);
+    r.composition = absolute(o.shot.composition);
+    r.output = absolute(o.shot.output);
     if (video) {
         r.video = r.output;
         r.rate = plan.file.frameRate;
@@ -192,9 +180,13 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     r.voxtera = runningExecutable();
     r.plugin = absolute(pluginPath);
     r.pluginVersion = pluginVersion;
-    r.downsample = o.downsample;
-    r.premultiplied = o.premultiplied;
-    r.background = o.background;
+    r.downsample = o.shot.downsample;
+    r.premultiplied = o.shot.premultiplied;
+    r.background = o.shot.background;
+    r.pngCompression = o.shot.pngCompression;
+    r.crf = o.shot.crf;
+    r.preset = o.shot.preset;
+    r.strict = o.shot.strict;
     r.cpusPerTask = o.cpusPerTask;
     r.requeue = o.requeue;
     r.partition = o.partition;
@@ -279,13 +271,10 @@ int resumeJob(const std::string& job, std::ostream& out) {
         return 0;
     }
     // As at submission: a shot that no longer checks out is not resubmitted.
-    vshot::ShotOptions shot;
-    shot.composition = r.composition;
+    vshot::ShotRequest shot = taskRequest(r);
     shot.output = r.output;
-    shot.downsample = r.downsample;
-    shot.jobs = r.cpusPerTask;
-    shot.premultiplied = r.premultiplied;
-    shot.background = r.background;
+    shot.frames.clear();
+    shot.skipExisting = false;
     shot.pluginPath = r.plugin;
     vshot::planShot(shot);
 
@@ -384,8 +373,9 @@ int finishJob(const std::string& folder, std::ostream& out) {
     if (!r.video.empty()) {
         nlohmann::json v = {{"path", r.video}, {"written", false}, {"message", nullptr}};
         if (complete) {
-            const CommandResult e =
-                runCommand({r.voxtera, "encode", r.output, "-o", r.video, "--rate", rateText(r.rate)});
+            std::vector<std::string> encode = encodeArgs(r);
+            encode.insert(encode.begin(), r.voxtera);
+            const CommandResult e = runCommand(encode);
             v["written"] = e.status == 0;
             if (e.status != 0) v["message"] = e.err.empty() ? e.out : e.err;
             videoText = e.status == 0 ? "video written: " + r.video + "\n"

@@ -3,20 +3,20 @@
 #pragma once
 
 #include <iosfwd>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "shot/shot_request.h"
 
 namespace vfarm {
 
 struct SubmitOptions {
-    std::string composition, output, frames;
+    // The shot as `render` takes it (composition, output, frames and every render
+    // option); each task renders its chunk of it with --jobs = cpusPerTask.
+    vshot::ShotRequest shot;
     int chunk = 10;
     int cpusPerTask = 1;
     bool requeue = true;
-    int downsample = 1;
-    bool premultiplied = false;
-    std::optional<std::string> background;
     std::string partition, timeLimit;
     std::vector<std::string> sbatchArgs;
 };

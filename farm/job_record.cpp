@@ -56,6 +56,10 @@ void saveRecord(const JobRecord& r) {
                     {"downsample", r.downsample},
                     {"premultiplied", r.premultiplied},
                     {"background", r.background ? json(*r.background) : json(nullptr)},
+                    {"pngCompression", r.pngCompression},
+                    {"crf", r.crf},
+                    {"preset", r.preset},
+                    {"strict", r.strict},
                     {"cpusPerTask", r.cpusPerTask},
                     {"requeue", r.requeue},
                     {"partition", r.partition},
@@ -88,6 +92,11 @@ JobRecord loadRecord(const std::string& folder) {
         r.downsample = j.at("downsample").get<int>();
         r.premultiplied = j.at("premultiplied").get<bool>();
         if (!j.at("background").is_null()) r.background = j.at("background").get<std::string>();
+        // Records written before these options reached the farm hold none: the defaults.
+        r.pngCompression = j.value("pngCompression", r.pngCompression);
+        r.crf = j.value("crf", r.crf);
+        r.preset = j.value("preset", r.preset);
+        r.strict = j.value("strict", r.strict);
         r.cpusPerTask = j.at("cpusPerTask").get<int>();
         r.requeue = j.value("requeue", false);  // jobs of older versions were not requeued
         r.partition = j.at("partition").get<std::string>();

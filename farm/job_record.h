@@ -32,6 +32,10 @@ struct JobRecord {
     int downsample = 1;
     bool premultiplied = false;
     std::optional<std::string> background;
+    int pngCompression = 1;
+    int crf = 18;  // of the video the finisher encodes
+    std::string preset = "medium";
+    bool strict = false;
     int cpusPerTask = 1;
     bool requeue = true;  // a task of a node that died runs again elsewhere
     std::string partition, timeLimit;

@@ -1,10 +1,28 @@
 #include "farm/job_scripts.h"
 
+#include <cstdio>
+
 #include "farm/shell_quote.h"
 
 namespace vfarm {
 
 namespace {
+
+// The script's own variables, written unquoted so the shell expands them; no
+// checked value of a shot is either word (paths are absolute, colours and
+// presets are names).
+const std::string kFramesWord = "$frames";
+const std::string kOutputWord = "$output";
+
+// "24" or "29.97": the rate as `encode --rate` takes it.
+std::string rateText(double rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", rate);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
 
 std::string header(const JobRecord& r, const std::string& what) {
     return "#!/bin/bash\n# voxtera farm, shot " + r.name + ": " + what + "\nset -u\nvoxtera=" + shellQuoted(r.voxtera) +
@@ -13,27 +31,45 @@ std::string header(const JobRecord& r, const std::string& what) {
 
 }  // namespace
 
+vshot::ShotRequest taskRequest(const JobRecord& r) {
+    vshot::ShotRequest shot;
+    shot.composition = r.composition;
+    shot.output = r.video.empty() ? r.output : kOutputWord;
+    shot.frames = kFramesWord;
+    shot.skipExisting = true;
+    shot.jobs = r.cpusPerTask;
+    shot.downsample = r.downsample;
+    shot.premultiplied = r.premultiplied;
+    shot.background = r.background;
+    shot.pngCompression = r.pngCompression;
+    shot.strict = r.strict;
+    // A video's --crf and --preset are the finisher's, which encodes the frames.
+    return shot;
+}
+
 std::string chunkScript(const JobRecord& r) {
     std::string s = header(r, "array task K renders chunk K of the frames.");
     s += "case \"${SLURM_ARRAY_TASK_ID:-}\" in\n";
     for (const Chunk& c : r.chunks) s += "  " + std::to_string(c.index) + ") frames=" + shellQuoted(c.range) + " ;;\n";
     s += "  *) echo \"voxtera farm: this job has no chunk ${SLURM_ARRAY_TASK_ID:-}\" >&2; exit 2 ;;\nesac\n";
     s += "echo \"voxtera farm: chunk $SLURM_ARRAY_TASK_ID (frames $frames) on $(hostname) from $(date -u +%FT%TZ)\"\n";
-    std::string output = shellQuoted(r.output);
     if (!r.video.empty()) {
         // The frames of a video go into the job folder, named after the first array
         // job; a resumed chunk is given the folder as its argument.
         const std::string farmFolder = r.folder.substr(0, r.folder.rfind('/'));
         s += "folder=${1:-" + shellQuoted(farmFolder + "/" + r.name + "-") + "$SLURM_ARRAY_JOB_ID}\n";
-        output = "\"$folder\"/frames/f_####.png";
+        s += "output=\"$folder\"/frames/f_####.png\n";
     }
     s += "\"$voxtera\" --plugin \"$plugin\" farm check-plugin --expect " + std::to_string(r.pluginVersion) + " || exit 3\n";
-    s += "exec \"$voxtera\" --plugin \"$plugin\" render " + shellQuoted(r.composition) + " -o " + output +
-         " --frames \"$frames\" --skip-existing --jobs " + std::to_string(r.cpusPerTask) + " --downsample " +
-         std::to_string(r.downsample);
-    if (r.background) s += " --background " + shellQuoted(*r.background);
-    if (r.premultiplied) s += " --premultiplied";
+    s += "exec \"$voxtera\" --plugin \"$plugin\" render";
+    for (const std::string& word : taskRequest(r).toArgs())
+        s += " " + (word == kFramesWord || word == kOutputWord ? "\"" + word + "\"" : shellQuoted(word));
     return s + "\n";
+}
+
+std::vector<std::string> encodeArgs(const JobRecord& r) {
+    return {"encode", r.output, "-o", r.video, "--rate", rateText(r.rate), "--crf", std::to_string(r.crf),
+            "--preset", r.preset};
 }
 
 std::string finisherScript(const JobRecord& r) {

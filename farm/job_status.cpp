@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "shot/output_pattern.h"
-#include "shot/shot_report.h"
+#include "shot/duration_text.h"
 #include "farm/slurm.h"
 
 namespace vfarm {

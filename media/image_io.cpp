@@ -227,6 +227,15 @@ RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb bg) {
     });
 }
 
+RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background) {
+    switch (form) {
+        case PixelForm::Premultiplied: return premultipliedBytes(frame);
+        case PixelForm::OverBackground: return flattenOver(frame, background);
+        case PixelForm::Straight: break;
+    }
+    return unpremultiply(frame);
+}
+
 std::vector<uint8_t> encodePng(const RgbaImage& image, int compression) {
     try {
         return encodePng(image.rgba.data(), image.width, image.height, compression);

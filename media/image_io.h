@@ -32,6 +32,12 @@ RgbaImage premultipliedBytes(const vhost::Image& premultiplied);
 // Premultiplied colour over an opaque background: c + round(bg * (255 - a) / 255), clamped.
 RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb background);
 
+// Which bytes a rendered frame is written as: straight alpha (for compositing
+// elsewhere), the host's premultiplied bytes, or flattened over a colour.
+enum class PixelForm { Straight, Premultiplied, OverBackground };
+// The one conversion every writer of frames uses; `background` for OverBackground.
+RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background = {});
+
 // Compression 0 (none) to 9 (tightest, slowest); the default is fast.
 std::vector<uint8_t> encodePng(const RgbaImage& image, int compression = kDefaultPngCompression);
 

@@ -44,6 +44,65 @@ still background --straight --downsample 4 --background "#203040"
 "$bin" render examples/dolly.json -o "$out/dolly_####.png" --frames 0-2 --downsample 2 >/dev/null
 for f in "$out"/dolly_*.png; do echo "$(basename "$f" .png) $(pixels "$f")"; done
 
+# A layer stack: the effect layer over the plate, a keyed opacity with eased
+# keys and a blending mode on the layer above, and an eased effect value.
+cp examples/photo.png examples/plate.png "$out/"
+cat >"$out/stack.json" <<'JSON'
+{"composition": {"width": 720, "height": 480, "frameRate": 24, "duration": 3},
+ "layers": [
+  {"name": "Top", "type": "footage", "source": "photo.png", "blendingMode": "screen",
+   "opacity": {"keys": [[0, 90, "ease"], [2, 20, "easeIn"]]}},
+  {"name": "Photo", "type": "footage", "source": "photo.png",
+   "effect": {"objectType": "Surface",
+              "twistY": {"keys": [[0, 0, "ease"], [2, 120, "easeOut"]]}}},
+  {"name": "Plate", "type": "footage", "source": "plate.png"}
+ ]}
+JSON
+"$bin" render "$out/stack.json" -o "$out/stack_####.png" --downsample 2 >/dev/null
+for f in "$out"/stack_*.png; do echo "$(basename "$f" .png) $(pixels "$f")"; done
+
+if "$bin" info 2>/dev/null | grep -q '\.mp4'; then
+    # A clip through the effect: footage decoded, every frame its own layer.
+    ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=24:duration=0.25 -pix_fmt yuv420p "$out/clip.mp4"
+    "$bin" render "$out/clip.mp4" -o "$out/clip_####.png" --frames 0-1 --premultiplied --set objectType=Grid \
+        >/dev/null
+    for f in "$out"/clip_*.png; do echo "$(basename "$f" .png) $(pixels "$f")"; done
+fi
+
+# The studio's preview at Half of the bundled example, as the page fetches it.
+studio_frame() {  # composition or picture, output PNG
+    local log=$out/studio.log
+    "$bin" studio "$1" >"$log" 2>&1 &
+    local pid=$!
+    local url=
+    for _ in $(seq 100); do
+        url=$(grep -o 'http://127.0.0.1:[0-9]*/?token=[0-9a-f]*' "$log" || true)
+        [[ -n $url ]] && break
+        sleep 0.1
+    done
+    local base=${url%%/?token=*} token=${url##*token=}
+    local host=${base#http://}
+    local -a auth=(-sf -H "Host: $host" -H "Origin: $base" -b "voxtera_studio=$token")
+    local request
+    request=$(curl "${auth[@]}" -X POST -H 'Content-Type: application/json' -d '{"resolution": "half"}' \
+        "$base/api/view" | python3 -c 'import json, sys; print(json.load(sys.stdin)["request"])')
+    local generation=0
+    for _ in $(seq 300); do
+        generation=$(curl "${auth[@]}" "$base/api/state" | python3 -c '
+import json, sys
+f = json.load(sys.stdin)["lastFrame"]
+print(f["generation"] if f and f["request"] >= int(sys.argv[1]) else 0)' "$request")
+        [[ $generation != 0 ]] && break
+        sleep 0.1
+    done
+    [[ $generation != 0 ]] || { echo "frame_hashes: the studio showed no frame at half" >&2; kill "$pid"; exit 1; }
+    curl "${auth[@]}" -o "$2" "$base/api/frame?generation=$generation"
+    kill "$pid"
+    wait "$pid" || true
+}
+studio_frame "$photo" "$out/studio_half.png"
+echo "studio_half $(pixels "$out/studio_half.png")"
+
 if [[ ${FULL:-0} == 1 ]]; then
     big=$out/hd.png
     python3 - "$big" <<'PY'

@@ -118,12 +118,12 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
 namespace {
 
 CompositionFile readCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                    const ParamCatalog& catalog) {
+                                    const ParamCatalog& catalog, vmedia::FootageCache* footage) {
     CompositionFile c;
     c.file = file;
     c.baseDir = baseDir;
     c.locations = locateJson(text);
-    Reader reader{file, &c.locations, 0};
+    Reader reader{file, &c.locations, 0, footage};
     Json root = parseJsonText(reader, text, "a composition file");
 
     expectObject(reader, root, "", {"composition", "layers"});
@@ -187,9 +187,9 @@ Json parseJsonText(const Reader& reader, const std::string& text, const std::str
 std::string jsonProblemText(const std::string& what) { return jsonReason(what); }
 
 CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                     const ParamCatalog& catalog) {
+                                     const ParamCatalog& catalog, vmedia::FootageCache* footage) {
     try {
-        return readCompositionText(text, file, baseDir, catalog);
+        return readCompositionText(text, file, baseDir, catalog, footage);
     } catch (const Json::exception& e) {
         // The readers check every type first; whatever else the parser throws still names the file.
         throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));

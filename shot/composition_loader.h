@@ -14,8 +14,9 @@ namespace vshot {
 CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog);
 // `file` names the text in messages; paths in it are relative to `baseDir` ("" for
 // the working folder).
+// `footage`: files opened already, kept for the next reading (nullptr: none).
 CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                     const ParamCatalog& catalog);
+                                     const ParamCatalog& catalog, vmedia::FootageCache* footage = nullptr);
 
 // The effect layer's picture with the shortest side over the frames rendered,
 // which bounds the downsampling factor.

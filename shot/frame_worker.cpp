@@ -21,14 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-vmedia::RgbaImage filePixels(const vhost::Image& frame, const ShotPlan& plan) {
-    switch (plan.pixels) {
-        case PixelForm::Premultiplied: return vmedia::premultipliedBytes(frame);
-        case PixelForm::OverBackground: return vmedia::flattenOver(frame, plan.background);
-        case PixelForm::Straight: break;
-    }
-    return vmedia::unpremultiply(frame);
-}
 
 }  // namespace
 
@@ -76,7 +68,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            vmedia::writeFileAtomically(path, vmedia::encodePng(filePixels(image, plan), plan.pngCompression));
+            vmedia::writeFileAtomically(path, vmedia::encodePng(vmedia::filePixels(image, plan.pixels, plan.background), plan.pngCompression));
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             return;

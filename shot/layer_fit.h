@@ -22,6 +22,10 @@ struct FittedValue {
 // layer under a narrow view angle).
 std::vector<FittedValue> fitToLayer(const ParamCatalog& catalog, int width, int height, double viewAngle);
 
+// The layer the registered defaults frame (saved projects rely on them).
+constexpr int kDefaultsFrameWidth = 720;
+constexpr int kDefaultsFrameHeight = 480;
+
 // The fields fitToLayer sets, in its order.
 const std::vector<std::string>& fittedFields();
 

@@ -139,7 +139,8 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
     // A video is opened and its first frame decoded here, so a file that cannot
     // be played is refused before anything renders.
     try {
-        f.pictures = video ? vmedia::openVideo(f.files.before) : vmedia::openStill(f.files.before);
+        auto open = [&f, video] { return video ? vmedia::openVideo(f.files.before) : vmedia::openStill(f.files.before); };
+        f.pictures = reader.footage ? reader.footage->get(f.files.before, open) : open();
     } catch (const vmedia::ReadError& e) {
         fail(reader, sourcePath, e.what());
     }

@@ -1,10 +1,15 @@
-// Owners for what the worker pool takes from the system (POSIX): a descriptor is
-// closed, a child process waited for and a signal's disposition put back on
-// every way out of the scope that holds them.
+// Owners for the child processes of the host side and what they take from the
+// system (POSIX): a descriptor is closed, a child process waited for (and ended
+// if its owner goes first) and a signal's disposition put back on every way out
+// of the scope that holds them. The worker pool, the farm's scheduler calls and
+// their spawned programs all go through here.
 #pragma once
 
 #include <signal.h>
 #include <sys/types.h>
+
+#include <string>
+#include <vector>
 
 namespace vshot {
 
@@ -31,8 +36,9 @@ struct PipeEnds {
     FileDescriptor read, write;
 };
 
-// False with errno set when the system has no pipe to give.
-bool makePipe(PipeEnds& ends);
+// False with errno set when the system has no pipe to give. `closeOnExec`: for
+// pipes to programs spawned with spawnProgram, which no other child should hold.
+bool makePipe(PipeEnds& ends, bool closeOnExec = false);
 
 // A forked child: waited for once it ends; one still running when its owner goes
 // is sent SIGTERM and waited for, so none is left behind.
@@ -54,6 +60,20 @@ private:
     pid_t pid_;
     bool waited_ = false;
 };
+
+// How a program is started: where its standard streams go (a descriptor each,
+// or -1 for /dev/null as input and this process's own output and error), and
+// whether it gets a process group of its own (a Ctrl-C at the terminal then
+// reaches only this process, which ends the child itself).
+struct ChildSetup {
+    int in = -1, out = -1, err = -1;
+    bool ownProcessGroup = false;
+};
+
+// Starts `argv` (argv[0] looked up on PATH unless it holds a '/'), no signal
+// blocked and SIGINT, SIGTERM and SIGPIPE at their defaults. Returns the
+// child, or pid -1 with `error` the error number.
+ChildProcess spawnProgram(const std::vector<std::string>& argv, const ChildSetup& setup, int& error);
 
 // One signal's disposition for the life of the scope, the previous one after.
 class ScopedSignalDisposition {

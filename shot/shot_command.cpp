@@ -22,10 +22,10 @@
 #include "shot/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
+#include "shot/ineffective_settings.h"
 #include "shot/memory_estimate.h"
-#include "shot/setting_check.h"
 #include "shot/shot_error.h"
-#include "shot/shot_report.h"
+#include "shot/shot_tally.h"
 #include "shot/video_assembly.h"
 #include "shot/worker_pool.h"
 
@@ -48,7 +48,7 @@ std::vector<std::string> outputNames(const ShotPlan& plan) {
     return names;
 }
 
-std::vector<ShotInput> shotInputs(const ShotOptions& o, const CompositionFile& file) {
+std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionFile& file) {
     std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
     inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
     return inputs;
@@ -75,7 +75,7 @@ ShotSizes shotSizes(const ShotPlan& plan) {
 
 }  // namespace
 
-ShotPlan planShot(const ShotOptions& o) {
+ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     if (o.downsample < 1)
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
     if (o.jobs < 1 || o.jobs > kMaxJobs)
@@ -87,10 +87,10 @@ ShotPlan planShot(const ShotOptions& o) {
     if (o.background) {
         const std::optional<vmedia::Rgb> bg = parseColor(*o.background);
         if (!bg) throw ShotInputError("--background " + *o.background + ": expected " + colorForms());
-        plan.pixels = PixelForm::OverBackground;
+        plan.pixels = vmedia::PixelForm::OverBackground;
         plan.background = *bg;
     } else if (o.premultiplied) {
-        plan.pixels = PixelForm::Premultiplied;
+        plan.pixels = vmedia::PixelForm::Premultiplied;
     }
 
     if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png or -o shot.mp4)");
@@ -173,9 +173,9 @@ ShotPlan planShot(const ShotOptions& o) {
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
-    const std::vector<std::string> doNothing = ineffectiveEffectValues(plan.file);
-    if (o.warn)
-        for (const std::string& line : doNothing) o.warn(line);
+    const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file);
+    if (warn)
+        for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
     return plan;
 }
@@ -196,7 +196,7 @@ void makeOutputFolders(const ShotPlan& plan) {
 
 // Each folder once, before the first frame: one that takes no file is refused,
 // and temporaries that killed runs left of this shot's frames are removed.
-void prepareOutputFolders(const ShotPlan& plan) {
+void prepareOutputFolders(const ShotPlan& plan, ShotEvents& events) {
     std::map<std::string, std::set<std::string>> namesByFolder;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
@@ -211,34 +211,33 @@ void prepareOutputFolders(const ShotPlan& plan) {
         if (!problem.empty()) throw ShotInputError("cannot write into the output folder " + shown + ": " + problem);
         const size_t removed = vmedia::removeStaleTemporaries(shown, names);
         if (removed > 0)
-            std::fprintf(stderr, "voxtera: removed %zu temporary files that ended runs left in %s\n", removed,
-                         shown.c_str());
+            events.notice("removed " + std::to_string(removed) + " temporary files that ended runs left in " + shown);
     }
 }
 
 // The video is written only when every frame is in and encoded.
-int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, const ShotReport& report) {
+int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, const ShotTally& tally,
+                ShotEvents& events) {
     if (interrupted) {
-        std::fprintf(stderr, "voxtera: %s not written\n", plan.video.c_str());
+        events.notice(plan.video + " not written");
         return kShotInterrupted;
     }
-    const std::string problem = report.failures().empty() ? video.finish() : "a frame failed";
+    const std::string problem = tally.failures().empty() ? video.finish() : "a frame failed";
     if (!problem.empty()) {
-        std::fprintf(stderr, "voxtera: %s not written: %s\n", plan.video.c_str(), problem.c_str());
+        events.notice(plan.video + " not written: " + problem);
         return kShotFrameFailed;
     }
-    std::printf("wrote %s (%lld frames)\n", plan.video.c_str(), video.encoded());
-    std::fflush(stdout);
+    events.videoWritten(plan.video, video.encoded());
     return kShotDone;
 }
 
 }  // namespace
 
-int renderShot(const ShotOptions& options) {
-    ShotPlan plan = planShot(options);
+int renderShot(const ShotRequest& options, ShotEvents& events) {
+    ShotPlan plan = planShot(options, [&events](const std::string& line) { events.warning(line); });
     plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
-    prepareOutputFolders(plan);
+    prepareOutputFolders(plan, events);
 
     if (options.skipExisting) {
         std::vector<int> todo;
@@ -248,7 +247,7 @@ int renderShot(const ShotOptions& options) {
             else if (plan.claimFrames) FrameClaim::removeUnheld(path);
         }
         const size_t skipped = plan.frames.size() - todo.size();
-        if (skipped > 0) std::fprintf(stderr, "voxtera: %zu frames exist already and are skipped\n", skipped);
+        if (skipped > 0) events.notice(std::to_string(skipped) + " frames exist already and are skipped");
         plan.frames = todo;
     }
     if (plan.frames.empty()) return kShotDone;
@@ -257,8 +256,7 @@ int renderShot(const ShotOptions& options) {
     if (!plan.video.empty()) video = std::make_unique<VideoAssembly>(plan);
 
     InterruptGuard guard;
-    ShotReport report(int(plan.frames.size()), options.progress || ::isatty(STDERR_FILENO) != 0,
-                      ::isatty(STDERR_FILENO) != 0);
+    ShotTally report(int(plan.frames.size()), events);
     if (video)
         report.collectFrames([&video](int frame, const std::string& path) { video->take(frame, path); },
                              [&video, &plan] { return std::to_string(video->encoded()) + " encoded into " + plan.video; });
@@ -281,7 +279,7 @@ int renderShot(const ShotOptions& options) {
         for (int frame : plan.frames)
             if (!report.finished(frame)) report.missed(frame);
     report.finish(interrupted);
-    if (video) return finishVideo(*video, plan, interrupted, report);
+    if (video) return finishVideo(*video, plan, interrupted, report, events);
     if (interrupted) return kShotInterrupted;
     return report.failures().empty() ? kShotDone : kShotFrameFailed;
 }

@@ -4,41 +4,16 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "shot/composition_model.h"
-#include "shot/input_clash.h"
+#include "shot/shot_events.h"
+#include "shot/shot_request.h"
 
 namespace vshot {
 
-struct ShotOptions {
-    std::string composition;  // the .json file
-    // A composition made by the front end (a clip rendered as its own layer);
-    // when set, `composition` only names it in messages.
-    std::shared_ptr<const CompositionFile> prepared;
-    std::string output;       // "####" stands for the frame number
-    // Files the front end read besides the composition and its footage (a look),
-    // which the output must not be.
-    std::vector<ShotInput> otherInputs;
-    std::string frames;       // "A", "A-B" or "A-BxSTEP"; empty: every frame
-    int downsample = 1;
-    int jobs = 1;
-    bool skipExisting = false;
-    bool progress = false;  // also shown when stderr is a terminal
-    bool premultiplied = false;
-    std::optional<std::string> background;
-    std::string pluginPath;
-    int pngCompression = 1;  // 0-9
-    int crf = 18;            // video outputs
-    std::string preset = "medium";
-    // Effect values that would do nothing are told here, one line each; with
-    // `strict` they refuse the shot (ShotInputError) before anything renders.
-    std::function<void(const std::string&)> warn;
-    bool strict = false;
-};
+// Told each effect value that would do nothing, one line each.
+using WarningSink = std::function<void(const std::string&)>;
 
 // Exit status of a shot after rendering.
 enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
@@ -46,10 +21,11 @@ enum ShotStatus { kShotDone = 0, kShotFrameFailed = 1, kShotInterrupted = 130 };
 struct ShotPlan;
 // The checks `renderShot` makes before anything renders (options, the file, its
 // footage, the plug-in's presence); ShotInputError names what is wrong.
-ShotPlan planShot(const ShotOptions& options);
+ShotPlan planShot(const ShotRequest& request, const WarningSink& warn = nullptr);
 
-// Throws ShotInputError for bad options or a bad composition file, before
-// anything renders; otherwise renders and returns a ShotStatus.
-int renderShot(const ShotOptions& options);
+// The one batch entry. Throws ShotInputError for bad options or a bad
+// composition file, before anything renders; otherwise renders, telling
+// `events` as it goes, and returns a ShotStatus.
+int renderShot(const ShotRequest& request, ShotEvents& events);
 
 }  // namespace vshot

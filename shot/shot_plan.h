@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/image_io.h"
 #include "media/png/png_file.h"
 #include "media/video_files.h"
 #include "shot/color_parse.h"
@@ -14,15 +15,13 @@
 
 namespace vshot {
 
-enum class PixelForm { Straight, Premultiplied, OverBackground };
-
 struct ShotPlan {
     CompositionFile file;
     std::string pluginPath;
     OutputPattern output;
     std::vector<int> frames;  // still to render, in order
     int downsample = 1;
-    PixelForm pixels = PixelForm::Straight;
+    vmedia::PixelForm pixels = vmedia::PixelForm::Straight;
     vmedia::Rgb background;
     int pngCompression = vmedia::kDefaultPngCompression;
     // A video output: the frames go to `output` (hidden numbered PNGs beside it)

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "media/footage_cache.h"
+
 #include "shot/json_locations.h"
 #include "shot/keyframes.h"
 
@@ -19,6 +21,8 @@ struct Reader {
     std::string file;
     const JsonLocations* locations = nullptr;
     double frameRate = 0;  // for key times in seconds; 0 until the composition is read
+    // Footage opened already, by whoever renders (nullptr: every file is opened).
+    vmedia::FootageCache* footage = nullptr;
 };
 
 [[noreturn]] void fail(const Reader& reader, const std::string& path, const std::string& what);

@@ -94,7 +94,7 @@ void shareRasterThreads(int jobs) {
     ::_exit(0);
 }
 
-void dispatch(Worker& w, const std::string& line, ShotReport& report) {
+void dispatch(Worker& w, const std::string& line, ShotTally& report) {
     const std::optional<WorkerReport> r = decodeReport(line);
     if (!r) return;
     w.frame = frameInHandAfter(*r, w.frame);
@@ -110,7 +110,7 @@ std::string endText(int status) {
 
 std::string jobsRefusal(int /*jobs*/) { return ""; }
 
-void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report) {
+void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report) {
     PipeEnds taskPipe;
     if (!makePipe(taskPipe)) {
         report.unusable(std::string("cannot make a pipe: ") + std::strerror(errno));

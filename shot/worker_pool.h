@@ -7,11 +7,11 @@
 #include <string>
 
 #include "shot/shot_plan.h"
-#include "shot/shot_report.h"
+#include "shot/shot_tally.h"
 
 namespace vshot {
 
-void renderInWorkers(const ShotPlan& plan, int jobs, ShotReport& report);
+void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report);
 
 // Why this build cannot render with `jobs` processes, or "" when it can.
 std::string jobsRefusal(int jobs);

@@ -11,6 +11,6 @@ std::string jobsRefusal(int jobs) {
 }
 
 // Not reached: the shot refuses --jobs above 1 before it starts.
-void renderInWorkers(const ShotPlan& /*plan*/, int jobs, ShotReport& report) { report.unusable(jobsRefusal(jobs)); }
+void renderInWorkers(const ShotPlan& /*plan*/, int jobs, ShotTally& report) { report.unusable(jobsRefusal(jobs)); }
 
 }  // namespace vshot

@@ -97,7 +97,7 @@ void Document::commit(OJson candidate) {
     std::shared_ptr<vshot::CompositionFile> file;
     try {
         file = std::make_shared<vshot::CompositionFile>(
-            vshot::parseCompositionText(textOf(candidate), name_, folder_, catalog()));
+            vshot::parseCompositionText(textOf(candidate), name_, folder_, catalog(), footage_.get()));
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     } catch (const vshot::ShotInputError& e) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "media/footage_cache.h"
 #include "shot/composition_model.h"
 
 namespace studio {
@@ -89,6 +90,8 @@ public:
     // animatable properties' values and keys at `frame`.
     OJson layersAt(double frame) const;
     std::vector<std::string> footageLayerNames() const;
+    // Footage files opened so far over all the edits.
+    long long footageOpened() const { return footage_->opened(); }
 
 private:
     Document() = default;
@@ -109,6 +112,8 @@ private:
     std::string folder_;    // paths in the file are relative to it
     std::string savePath_;
     size_t effectLayer_ = 0;  // in root_["layers"]
+    // The footage of every reading of the document: a change opens no file.
+    std::shared_ptr<vmedia::FootageCache> footage_ = std::make_shared<vmedia::FootageCache>();
 };
 
 // A number as a file holds it: whole numbers without a fraction.

@@ -271,7 +271,8 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     out.width = image.width;
     out.height = image.height;
     const vmedia::RgbaImage pixels =
-        view.flatten ? vmedia::flattenOver(image, view.background) : vmedia::unpremultiply(image);
+        vmedia::filePixels(image, view.flatten ? vmedia::PixelForm::OverBackground : vmedia::PixelForm::Straight,
+                           view.background);
     out.png = std::make_shared<const std::vector<uint8_t>>(vmedia::encodePng(pixels));
     return true;
 }

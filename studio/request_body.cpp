@@ -88,7 +88,7 @@ std::string escapedText(const std::string& text, bool controls) {
     return out;
 }
 
-nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members) {
+nlohmann::json readBody(const std::string& text, const std::vector<MemberRule>& members) {
     nlohmann::json body;
     try {
         // Deep nesting would be printed (in the refusal) recursively, past the

@@ -2,9 +2,9 @@
 // of the expected type. Anything else is refused with a message naming the fault.
 #pragma once
 
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +30,6 @@ std::string escapedText(const std::string& text, bool controls = true);
 
 // Throws RequestRefused(400) for text that is not such an object, or that holds
 // a control character in a name or a string.
-nlohmann::json readBody(const std::string& text, std::initializer_list<MemberRule> members);
+nlohmann::json readBody(const std::string& text, const std::vector<MemberRule>& members);
 
 }  // namespace studio

@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <functional>
+#include <vector>
+
 #include "shot/shot_error.h"
 #include "studio/access.h"
 #include "studio/event_stream.h"
@@ -48,6 +51,60 @@ void guarded(httplib::Response& res, Fn fn) {
     } catch (const std::exception& e) {
         refuse(res, 500, e.what());
     }
+}
+
+enum class Method { Get, Post };
+
+struct ApiRoute {
+    Method method;
+    const char* path;
+    std::vector<MemberRule> body;  // what a POST's body may hold
+    std::function<nlohmann::json(StudioSession&, const nlohmann::json& body)> answer;
+};
+
+const std::vector<ApiRoute>& apiRoutes() {
+    using S = StudioSession;
+    using J = nlohmann::json;
+    static const std::vector<ApiRoute> routes{
+        {Method::Get, "/api/state", {}, [](S& s, const J&) { return s.state(); }},
+        {Method::Post, "/api/set", {{"field", Expect::String, true}, {"value", Expect::String, true}},
+         [](S& s, const J& b) { return s.setValue(b); }},
+        {Method::Post, "/api/key", {{"field", Expect::String, true}}, [](S& s, const J& b) { return s.toggleKey(b); }},
+        {Method::Post, "/api/ease", {{"field", Expect::String, true}, {"movement", Expect::String, true}},
+         [](S& s, const J& b) { return s.setKeyMovement(b); }},
+        {Method::Post, "/api/reset", {{"field", Expect::String, true}}, [](S& s, const J& b) { return s.reset(b); }},
+        {Method::Post, "/api/undo", {}, [](S& s, const J&) { return s.undo(); }},
+        {Method::Post, "/api/redo", {}, [](S& s, const J&) { return s.redo(); }},
+        {Method::Post, "/api/layer/set",
+         {{"layer", Expect::String, true}, {"property", Expect::String, true}, {"value", Expect::String, true}},
+         [](S& s, const J& b) { return s.setLayerProperty(b); }},
+        {Method::Post, "/api/layer/key", {{"layer", Expect::String, true}, {"property", Expect::String, true}},
+         [](S& s, const J& b) { return s.toggleLayerKey(b); }},
+        {Method::Post, "/api/layer/ease",
+         {{"layer", Expect::String, true}, {"property", Expect::String, true}, {"movement", Expect::String, true}},
+         [](S& s, const J& b) { return s.setLayerKeyMovement(b); }},
+        {Method::Post, "/api/layer/member",
+         {{"layer", Expect::String, true}, {"member", Expect::String, true}, {"value", Expect::StringOrNull, true}},
+         [](S& s, const J& b) { return s.setLayerMember(b); }},
+        {Method::Post, "/api/layer/move", {{"layer", Expect::String, true}, {"step", Expect::Integer, true}},
+         [](S& s, const J& b) { return s.moveLayer(b); }},
+        {Method::Post, "/api/footage/add", {{"name", Expect::String, true}}, [](S& s, const J& b) { return s.addFootage(b); }},
+        {Method::Post, "/api/view",
+         {{"frame", Expect::Integer, false},
+          {"resolution", Expect::String, false},
+          {"background", Expect::StringOrNull, false},
+          {"playing", Expect::Boolean, false}},
+         [](S& s, const J& b) { return s.setView(b); }},
+        {Method::Post, "/api/save", {}, [](S& s, const J&) { return s.save(); }},
+        {Method::Get, "/api/files", {}, [](S& s, const J&) { return s.files(); }},
+        {Method::Post, "/api/preset/load", {{"name", Expect::String, true}}, [](S& s, const J& b) { return s.loadPreset(b); }},
+        {Method::Post, "/api/preset/save", {{"name", Expect::String, true}}, [](S& s, const J& b) { return s.savePreset(b); }},
+        {Method::Post, "/api/shot",
+         {{"frames", Expect::String, false}, {"output", Expect::String, true}, {"jobs", Expect::Integer, false}},
+         [](S& s, const J& b) { return s.startShot(b); }},
+        {Method::Post, "/api/shot/cancel", {}, [](S& s, const J&) { return s.cancelShot(); }},
+    };
+    return routes;
 }
 
 }  // namespace
@@ -128,80 +185,17 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     });
 
     http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-    http.Get("/api/state", [&s](const httplib::Request&, httplib::Response& res) {
-        guarded(res, [&] { return s.session->state(); });
-    });
-    http.Post("/api/set", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setValue(readBody(req.body, {{"field", Expect::String, true}, {"value", Expect::String, true}}));
-        });
-    });
-    http.Post("/api/key", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] { return s.session->toggleKey(readBody(req.body, {{"field", Expect::String, true}})); });
-    });
-    http.Post("/api/ease", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setKeyMovement(
-                readBody(req.body, {{"field", Expect::String, true}, {"movement", Expect::String, true}}));
-        });
-    });
-    http.Post("/api/reset", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] { return s.session->reset(readBody(req.body, {{"field", Expect::String, true}})); });
-    });
-    http.Post("/api/undo", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            readBody(req.body, {});
-            return s.session->undo();
-        });
-    });
-    http.Post("/api/redo", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            readBody(req.body, {});
-            return s.session->redo();
-        });
-    });
-    http.Post("/api/layer/set", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setLayerProperty(readBody(
-                req.body, {{"layer", Expect::String, true}, {"property", Expect::String, true}, {"value", Expect::String, true}}));
-        });
-    });
-    http.Post("/api/layer/key", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->toggleLayerKey(
-                readBody(req.body, {{"layer", Expect::String, true}, {"property", Expect::String, true}}));
-        });
-    });
-    http.Post("/api/layer/ease", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setLayerKeyMovement(readBody(req.body, {{"layer", Expect::String, true},
-                                                                      {"property", Expect::String, true},
-                                                                      {"movement", Expect::String, true}}));
-        });
-    });
-    http.Post("/api/layer/member", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setLayerMember(readBody(req.body, {{"layer", Expect::String, true},
-                                                                 {"member", Expect::String, true},
-                                                                 {"value", Expect::StringOrNull, true}}));
-        });
-    });
-    http.Post("/api/layer/move", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->moveLayer(readBody(req.body, {{"layer", Expect::String, true}, {"step", Expect::Integer, true}}));
-        });
-    });
-    http.Post("/api/footage/add", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] { return s.session->addFootage(readBody(req.body, {{"name", Expect::String, true}})); });
-    });
-    http.Post("/api/view", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->setView(readBody(req.body, {{"frame", Expect::Integer, false},
-                                                 {"resolution", Expect::String, false},
-                                                 {"background", Expect::StringOrNull, false},
-                                                 {"playing", Expect::Boolean, false}}));
-        });
-    });
+    // The page's JSON requests: POST bodies are checked against their members first.
+    for (const ApiRoute& route : apiRoutes()) {
+        auto answer = [&s, &route](const httplib::Request& req, httplib::Response& res) {
+            guarded(res, [&] {
+                const nlohmann::json body = route.method == Method::Get ? nlohmann::json() : readBody(req.body, route.body);
+                return route.answer(*s.session, body);
+            });
+        };
+        if (route.method == Method::Get) http.Get(route.path, answer);
+        else http.Post(route.path, answer);
+    }
     http.Get("/api/frame", [&s](const httplib::Request& req, httplib::Response& res) {
         uint64_t generation = 0;
         try {
@@ -216,34 +210,6 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
             return;
         }
         res.set_content(std::string(f->png->begin(), f->png->end()), "image/png");
-    });
-    http.Post("/api/save", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            readBody(req.body, {});
-            return s.session->save();
-        });
-    });
-    http.Get("/api/files", [&s](const httplib::Request&, httplib::Response& res) {
-        guarded(res, [&] { return s.session->files(); });
-    });
-    http.Post("/api/preset/load", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] { return s.session->loadPreset(readBody(req.body, {{"name", Expect::String, true}})); });
-    });
-    http.Post("/api/preset/save", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] { return s.session->savePreset(readBody(req.body, {{"name", Expect::String, true}})); });
-    });
-    http.Post("/api/shot", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            return s.session->startShot(readBody(req.body, {{"frames", Expect::String, false},
-                                                   {"output", Expect::String, true},
-                                                   {"jobs", Expect::Integer, false}}));
-        });
-    });
-    http.Post("/api/shot/cancel", [&s](const httplib::Request& req, httplib::Response& res) {
-        guarded(res, [&] {
-            readBody(req.body, {});
-            return s.session->cancelShot();
-        });
     });
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);

@@ -14,7 +14,7 @@
 #include "shot/control_fields.h"
 #include "shot/param_listing.h"
 #include "shot/set_values.h"
-#include "shot/setting_check.h"
+#include "shot/ineffective_settings.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
@@ -111,7 +111,7 @@ struct StudioSession::Impl {
 
     json warnings() const {
         json out = json::array();
-        for (const std::string& w : vshot::ineffectiveEffectValues(document.checked())) out.push_back(inPageWords(w));
+        for (const std::string& w : vshot::ineffectiveSettingsOf(document.checked())) out.push_back(inPageWords(w));
         return out;
     }
 

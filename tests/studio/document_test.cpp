@@ -124,6 +124,21 @@ TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
     EXPECT_EQ(saved["layers"][1]["effect"].dump(), R"({"viewAngle":40})");
 }
 
+// A fitted picture is read again after every change (the fit follows the view
+// angle); its file is opened once, and again only when it changes on disk.
+TEST_F(DocumentTest, EditsOpenNoFootageFileAgain) {
+    writeTestPicture(dir / "wide.png", 40, 20);
+    studio::Document d = studio::Document::fromFootage(dir / "wide.png");
+    const vmedia::FootageSource* first = d.checked().layers.at(0).footage.pictures.get();
+    for (int angle : {30, 40, 50}) d.setValue("viewAngle", angle, 0);
+    EXPECT_EQ(d.checked().layers.at(0).footage.pictures.get(), first);
+    EXPECT_EQ(d.footageOpened(), 1);
+    writeTestPicture(dir / "wide.png", 40, 22);
+    d.setValue("viewAngle", 60, 0);
+    EXPECT_NE(d.checked().layers.at(0).footage.pictures.get(), first);
+    EXPECT_EQ(d.footageOpened(), 2);
+}
+
 }  // namespace
 
 namespace {

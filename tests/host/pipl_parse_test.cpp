@@ -1,4 +1,4 @@
-#include "cli/pipl_parse.h"
+#include "host/pipl_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ const Bytes kFixture = {
 };
 
 TEST(PiplParse, ReadsTheHandWrittenFixture) {
-    vcli::PiplInfo info = vcli::parsePipl(kFixture);
+    vhost::PiplInfo info = vhost::parsePipl(kFixture);
     ASSERT_EQ(info.properties.size(), 4u);
     EXPECT_EQ(info.properties[0].vendor, "8BIM");
     EXPECT_EQ(info.properties[0].key, "kind");
@@ -68,7 +68,7 @@ TEST(PiplParse, DecodesEveryPropertyTheEffectCarries) {
     property(b, "eGL2", Bytes{7, 0, 0, 0});
     property(b, "eMNA", pascal("QLMK Voxtera"));
     property(b, "aeFL", Bytes{0, 0, 0, 0});
-    vcli::PiplInfo info = vcli::parsePipl(b);
+    vhost::PiplInfo info = vhost::parsePipl(b);
     EXPECT_EQ(info.name, "Voxtera");
     EXPECT_EQ(info.category, "Quellmark Media");
     EXPECT_EQ(info.entryPoint, "main");
@@ -105,12 +105,12 @@ TEST(PiplParse, RefusesDamagedBytes) {
         {"string longer than its property", longString},
         {"last property cut", Bytes(kFixture.begin(), kFixture.end() - 2)},
     };
-    for (const Case& c : cases) EXPECT_THROW(vcli::parsePipl(c.bytes), std::runtime_error) << c.what;
+    for (const Case& c : cases) EXPECT_THROW(vhost::parsePipl(c.bytes), std::runtime_error) << c.what;
 }
 
 TEST(PiplParse, HexStringIsLowercaseTwoDigitsPerByte) {
-    EXPECT_EQ(vcli::hexString(Bytes{0x01, 0x00, 0xab, 0xff}), "0100abff");
-    EXPECT_EQ(vcli::hexString(Bytes{}), "");
+    EXPECT_EQ(vhost::hexString(Bytes{0x01, 0x00, 0xab, 0xff}), "0100abff");
+    EXPECT_EQ(vhost::hexString(Bytes{}), "");
 }
 
 }  // namespace

@@ -12,6 +12,6 @@
 namespace vshot {
 
 // One line per value without effect, each starting "file:line:column: path".
-std::vector<std::string> ineffectiveEffectValues(const CompositionFile& file);
+std::vector<std::string> ineffectiveSettingsOf(const CompositionFile& file);
 
 }  // namespace vshot

@@ -1,4 +1,4 @@
-#include "cli/setting_warnings.h"
+#include "cli/ineffective_settings.h"
 
 #include <ostream>
 
@@ -19,8 +19,8 @@ std::vector<vref::GivenSetting> givenByLook(const vshot::Look& look, const std::
     return given;
 }
 
-std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
-                                               const std::string& driverLayerFile) {
+std::vector<std::string> ineffectivePictureSettings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
+                                                    const std::string& driverLayerFile) {
     vref::RenderUse use;
     use.combinations.push_back({vx::ObjectType(host.valueAt(vx::kObjectTypeParam, 0).u.pd.value),
                                 vx::BlendingMode(host.valueAt(vx::kBlendingModeParam, 0).u.pd.value)});

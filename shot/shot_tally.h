@@ -1,10 +1,9 @@
-// What the user sees of a shot: a status line on stderr (frames done of all,
-// each frame's own progress, frames a second, time left), the files written on
-// stdout, failures on stderr; and the tally that decides the exit status.
+// The tally of a shot's frames as the renderer reports them: which are done,
+// which failed, when to stop; each event passed on, typed, to the front end's
+// ShotEvents. It decides the exit status.
 #pragma once
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,17 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "shot/shot_events.h"
 #include "shot/shot_plan.h"
 
 namespace vshot {
 
-// Whole seconds as a user reads them: "45 s", "3 min 20 s", "2 h 5 min".
-std::string durationText(double seconds);
-
-class ShotReport : public FrameEvents {
+class ShotTally : public FrameEvents {
 public:
-    // `showProgress`: draw the status line; `terminal`: redraw it in place.
-    ShotReport(int total, bool showProgress, bool terminal, std::FILE* out = stdout, std::FILE* err = stderr);
+    ShotTally(int total, ShotEvents& show);
 
     void started(int frame) override;
     void progress(int frame, long current, long total) override;
@@ -34,15 +30,14 @@ public:
     // A frame no renderer took up (all of them failed to start or ended early).
     void missed(int frame);
 
-    // Redraws the status line if it is due (time left changes without events).
+    // Time passes without events (the time left changes).
     void tick();
-    // Clears the status line and prints the failures' summary.
     void finish(bool wasInterrupted);
 
     bool finished(int frame) const { return done_.count(frame) != 0; }
 
     // Frames that are parts of one file (a video): each written frame goes to
-    // `take` instead of being listed, and the first failure stops the shot.
+    // `take` instead of being shown, and the first failure stops the shot.
     void collectFrames(std::function<void(int frame, const std::string& path)> take,
                        std::function<std::string()> status = nullptr) {
         take_ = std::move(take);
@@ -56,23 +51,20 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    void draw(bool force);
-    void clearLine();
+    void show(bool frameEnded);
+    double elapsed() const;
 
     int total_;
-    bool show_, terminal_;
-    std::FILE* out_;
-    std::FILE* err_;
-    Clock::time_point start_ = Clock::now(), lastDraw_{};
+    ShotEvents& show_;
+    Clock::time_point start_ = Clock::now();
     int written_ = 0;
     int elsewhere_ = 0;
     std::set<int> done_;
-    std::map<int, double> running_;  // frame -> fraction done
+    std::map<int, double> running_;
     std::vector<std::pair<int, std::string>> failures_;
     std::set<std::string> unusable_;
-    bool lineShown_ = false;
     std::function<void(int, const std::string&)> take_;
-    std::function<std::string()> status_;  // appended to the status line
+    std::function<std::string()> status_;
 };
 
 }  // namespace vshot

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vcli {
+namespace vhost {
 
 struct PiplProperty {
     std::string vendor;  // e.g. "8BIM"
@@ -43,4 +43,4 @@ std::string fourCharCode(uint32_t word);
 
 std::string hexString(const std::vector<uint8_t>& bytes);
 
-}  // namespace vcli
+}  // namespace vhost

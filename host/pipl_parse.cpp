@@ -1,9 +1,9 @@
-#include "cli/pipl_parse.h"
+#include "host/pipl_parse.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace vcli {
+namespace vhost {
 namespace {
 
 class Reader {
@@ -150,4 +150,4 @@ std::string hexString(const std::vector<uint8_t>& bytes) {
     return s;
 }
 
-}  // namespace vcli
+}  // namespace vhost

@@ -1,4 +1,4 @@
-#include "shot/setting_check.h"
+#include "shot/ineffective_settings.h"
 
 #include <set>
 
@@ -39,7 +39,7 @@ bool anyKey(const EffectParam* p, bool (*test)(double)) {
 
 }  // namespace
 
-std::vector<std::string> ineffectiveEffectValues(const CompositionFile& file) {
+std::vector<std::string> ineffectiveSettingsOf(const CompositionFile& file) {
     vref::RenderUse use;
     for (A_long type : valuesOf(file, vx::kObjectTypeParam))
         for (A_long mode : valuesOf(file, vx::kBlendingModeParam))

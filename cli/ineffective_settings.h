@@ -25,8 +25,8 @@ std::vector<vref::GivenSetting> givenByLook(const vshot::Look& look, const std::
 
 // The use a single picture makes of the values now in the host, with the settings
 // the user gave (--set, a look file) and the driver layer file, if any.
-std::vector<std::string> singlePictureWarnings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
-                                               const std::string& driverLayerFile);
+std::vector<std::string> ineffectivePictureSettings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
+                                                    const std::string& driverLayerFile);
 
 // Prints each line as a warning; with `strict` and any line, BadInput (exit 2).
 void reportIneffectiveSettings(const std::vector<std::string>& lines, bool strict, std::ostream& err);
