@@ -6,6 +6,8 @@
 set -euo pipefail
 build=$1
 source=$2
+# "sanitized": FFmpeg is not built with the sanitizers and cannot load the modules
+flavour=${3:-plain}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -42,7 +44,7 @@ frames=$(ffprobe -v error -select_streams v:0 -count_frames -show_entries stream
 [[ $frames == h264,1 ]] || { echo "the installed voxtera wrote no one-frame H.264 video: $frames" >&2; exit 1; }
 # FFmpeg's frei0r filter loads the installed module, which finds the installed
 # plug-in relative to itself and renders what the installed command renders.
-if [[ ${#frei0r[@]} -gt 0 ]] && command -v ffmpeg >/dev/null; then
+if [[ ${#frei0r[@]} -gt 0 && $flavour != sanitized ]] && command -v ffmpeg >/dev/null; then
   rgba() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt rgba - | md5sum; }
   FREI0R_PATH=$root/tree/usr/lib/frei0r-1 ffmpeg -v error -y -i "$source/examples/photo.png" -vf frei0r=voxtera \
     "$root/filter.png" 2>"$root/filter.err"
