@@ -35,7 +35,7 @@ std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, cons
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
-    if (options.fit || look.fit) values = withFit(values, width, height);
+    if (options.fit || look.fit) values = vshot::withLayerFraming(values, width, height);
     else hintFit(options.input, width, height, std::cerr);
     const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     std::vector<vshot::EffectParam> params;

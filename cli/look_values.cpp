@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "hostapi/fixed_point.h"
-#include "shot/layer_fit.h"
 #include "shot/param_catalog.h"
 
 namespace vcli {
@@ -28,53 +27,6 @@ nlohmann::ordered_json numberJson(double v) {
 }
 
 }  // namespace
-
-std::vector<SetValue> lookSetValues(const vshot::Look& look) {
-    std::vector<SetValue> out;
-    for (const vshot::EffectParam& p : look.params) {
-        const vshot::Value& v = p.track.keys.front().value;
-        SetValue s;
-        s.index = p.info.index;
-        switch (p.info.kind) {
-            case vshot::ParamKind::Number:
-                s.kind = PF_Param_FIX_SLIDER;
-                s.number = v[0];
-                break;
-            case vshot::ParamKind::Popup:
-                s.kind = PF_Param_POPUP;
-                s.choice = A_long(std::lround(v[0]));
-                break;
-            case vshot::ParamKind::Checkbox:
-                s.kind = PF_Param_CHECKBOX;
-                s.on = v[0] != 0;
-                break;
-            case vshot::ParamKind::Color:
-                s.kind = PF_Param_COLOR;
-                s.color = PF_Pixel{255, byteOf(v[0]), byteOf(v[1]), byteOf(v[2])};
-                break;
-            case vshot::ParamKind::Layer: continue;  // the look reader refuses them
-        }
-        out.push_back(s);
-    }
-    return out;
-}
-
-std::vector<SetValue> withFit(const std::vector<SetValue>& values, int width, int height) {
-    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
-    const vshot::ParamInfo* angle = vshot::findParam(catalog, "viewAngle");
-    const SetValue* givenAngle = lastFor(values, angle->index);
-    const double viewAngle = givenAngle ? givenAngle->number : angle->defaultValue[0];
-    std::vector<SetValue> out = values;
-    for (const vshot::FittedValue& f : vshot::fitToLayer(catalog, width, height, viewAngle)) {
-        if (lastFor(values, f.param->index)) continue;
-        SetValue s;
-        s.index = f.param->index;
-        s.kind = PF_Param_FIX_SLIDER;
-        s.number = f.value;
-        out.push_back(s);
-    }
-    return out;
-}
 
 std::string exportLook(const std::vector<SetValue>& values, bool fit) {
     nlohmann::ordered_json look = nlohmann::ordered_json::object();

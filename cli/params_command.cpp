@@ -38,7 +38,7 @@ vshot::Look readLookOption(const std::string& path) {
 
 std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vshot::Look& look,
                                        const std::vector<SetArgument>& args) {
-    std::vector<SetValue> values = lookSetValues(look);
+    std::vector<SetValue> values = vshot::lookConstants(look);
     for (const SetValue& v : checkSetValues(args, session.registeredControls())) values.push_back(v);
     return values;
 }

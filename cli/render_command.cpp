@@ -165,7 +165,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     vshot::PluginSession& session = *loaded;
     vshot::setUpComposition(session.host(), layers);
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
-    if (options.fit || look.fit) values = withFit(values, layers.input->width, layers.input->height);
+    if (options.fit || look.fit) values = vshot::withLayerFraming(values, layers.input->width, layers.input->height);
     else hintFit(options.input, layers.input->width, layers.input->height, std::cerr);
     applyValuesAndNotify(session, values);
     std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
