@@ -793,6 +793,8 @@ function rawConnection(server) {
   return conn;
 }
 
+const sanitized = process.env.VOXTERA_SANITIZED === '1';
+
 function residentKiB(pid) {
   return Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/VmRSS:\s+(\d+)/)[1]);
 }
@@ -822,7 +824,8 @@ test('header lines without end are refused early, and the studio does not grow',
     else assert.ok(sent < upTo, `${what}: the connection is ended, not read to the end (${sent} bytes sent)`);
     conn.socket.destroy();
   }
-  assert.ok(residentKiB(server.child.pid) - before < 64 * 1024, 'the studio did not grow by the lines sent');
+  // the sanitizer's quarantine and shadow pages make resident memory no measure there
+  if (!sanitized) assert.ok(residentKiB(server.child.pid) - before < 64 * 1024, 'the studio did not grow by the lines sent');
   assert.equal((await request(server, { cookie: `voxtera_studio=${server.token}` })).status, 200);
   await stopStudio(server);
 });
@@ -843,7 +846,9 @@ test('slow header senders neither hold a connection past the limit nor lock the 
       const res = await Promise.race([request(server, { cookie: `voxtera_studio=${server.token}` }),
         new Promise((r) => setTimeout(() => r({ status: 'no answer in 10 s' }), 10000))]);
       assert.equal(res.status, 200);
-      assert.ok(Date.now() - t0 < 2500, `the page was answered in ${Date.now() - t0} ms with 24 slow connections open`);
+      // locked out, the page waited past 10 s; a sanitized server is slower at everything
+      const limit = sanitized ? 8000 : 2500;
+      assert.ok(Date.now() - t0 < limit, `the page was answered in ${Date.now() - t0} ms with 24 slow connections open`);
     }
     await until(() => slow.every((c) => c.ended), 12000, 'every slow connection is ended');
     assert.ok(Date.now() - started < 12000);
