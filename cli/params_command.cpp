@@ -17,10 +17,6 @@ using vshot::controlFieldNames;
 using vshot::parseSetArgument;
 using vshot::ListedControl;
 
-namespace {
-constexpr int kObjectTypeIndex = 1;
-}
-
 std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets) {
     std::vector<SetArgument> args;
     for (const std::string& text : sets) args.push_back(parseSetArgument(text, controlFieldNames()));
@@ -28,7 +24,7 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
 }
 
 void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args) {
-    applyValuesAndNotify(session, checkSetValues(args, session.registeredControls()));
+    vshot::applyAndNotify(session, checkSetValues(args, session.registeredControls()));
 }
 
 vshot::Look readLookOption(const std::string& path) {
@@ -43,19 +39,6 @@ std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vsho
     return values;
 }
 
-void applyValuesAndNotify(vshot::PluginSession& session, const std::vector<SetValue>& values) {
-    const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
-    applySetValues(session.host(), values);
-
-    std::vector<int> changed;
-    for (const SetValue& v : values)
-        if (controls[size_t(v.index)].def.flags & PF_ParamFlag_SUPERVISE) changed.push_back(v.index);
-    if (changed.empty()) changed.push_back(kObjectTypeIndex);
-    for (int index : changed)
-        vshot::checkPluginResult(session.host().userChangedParam(index),
-                          "the change of parameter " + std::to_string(index));
-}
-
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
     const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
@@ -67,7 +50,7 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
         out << exportLook(chosen, look.fit);
         return kExitOk;
     }
-    applyValuesAndNotify(session, chosen);
+    vshot::applyAndNotify(session, chosen);
 
     const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
     std::vector<PF_ParamDef> values(controls.size());

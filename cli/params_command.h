@@ -31,8 +31,7 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
 // the plug-in of the change the way a host does when a user edits a supervised
 // control (Object Type when none was named), so hidden flags follow the values.
 void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args);
-// The same for values already checked (a look's, fitted ones, checked --set values).
-void applyValuesAndNotify(vshot::PluginSession& session, const std::vector<SetValue>& values);
+// Values already checked (a look's, fitted ones) go through vshot::applyAndNotify.
 
 // What --settings FILE and the --set values give, in that order (last wins).
 std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vshot::Look& look,

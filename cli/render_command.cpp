@@ -167,7 +167,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     std::vector<SetValue> values = lookAndSetValues(session, look, args);
     if (options.fit || look.fit) values = vshot::withLayerFraming(values, layers.input->width, layers.input->height);
     else hintFit(options.input, layers.input->width, layers.input->height, std::cerr);
-    applyValuesAndNotify(session, values);
+    vshot::applyAndNotify(session, values);
     std::vector<vref::GivenSetting> given = givenByLook(look, options.settings);
     for (const vref::GivenSetting& g : givenBySets(args)) given.push_back(g);
     reportIneffectiveSettings(ineffectivePictureSettings(session.host(), given, options.driverLayer), options.strict,

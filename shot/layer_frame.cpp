@@ -20,6 +20,8 @@ const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
 
 uint8_t byteOf(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
+}  // namespace
+
 void applyAndNotify(PluginSession& session, const std::vector<SetValue>& values) {
     const std::vector<RegisteredControl> controls = session.registeredControls();
     applySetValues(session.host(), values);
@@ -30,8 +32,6 @@ void applyAndNotify(PluginSession& session, const std::vector<SetValue>& values)
     for (int index : changed)
         checkPluginResult(session.host().userChangedParam(index), "the change of parameter " + std::to_string(index));
 }
-
-}  // namespace
 
 std::vector<SetValue> lookConstants(const Look& look) {
     std::vector<SetValue> out;

@@ -20,6 +20,10 @@ std::vector<SetValue> lookConstants(const Look& look);
 // field `values` leaves alone, at the view angle `values` ends with (a look's "fit").
 std::vector<SetValue> withLayerFraming(const std::vector<SetValue>& values, int width, int height);
 
+// Sets `values` and tells the plug-in of each supervised one the way a host does
+// after a user's change (of Object Type when none is supervised).
+void applyAndNotify(PluginSession& session, const std::vector<SetValue>& values);
+
 struct LayerFrame {
     vhost::ImagePtr input;   // premultiplied, as the host keeps pictures
     vhost::ImagePtr driver;  // the driver's "Layer to use"; null for none
