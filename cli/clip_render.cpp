@@ -85,7 +85,7 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.prepared = file;
     if (!options.settings.empty()) shot.otherInputs.push_back(vshot::inputFile("the look", options.settings));
-    return renderShotOnTerminal(shot);
+    return renderShotOnTerminal(shot, options.eventsFd);
 }
 
 }  // namespace vcli

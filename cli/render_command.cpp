@@ -122,7 +122,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
         return renderComposition(pluginPath, options);
     }
     if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
-    if (!options.frames.empty() || options.jobs != 1 || options.skipExisting)
+    if (!options.frames.empty() || options.jobs != 1 || options.skipExisting || options.eventsFd >= 0)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
     // Everything the user typed is checked before the plug-in sees anything.
     if (options.downsample < 1)
@@ -275,6 +275,9 @@ Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
         ->capture_default_str();
     renderCmd->add_option("--preset", render->preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow)")
         ->capture_default_str();
+    // For the studio, which starts `render` as a child and reads what happens.
+    renderCmd->add_option("--events-fd", render->eventsFd, "Internal: the shot's events as typed lines on descriptor N")
+        ->group("");
     return {renderCmd, [render, background, bg, &context] {
                 if (*bg) render->background = *background;
                 return runRender(context.pluginPath, *render, std::cout);

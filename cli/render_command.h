@@ -30,6 +30,9 @@ struct RenderOptions {
     int pngCompression = 1;  // 0 (none) to 9
     int crf = 18;            // video outputs: libx264 / VP9 constant quality
     std::string preset = "medium";
+    // The studio's shot: the shot's events as typed lines on this descriptor, in
+    // place of the terminal's report; -1 for the terminal.
+    int eventsFd = -1;
 };
 
 int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);

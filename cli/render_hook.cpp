@@ -1,11 +1,18 @@
 #include "cli/render_hook.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
+
+#include <cerrno>
 
 #include "cli/cli_error.h"
 #include "cli/terminal_report.h"
 #include "shot/shot_command.h"
 #include "shot/text_match.h"
+#include "shot/worker_protocol.h"
 
 namespace vcli {
 
@@ -13,7 +20,37 @@ bool isCompositionFile(const std::string& path) {
     return path.size() >= 5 && vshot::sameIgnoringCase(path.substr(path.size() - 5), ".json");
 }
 
-int renderShotOnTerminal(const vshot::ShotRequest& request) {
+namespace {
+
+// One event a line, written whole; a reader gone ends this process (SIGPIPE).
+void writeLine(int fd, std::string line) {
+    line += '\n';
+    size_t at = 0;
+    while (at < line.size()) {
+#if defined(_WIN32)
+        const int n = ::_write(fd, line.data() + at, unsigned(line.size() - at));
+#else
+        const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
+#endif
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        at += size_t(n);
+    }
+}
+
+int renderShotToEvents(const vshot::ShotRequest& request, int fd) {
+#if !defined(_WIN32)
+    if (::fcntl(fd, F_GETFD) < 0)
+        throw BadInput("--events-fd " + std::to_string(fd) + ": no such open descriptor");
+#endif
+    vshot::ShotEventSender sender([fd](const std::string& line) { writeLine(fd, line); });
+    return vshot::renderShot(request, sender);
+}
+
+}  // namespace
+
+int renderShotOnTerminal(const vshot::ShotRequest& request, int eventsFd) {
+    if (eventsFd >= 0) return renderShotToEvents(request, eventsFd);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
     TerminalReport report(request.progress || terminal, terminal);
     return vshot::renderShot(request, report);
@@ -42,7 +79,7 @@ int renderComposition(const std::string& pluginPath, const RenderOptions& option
     if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
         throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
                         "file gives the effect's values and layers itself");
-    return renderShotOnTerminal(shotRequest(pluginPath, options));
+    return renderShotOnTerminal(shotRequest(pluginPath, options), options.eventsFd);
 }
 
 }  // namespace vcli

@@ -12,8 +12,9 @@ bool isCompositionFile(const std::string& path);
 
 // The shot a `render` command line asks for.
 vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options);
-// Renders the shot, its events shown on the terminal (stdout, stderr).
-int renderShotOnTerminal(const vshot::ShotRequest& request);
+// Renders the shot, its events shown on the terminal (stdout, stderr), or sent
+// as typed lines on `eventsFd` when that is 0 or more.
+int renderShotOnTerminal(const vshot::ShotRequest& request, int eventsFd = -1);
 
 // Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
 // composition, and lets the shot library's errors through for main() to map.

@@ -40,9 +40,12 @@ std::string commandText(const std::vector<std::string>& argv) {
 
 CommandResult runCommand(const std::vector<std::string>& argv, const std::string& input) {
     vshot::PipeEnds in = pipeOrThrow(), out = pipeOrThrow(), err = pipeOrThrow();
+    vshot::ChildSetup setup;
+    setup.in = in.read.get();
+    setup.out = out.write.get();
+    setup.err = err.write.get();
     int error = 0;
-    vshot::ChildProcess child =
-        vshot::spawnProgram(argv, {in.read.get(), out.write.get(), err.write.get(), false}, error);
+    vshot::ChildProcess child = vshot::spawnProgram(argv, setup, error);
     if (!child.running())
         throw FarmError("cannot run " + argv[0] + ": " + std::strerror(error) +
                         (error == ENOENT ? " (is it installed and on PATH?)" : ""));

@@ -53,6 +53,11 @@ public:
 
     pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0 && !waited_; }
+    // Sends `signal` to a child not yet waited for: its id is still its own.
+    void signal(int signal) const;
+    // Blocks until the child has ended, leaving it to waitForEnd: until then its
+    // id is not given to another process, so another thread may still signal it.
+    void awaitEnd() const;
     // The status waitpid gives once the child has ended.
     int waitForEnd();
 
@@ -62,17 +67,23 @@ private:
 };
 
 // How a program is started: where its standard streams go (a descriptor each,
-// or -1 for /dev/null as input and this process's own output and error), and
+// or -1 for /dev/null as input and this process's own output and error),
 // whether it gets a process group of its own (a Ctrl-C at the terminal then
-// reaches only this process, which ends the child itself).
+// reaches only this process, which ends the child itself), the descriptors it
+// keeps under their own numbers, and the signal it gets should the thread that
+// started it end first (0 for none) -- so it dies with this process even when
+// this one is killed outright.
 struct ChildSetup {
     int in = -1, out = -1, err = -1;
     bool ownProcessGroup = false;
+    std::vector<int> passOn;
+    int parentDeathSignal = 0;
 };
 
 // Starts `argv` (argv[0] looked up on PATH unless it holds a '/'), no signal
 // blocked and SIGINT, SIGTERM and SIGPIPE at their defaults. Returns the
-// child, or pid -1 with `error` the error number.
+// child, or pid -1 with `error` the error number (a program that cannot be
+// run is this error too, not a child that ends at once).
 ChildProcess spawnProgram(const std::vector<std::string>& argv, const ChildSetup& setup, int& error);
 
 // One signal's disposition for the life of the scope, the previous one after.

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "shot/shot_events.h"
 #include "shot/shot_plan.h"
 
 namespace vshot {
@@ -50,5 +51,29 @@ private:
     void send(const WorkerReport& report) { send_(encodeReport(report)); }
     SendFn send_;
 };
+
+// A whole shot's events, for a front end that runs the shot in a child process:
+// every event one line, a letter for the kind, then its fields, one space
+// between each. Text is escaped (%25, %20, %0A, %0D) and so comes back exactly.
+class ShotEventSender : public ShotEvents {
+public:
+    using SendFn = std::function<void(const std::string& line)>;
+    explicit ShotEventSender(SendFn send) : send_(std::move(send)) {}
+    void warning(const std::string& line) override;
+    void notice(const std::string& line) override;
+    void progressed(const ShotProgress& progress, bool frameEnded) override;
+    void frameWritten(int frame, const std::string& path) override;
+    void frameFailed(int frame, const std::string& message) override;
+    void unusable(const std::string& message) override;
+    void videoWritten(const std::string& path, long long frames) override;
+    void finished(const ShotSummary& summary) override;
+
+private:
+    SendFn send_;
+};
+
+// Hands the event on the line to `events`. False, handing nothing on, for a
+// line of no known kind or whose fields do not read.
+bool deliverShotEvent(const std::string& line, ShotEvents& events);
 
 }  // namespace vshot

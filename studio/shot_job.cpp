@@ -1,9 +1,7 @@
 #include "studio/shot_job.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,33 +10,44 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "media/atomic_file.h"
-
-extern char** environ;
+#include "shot/shot_words.h"
+#include "shot/worker_protocol.h"
 
 namespace studio {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 
 namespace {
 
 constexpr int kMaxJobs = 64;
-
-struct Pipe {
-    int read = -1, write = -1;
-    Pipe() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-        read = fds[0];
-        write = fds[1];
-    }
-};
+// As a log shows it: a frame's end at once, else a line every ten seconds.
+constexpr std::chrono::seconds kProgressInterval(10);
 
 std::string relativeTo(const std::string& folder, const std::string& path) {
     std::error_code ec;
     const fs::path rel = fs::relative(fs::path(path), fs::path(folder), ec);
     return ec || rel.empty() ? path : rel.string();
+}
+
+// Lines as they come in on a descriptor; false once it is closed.
+bool readLines(int fd, std::string& pending, const std::function<void(const std::string&)>& take) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) return false;
+    pending.append(buf, size_t(n));
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+        const std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        take(line);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,6 +86,68 @@ std::string outputFolderRefusal(const std::string& folder, const std::string& pa
     return "";
 }
 
+// What the page shows of the child's events: the files written, the status
+// line, and the messages in the command line's own words.
+class ShotJob::Listener : public vshot::ShotEvents {
+public:
+    explicit Listener(ShotJob& job) : job_(job) {}
+
+    void warning(const std::string& line) override { say("warning: " + line); }
+    void notice(const std::string& line) override { say(line); }
+    void progressed(const vshot::ShotProgress& progress, bool frameEnded) override {
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (!frameEnded && now - job_.progressShown_ < kProgressInterval) return;
+        job_.progressShown_ = now;
+        job_.progress_ = vshot::progressLine(progress);
+        changed_ = true;
+    }
+    void frameWritten(int, const std::string& path) override {
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        job_.written_.push_back(relativeTo(job_.folder_, path));
+        changed_ = true;
+    }
+    void frameFailed(int frame, const std::string& message) override {
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        job_.failed_.push_back(json{{"frame", frame}, {"message", message}});
+        job_.messages_.push_back("voxtera: " + vshot::frameFailedLine(frame, message));
+        changed_ = true;
+    }
+    void unusable(const std::string& message) override { say(message); }
+    void videoWritten(const std::string& path, long long frames) override {
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        job_.written_.push_back(relativeTo(job_.folder_, path) + " (" + std::to_string(frames) + " frames)");
+        changed_ = true;
+    }
+    void finished(const vshot::ShotSummary& s) override {
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        json failures = json::array();
+        for (const auto& [frame, message] : s.failures) failures.push_back(json{{"frame", frame}, {"message", message}});
+        job_.summary_ = json{{"total", s.total},
+                             {"written", s.written},
+                             {"renderedElsewhere", s.renderedElsewhere},
+                             {"interrupted", s.interrupted},
+                             {"failures", failures},
+                             {"elapsedSeconds", s.elapsedSeconds}};
+        for (const std::string& line : vshot::summaryLines(s, true)) job_.messages_.push_back("voxtera: " + line);
+        changed_ = true;
+    }
+    // Words the child wrote itself (an error before its shot began).
+    void childSaid(const std::string& line) {
+        if (line.empty()) return;
+        std::lock_guard<std::mutex> lock(job_.mutex_);
+        job_.messages_.push_back(line);
+        changed_ = true;
+    }
+    // Whether anything changed since last asked.
+    bool takeChange() { return std::exchange(changed_, false); }
+
+private:
+    void say(const std::string& line) { childSaid("voxtera: " + line); }
+    ShotJob& job_;
+    bool changed_ = false;  // the watcher's own
+};
+
 ShotJob::ShotJob(std::string executable, std::string pluginPath, std::function<void(const nlohmann::json&)> events)
     : executable_(std::move(executable)), pluginPath_(std::move(pluginPath)), events_(std::move(events)) {}
 
@@ -87,65 +158,56 @@ ShotJob::~ShotJob() {
 
 void ShotJob::start(const std::string& folder, const std::string& compositionName, const std::string& text,
                     int frameTotal, const ShotRequest& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ == "running") throw std::runtime_error("a shot is rendering; cancel it or wait for it to end");
-    if (const std::string refusal = outputPatternRefusal(request.output); !refusal.empty())
-        throw std::runtime_error(refusal);
-    if (request.jobs < 1 || request.jobs > kMaxJobs)
-        throw std::runtime_error("jobs " + std::to_string(request.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
-    if (watcher_.joinable()) watcher_.join();
+    std::string notStarted;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ == "running") throw std::runtime_error("a shot is rendering; cancel it or wait for it to end");
+        if (const std::string refusal = outputPatternRefusal(request.output); !refusal.empty())
+            throw std::runtime_error(refusal);
+        if (request.jobs < 1 || request.jobs > kMaxJobs)
+            throw std::runtime_error("jobs " + std::to_string(request.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
+        if (watcher_.joinable()) watcher_.join();
+        const std::string temporary =
+            (fs::path(folder) / ("." + fs::path(compositionName).stem().string() + ".studio-shot-" +
+                                 std::to_string(::getpid()) + ".json"))
+                .string();
+        vmedia::writeFileAtomically(temporary, std::vector<uint8_t>(text.begin(), text.end()));
+        notStarted = launch(folder, temporary, frameTotal, request);
+    }
+    if (!notStarted.empty()) publish();
+}
 
-    const std::string temporary =
-        (fs::path(folder) / ("." + fs::path(compositionName).stem().string() + ".studio-shot-" +
-                             std::to_string(::getpid()) + ".json"))
-            .string();
-    vmedia::writeFileAtomically(temporary, std::vector<uint8_t>(text.begin(), text.end()));
-
+// Under the lock.
+std::string ShotJob::launch(const std::string& folder, const std::string& temporary, int frameTotal,
+                            const ShotRequest& request) {
+    vshot::PipeEnds events, messages;
+    if (!vshot::makePipe(events, true) || !vshot::makePipe(messages, true)) {
+        const std::string reason = std::strerror(errno);
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        throw std::runtime_error("cannot start the shot: no pipe (" + reason + ")");
+    }
     std::vector<std::string> args = {executable_, "--plugin", pluginPath_, "render", temporary,
                                      "-o", (fs::path(folder) / request.output).string(), "--jobs",
-                                     std::to_string(request.jobs), "--progress"};
+                                     std::to_string(request.jobs), "--events-fd", std::to_string(events.write.get())};
     if (!request.frames.empty()) {
         args.push_back("--frames");
         args.push_back(request.frames);
     }
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    vshot::ChildSetup setup;
+    setup.out = setup.err = messages.write.get();
+    setup.passOn = {events.write.get()};
+    // Its own process group: a Ctrl-C at the terminal reaches the studio, which
+    // then cancels the shot itself. It dies with the studio, even one killed
+    // outright, getting the interrupt Cancel sends. (The signal follows the
+    // starting thread, one of the server's, which live as long as the studio.)
+    setup.ownProcessGroup = true;
+    setup.parentDeathSignal = SIGINT;
+    int error = 0;
+    vshot::ChildProcess child = vshot::spawnProgram(args, setup, error);
+    events.write.reset();
+    messages.write.reset();
 
-    Pipe out, err;
-    const pid_t parent = ::getpid();
-    sigset_t none;
-    sigemptyset(&none);
-    // Only async-signal-safe calls between fork and exec: the studio has threads.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        // The shot dies with the studio, even one killed outright: it gets the
-        // interrupt Cancel sends. (The signal follows the forking thread, one of
-        // the server's, which live as long as the studio.)
-        ::prctl(PR_SET_PDEATHSIG, SIGINT);
-        if (::getppid() != parent) ::_exit(127);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        // Its own process group: a Ctrl-C at the terminal reaches the studio,
-        // which then cancels the shot itself.
-        ::setpgid(0, 0);
-        const int devNull = ::open("/dev/null", O_RDONLY);
-        if (devNull < 0 || ::dup2(devNull, 0) < 0 || ::dup2(out.write, 1) < 0 || ::dup2(err.write, 2) < 0) ::_exit(127);
-        ::execve(executable_.c_str(), argv.data(), environ);
-        ::_exit(127);
-    }
-    const int spawned = pid < 0 ? errno : 0;
-    ::close(out.write);
-    ::close(err.write);
-    if (spawned != 0) {
-        ::close(out.read);
-        ::close(err.read);
-        std::error_code ec;
-        fs::remove(temporary, ec);
-        throw std::runtime_error("cannot start " + executable_ + ": " + std::strerror(spawned));
-    }
-    child_ = pid;
-    state_ = "running";
     cancelRequested_ = false;
     total_ = frameTotal;
     exitStatus_ = -1;
@@ -153,29 +215,45 @@ void ShotJob::start(const std::string& folder, const std::string& compositionNam
     written_.clear();
     messages_.clear();
     progress_.clear();
-    watcher_ = std::thread(&ShotJob::watch, this, out.read, err.read, pid, temporary);
+    progressShown_ = {};
+    failed_ = json::array();
+    summary_ = nullptr;
+    if (!child.running()) {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        state_ = "failed";
+        exitStatus_ = 127;  // as a shell says of a program it cannot run
+        messages_.push_back("voxtera: cannot start " + executable_ + ": " + std::strerror(error));
+        return messages_.back();
+    }
+    child_.emplace(std::move(child));
+    state_ = "running";
+    watcher_ = std::thread(&ShotJob::watch, this, std::move(events.read), std::move(messages.read), temporary);
+    return "";
 }
 
 void ShotJob::cancel() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (state_ != "running" || child_ <= 0) return;
+    if (state_ != "running" || !child_) return;
     cancelRequested_ = true;
-    ::kill(child_, SIGINT);
+    child_->signal(SIGINT);
 }
 
-nlohmann::json ShotJob::status() const {
+json ShotJob::status() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return nlohmann::json{{"state", state_},      {"total", total_},       {"written", written_},
-                          {"messages", messages_}, {"progress", progress_}, {"exitStatus", exitStatus_}};
+    return json{{"state", state_},       {"total", total_},       {"written", written_},
+                {"messages", messages_}, {"progress", progress_}, {"exitStatus", exitStatus_},
+                {"failed", failed_},     {"summary", summary_}};
 }
 
 void ShotJob::publish() {
     if (events_) events_(status());
 }
 
-void ShotJob::watch(int out, int err, pid_t child, std::string temporary) {
+void ShotJob::watch(vshot::FileDescriptor events, vshot::FileDescriptor messages, std::string temporary) {
+    Listener listener(*this);
     std::string pending[2];
-    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    pollfd fds[2] = {{events.get(), POLLIN, 0}, {messages.get(), POLLIN, 0}};
     int open = 2;
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
@@ -184,37 +262,28 @@ void ShotJob::watch(int out, int err, pid_t child, std::string temporary) {
         }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buf[4096];
-            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n <= 0) {
-                ::close(fds[i].fd);
+            const bool more = readLines(fds[i].fd, pending[i], [&](const std::string& line) {
+                if (i == 1) listener.childSaid(line);
+                else if (!vshot::deliverShotEvent(line, listener)) listener.childSaid(line);
+            });
+            if (!more) {
                 fds[i].fd = -1;
                 --open;
-                continue;
             }
-            pending[i].append(buf, size_t(n));
-            size_t nl;
-            bool changed = false;
-            while ((nl = pending[i].find('\n')) != std::string::npos) {
-                const std::string line = pending[i].substr(0, nl);
-                pending[i].erase(0, nl + 1);
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (i == 0 && line.rfind("wrote ", 0) == 0) written_.push_back(relativeTo(folder_, line.substr(6)));
-                else if (i == 1 && line.rfind("frame ", 0) == 0) progress_ = line;
-                else if (!line.empty()) messages_.push_back(line);
-                changed = true;
-            }
-            if (changed) publish();
         }
+        if (listener.takeChange()) publish();
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    events.reset();
+    messages.reset();
+    // Ended, not yet reaped: Cancel may still signal it meanwhile without
+    // reaching another process.
+    child_->awaitEnd();
     std::error_code ec;
     fs::remove(temporary, ec);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        child_ = -1;
+        const int status = child_->waitForEnd();
+        child_.reset();
         exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (exitStatus_ == 0) state_ = "done";
         else if (cancelRequested_ || exitStatus_ == 130) state_ = "cancelled";

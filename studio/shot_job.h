@@ -1,19 +1,22 @@
 // A shot rendered from the page: `voxtera render` run as a child process on a
 // copy of the composition as the page holds it, so the preview's plug-in stays
 // loaded and the shot gets the command line's own workers, checks and interrupt
-// path. Cancel sends the child SIGINT: the plug-in ends the frame in progress
-// through its abort path and no file is left half written.
+// path. The child tells what happens as typed events on a pipe of its own.
+// Cancel sends the child SIGINT: the plug-in ends the frame in progress through
+// its abort path and no file is left half written.
 #pragma once
 
-#include <sys/types.h>
-
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "shot/process_owners.h"
 
 namespace studio {
 
@@ -48,14 +51,18 @@ public:
     nlohmann::json status() const;
 
 private:
-    void watch(int out, int err, pid_t child, std::string temporary);
+    class Listener;  // the child's events into the status below
+    // "" when the child started, else why not.
+    std::string launch(const std::string& folder, const std::string& temporary, int frameTotal,
+                       const ShotRequest& request);
+    void watch(vshot::FileDescriptor events, vshot::FileDescriptor messages, std::string temporary);
     void publish();  // under no lock
 
     std::string executable_, pluginPath_;
     std::function<void(const nlohmann::json&)> events_;
     mutable std::mutex mutex_;
     std::thread watcher_;
-    pid_t child_ = -1;
+    std::optional<vshot::ChildProcess> child_;
     std::string state_ = "idle";  // idle, running, done, failed, cancelled
     bool cancelRequested_ = false;
     int total_ = 0;
@@ -64,6 +71,9 @@ private:
     std::vector<std::string> written_;
     std::vector<std::string> messages_;
     std::string progress_;
+    std::chrono::steady_clock::time_point progressShown_{};
+    nlohmann::json failed_ = nlohmann::json::array();  // {frame, message} each
+    nlohmann::json summary_;                           // null until the shot ends
 };
 
 }  // namespace studio

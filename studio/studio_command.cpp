@@ -3,18 +3,16 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "shot/process_owners.h"
 #include "shot/shot_error.h"
 #include "studio/stale_temporaries.h"
 #include "studio/studio_server.h"
-
-extern char** environ;
 
 namespace studio {
 
@@ -50,19 +48,15 @@ void openBrowser(const std::string& url, std::ostream& out) {
         out << "voxtera studio: no desktop browser to start here (needs a display and xdg-open); open the URL above\n";
         return;
     }
-    std::string program = "xdg-open";
-    std::string target = url;
-    char* argv[] = {program.data(), target.data(), nullptr};
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, &attr, argv, environ) != 0)
+    int error = 0;
+    vshot::ChildProcess opener = vshot::spawnProgram({"xdg-open", url}, vshot::ChildSetup{}, error);
+    if (!opener.running()) {
         out << "voxtera studio: could not start xdg-open; open the URL above\n";
-    posix_spawnattr_destroy(&attr);
+        return;
+    }
+    // It hands the URL to the desktop's browser and ends (or lives as long as
+    // the browser it started): waited for on the side, never ended by the studio.
+    std::thread([child = std::move(opener)]() mutable { child.waitForEnd(); }).detach();
 }
 
 bool isComposition(const std::string& path) { return fs::path(path).extension() == ".json"; }
