@@ -1,0 +1,111 @@
+// The shot rendered from the page: `voxtera render` as a child, read through
+// its typed events into the status the page shows.
+#include "studio/shot_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "tests/shot/test_support.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Six frames over an image sequence whose third picture does not decode.
+const char* const kShot = R"({
+  "composition": {"width": 48, "height": 32, "frameRate": 24, "duration": 6},
+  "layers": [
+    {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "firstFrame": 1, "visible": false},
+    {"name": "Photo", "type": "footage", "source": "photo.png",
+     "effect": {"objectType": "Surface", "layerToUse": "Plate", "anchorX": 24, "anchorY": 16}}
+  ]
+})";
+
+// Every status the job publishes, and a wait for the one that ends the shot.
+struct Published {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<json> statuses;
+    void operator()(const json& status) {
+        std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back(status);
+        changed.notify_all();
+    }
+    json ended() {
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool done = changed.wait_for(lock, std::chrono::seconds(120), [&] {
+            return !statuses.empty() && statuses.back()["state"] != "running";
+        });
+        return done ? statuses.back() : json();
+    }
+};
+
+bool hasLine(const json& messages, const std::string& line) {
+    for (const json& m : messages)
+        if (m.get<std::string>() == line) return true;
+    return false;
+}
+
+TEST(ShotJob, WrittenFailedAndTheSummaryComeBackAsRecords) {
+    ScratchDir dir;
+    writeTestPicture(dir / "photo.png", 48, 32);
+    for (int n = 1; n <= 6; ++n) writeTestPicture(dir / ("seq_000" + std::to_string(n) + ".png"), 48, 32, n);
+    writeText(dir / "seq_0003.png", readFile(dir / "seq_0003.png").substr(0, 60));  // a header over no pixels
+    Published published;
+    studio::ShotJob job(VOXTERA_CLI_FILE, VOXTERA_PLUGIN_FILE, [&](const json& s) { published(s); });
+    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 2});
+
+    const json end = published.ended();
+    ASSERT_FALSE(end.is_null()) << "the shot did not end";
+    EXPECT_EQ(end["state"], "failed") << end.dump(2);
+    EXPECT_EQ(end["exitStatus"], 1);
+    std::vector<std::string> written = end["written"];
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"out/f_0000.png", "out/f_0001.png", "out/f_0003.png",
+                                                 "out/f_0004.png", "out/f_0005.png"}));
+    EXPECT_EQ(listFolder(dir / "out"), (std::vector<std::string>{"f_0000.png", "f_0001.png", "f_0003.png",
+                                                                 "f_0004.png", "f_0005.png"}));
+    ASSERT_EQ(end["failed"].size(), 1u) << end.dump(2);
+    EXPECT_EQ(end["failed"][0]["frame"], 2);
+    const std::string why = end["failed"][0]["message"];
+    EXPECT_NE(why.find("cannot decode image"), std::string::npos) << why;
+    const json& summary = end["summary"];
+    EXPECT_EQ(summary["total"], 6);
+    EXPECT_EQ(summary["written"], 5);
+    EXPECT_EQ(summary["interrupted"], false);
+    ASSERT_EQ(summary["failures"].size(), 1u);
+    EXPECT_EQ(summary["failures"][0]["frame"], 2);
+    // The messages in the command line's words, as the page showed them.
+    EXPECT_TRUE(hasLine(end["messages"], "voxtera: frame 2 failed: " + why)) << end["messages"].dump(2);
+    EXPECT_TRUE(hasLine(end["messages"], "voxtera: 1 of 6 frames failed: 2")) << end["messages"].dump(2);
+    EXPECT_EQ(end["progress"], "6 of 6 frames");
+    // The written list grew frame by frame while the shot ran.
+    size_t most = 0;
+    for (const json& s : published.statuses)
+        if (s["state"] == "running") most = std::max(most, s["written"].size());
+    EXPECT_GE(most, 1u);
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"out", "photo.png", "seq_0001.png", "seq_0002.png",
+                                                              "seq_0003.png", "seq_0004.png", "seq_0005.png",
+                                                              "seq_0006.png"}))
+        << "the composition's copy is gone";
+}
+
+TEST(ShotJob, AProgramThatCannotStartIsAFailedShotWithStatus127) {
+    ScratchDir dir;
+    Published published;
+    studio::ShotJob job(dir / "no-such-voxtera", VOXTERA_PLUGIN_FILE, [&](const json& s) { published(s); });
+    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 1});
+    const json status = job.status();
+    EXPECT_EQ(status["state"], "failed");
+    EXPECT_EQ(status["exitStatus"], 127);
+    ASSERT_EQ(status["messages"].size(), 1u);
+    EXPECT_EQ(status["messages"][0], "voxtera: cannot start " + dir / "no-such-voxtera" + ": No such file or directory");
+    EXPECT_EQ(published.ended(), status) << "the page hears of it";
+    EXPECT_TRUE(listFolder(dir.path).empty()) << "no copy of the composition left";
+}
+
+}  // namespace
