@@ -16,8 +16,9 @@ struct EncodeOptions {
     bool progress = false;  // also shown when stderr is a terminal
 };
 
-// Exit status 0, 1 (a frame unreadable or the video not written) or 130;
-// BadInput for bad options, no frames, or a gap in the numbers.
+// The shot library's video assembly over the files, its progress on stderr.
+// Exit status 0 or 130; its errors (bad options, no frames, a gap in the
+// numbers, a frame that does not read) go through for main() to map.
 int runEncode(const EncodeOptions& options, std::ostream& out);
 
 }  // namespace vcli

@@ -2,16 +2,136 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
-
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "media/image_io.h"
+#include "media/media_error.h"
 #include "media/output_folder.h"
+#include "media/sequence_pattern.h"
+#include "shot/interrupt.h"
 #include "shot/shot_error.h"
 
 namespace vshot {
+
+FrameFileEncoder::FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings)
+    : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {}
+
+void FrameFileEncoder::add(const std::string& path) {
+    const vmedia::RgbaImage frame = vmedia::loadImage(path);
+    if (!output_) {
+        if (const std::string problem = vmedia::videoSizeProblem(video_, frame.width, frame.height); !problem.empty())
+            throw ShotInputError(problem + " (" + path + ")");
+        output_ = vmedia::openVideoOutput(video_, frame.width, frame.height, rate_, settings_);
+        width_ = frame.width;
+        height_ = frame.height;
+    } else if (frame.width != width_ || frame.height != height_) {
+        throw ShotInputError(path + " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                             ", the frames before it " + std::to_string(width_) + " x " + std::to_string(height_) +
+                             "; " + video_ + " not written");
+    }
+    output_->write(frame);
+}
+
+void FrameFileEncoder::finish() {
+    if (output_) output_->finish();
+}
+
+namespace {
+
+// The frame numbers of the files the pattern names, sorted.
+std::vector<long long> framesPresent(const vmedia::SequencePattern& p) {
+    namespace fs = std::filesystem;
+    // The number's place stands in for a name, so "out/" splits as "out" and "".
+    const fs::path first(p.before + "0");
+    const fs::path folder = first.parent_path();
+    std::string prefix = first.filename().string();
+    prefix.pop_back();
+    std::vector<long long> numbers;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder.empty() ? fs::path(".") : folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() <= prefix.size() + p.after.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - p.after.size(), p.after.size(), p.after) != 0)
+            continue;
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - p.after.size());
+        if (digits.size() > 12 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        // Only the name the pattern gives the number: f_00004.png is no frame of f_####.png.
+        const long long number = std::stoll(digits);
+        if (prefix + digits + p.after != fs::path(vmedia::sequenceFileName(p, number)).filename().string()) continue;
+        numbers.push_back(number);
+    }
+    if (ec) throw ShotInputError("cannot list the folder of " + p.before + ": " + ec.message());
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+std::string paddingText(const vmedia::SequencePattern& p) {
+    if (p.digits == 0) return "the number unpadded";
+    return "the number in " + std::to_string(p.digits) + " digits, more only past " + std::string(size_t(p.digits), '9');
+}
+
+void checkSequenceVideo(const SequenceVideo& r, vmedia::SequencePattern& pattern) {
+    std::string error;
+    if (!vmedia::parseSequencePattern(r.pattern, pattern, error)) throw ShotInputError(error);
+    if (!pattern.sequence) throw ShotInputError(r.pattern + " has no #### or %04d for the frame number");
+    if (!vmedia::isVideoOutput(r.output))
+        throw ShotInputError("output " + r.output + ": encode writes a video, .mp4, .mov or .webm");
+    if (const std::string problem = vmedia::outputFormatProblem(r.output); !problem.empty()) throw ShotInputError(problem);
+    if (!(r.rate > 0 && r.rate <= 1000))
+        throw ShotInputError("--rate " + std::to_string(r.rate) + ": use more than 0, up to 1000");
+    if (const std::string problem = vmedia::videoSettingsProblem(r.settings); !problem.empty())
+        throw ShotInputError(problem);
+}
+
+// The frames from the lowest number to the highest, with no gap.
+std::vector<long long> wholeSequence(const SequenceVideo& r, const vmedia::SequencePattern& pattern) {
+    const std::vector<long long> numbers = framesPresent(pattern);
+    if (numbers.empty())
+        throw ShotInputError("no files match " + r.pattern + " (names such as " + vmedia::sequenceFileName(pattern, 1) +
+                             ", " + paddingText(pattern) + ")");
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] != numbers[i - 1] + 1)
+            throw ShotInputError("frame " + vmedia::sequenceFileName(pattern, numbers[i - 1] + 1) + " is missing (" +
+                                 std::to_string(numbers.size()) + " frames from " + std::to_string(numbers.front()) +
+                                 " to " + std::to_string(numbers.back()) + " are there)");
+    return numbers;
+}
+
+}  // namespace
+
+AssembledVideo assembleVideo(const SequenceVideo& r, const std::function<void(long long, long long)>& encoded) {
+    vmedia::SequencePattern pattern;
+    checkSequenceVideo(r, pattern);
+    const std::vector<long long> numbers = wholeSequence(r, pattern);
+    InterruptGuard guard;
+    FrameFileEncoder encoder(r.output, r.rate, r.settings);
+    AssembledVideo result;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        if (interruptSignal()) {
+            result.interrupted = true;
+            return result;
+        }
+        try {
+            encoder.add(vmedia::sequenceFileName(pattern, numbers[i]));
+        } catch (const vmedia::ReadError& e) {
+            throw ShotError(std::string(e.what()) + "; " + r.output + " not written");
+        }
+        if (encoded) encoded((long long)i + 1, (long long)numbers.size());
+    }
+    encoder.finish();
+    result.frames = (long long)numbers.size();
+    result.width = encoder.width();
+    result.height = encoder.height();
+    return result;
+}
 
 std::string videoFramesPattern(const std::string& video) {
     const std::filesystem::path path(video);
@@ -46,7 +166,12 @@ void removeStaleParts(const std::string& video) {
 VideoAssembly::VideoAssembly(const ShotPlan& plan)
     : plan_(plan),
       folder_(std::filesystem::path(outputName(plan.output, 0)).parent_path().string()),
-      order_(plan.frames.size(), [this](long long, std::string&& path) { encode(path); }) {
+      order_(plan.frames.size(),
+             [this](long long, std::string&& path) {
+                 encoder_.add(path);
+                 ::unlink(path.c_str());
+             }),
+      encoder_(plan.video, plan.videoRate, plan.videoSettings) {
     for (size_t i = 0; i < plan.frames.size(); ++i) positions_[plan.frames[i]] = (long long)i;
     removeStaleParts(plan.video);
     std::error_code ec;
@@ -55,7 +180,7 @@ VideoAssembly::VideoAssembly(const ShotPlan& plan)
 }
 
 VideoAssembly::~VideoAssembly() {
-    output_.reset();  // an unfinished video removes itself
+    encoder_.abandon();  // an unfinished video removes itself
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
 }
@@ -72,23 +197,15 @@ void VideoAssembly::take(int frame, const std::string& path) {
     }
 }
 
-void VideoAssembly::encode(const std::string& path) {
-    const vmedia::RgbaImage frame = vmedia::loadImage(path);
-    ::unlink(path.c_str());
-    if (!output_)
-        output_ = vmedia::openVideoOutput(plan_.video, frame.width, frame.height, plan_.videoRate, plan_.videoSettings);
-    output_->write(frame);
-}
-
-long long VideoAssembly::encoded() const { return output_ ? output_->framesWritten() : 0; }
+long long VideoAssembly::encoded() const { return encoder_.encoded(); }
 
 std::string VideoAssembly::finish() {
     if (!problem_.empty()) return problem_;
-    if (order_.next() != (long long)plan_.frames.size() || !output_)
+    if (order_.next() != (long long)plan_.frames.size() || encoder_.encoded() == 0)
         return "only " + std::to_string(order_.next()) + " of " + std::to_string(plan_.frames.size()) +
                " frames were rendered";
     try {
-        output_->finish();
+        encoder_.finish();
     } catch (const std::exception& e) {
         problem_ = e.what();
     }

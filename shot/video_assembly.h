@@ -1,11 +1,13 @@
-// A shot rendered into one video file: the renderers write numbered frames into
-// a hidden folder beside the video, in whatever order they finish; the frames
-// are taken back in order (a reorder buffer of file names, so memory stays
-// bounded however far ahead the workers run) and encoded as they come. The video
-// is complete only when every frame is in: a failed frame or an interrupt
-// leaves neither the video nor the folder behind.
+// Videos made of frame files on disk, one way for every caller: a finished image
+// sequence (`voxtera encode`), and a shot rendered into one video file, whose
+// renderers write numbered frames into a hidden folder beside the video in
+// whatever order they finish; the frames are taken back in order (a reorder
+// buffer of file names, so memory stays bounded however far ahead the workers
+// run) and encoded as they come. A video is complete only when every frame is
+// in: a failed frame or an interrupt leaves neither the video nor the folder.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +17,51 @@
 #include "shot/shot_plan.h"
 
 namespace vshot {
+
+// Frame files into one video, in the order given: the first sets the size (and
+// opens the video), every later one must have it. Destroyed unfinished, it
+// leaves no video.
+class FrameFileEncoder {
+public:
+    FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings);
+    // Reads the file and encodes it: the file's ReadError when it does not read,
+    // ShotInputError naming it when the video cannot take its size.
+    void add(const std::string& path);
+    void finish();
+    // Drops an unfinished video.
+    void abandon() { output_.reset(); }
+    long long encoded() const { return output_ ? output_->framesWritten() : 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    std::string video_;
+    double rate_;
+    vmedia::VideoSettings settings_;
+    std::unique_ptr<vmedia::VideoOutput> output_;
+    int width_ = 0, height_ = 0;
+};
+
+// A finished image sequence to make into a video.
+struct SequenceVideo {
+    std::string pattern;  // #### or %04d for the frame number
+    std::string output;   // .mp4, .mov or .webm
+    double rate = 24;
+    vmedia::VideoSettings settings;
+};
+
+struct AssembledVideo {
+    bool interrupted = false;  // then no video was written
+    long long frames = 0;
+    int width = 0, height = 0;
+};
+
+// Encodes every frame of the sequence, from the lowest number to the highest,
+// `encoded` told after each. ShotInputError for options that cannot work, no
+// frame, a gap in the numbers or a frame of another size; ShotError for a frame
+// that does not read. Nothing is written on any of them, nor on an interrupt.
+AssembledVideo assembleVideo(const SequenceVideo& request,
+                             const std::function<void(long long done, long long total)>& encoded);
 
 // The hidden folder's frame pattern for `video`, e.g. "out/.shot.mp4.frames-PID/f_########.png".
 std::string videoFramesPattern(const std::string& video);
@@ -34,13 +81,11 @@ public:
     long long encoded() const;
 
 private:
-    void encode(const std::string& path);
-
     const ShotPlan& plan_;
     std::string folder_;
     std::map<int, long long> positions_;  // frame -> place in the video
     vmedia::ReorderBuffer<std::string> order_;
-    std::unique_ptr<vmedia::VideoOutput> output_;
+    FrameFileEncoder encoder_;
     std::string problem_;
 };
 
