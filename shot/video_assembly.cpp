@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/media_error.h"
 #include "media/output_folder.h"
@@ -135,15 +137,42 @@ AssembledVideo assembleVideo(const SequenceVideo& r, const std::function<void(lo
 
 std::string videoFramesPattern(const std::string& video) {
     const std::filesystem::path path(video);
-    const std::filesystem::path folder =
-        path.parent_path() / ("." + path.filename().string() + ".frames-" + std::to_string(long(::getpid())));
+    // The host tells, on a folder several machines share, whose process id it is.
+    const std::filesystem::path folder = path.parent_path() / ("." + path.filename().string() + ".frames-" +
+                                                               vmedia::thisHostTag() + "-" + std::to_string(long(::getpid())));
     return (folder / "f_########.png").string();
 }
 
 namespace {
 
+// When the folder or a frame in it last changed.
+std::filesystem::file_time_type lastChange(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::file_time_type latest = std::filesystem::last_write_time(folder, ec);
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::error_code ignored;
+        latest = std::max(latest, entry.last_write_time(ignored));
+    }
+    return latest;
+}
+
+// Whether a frames folder whose name ends in `owner` ("HOST-PID", or "PID" of
+// older versions, which ran here) was left by an ended run: this machine's
+// when the process has ended, another machine's once nothing in it changed for
+// as long as a foreign temporary is given.
+bool leftByEndedRun(const std::filesystem::path& folder, const std::string& owner) {
+    const size_t dash = owner.rfind('-');
+    const std::string digits = dash == std::string::npos ? owner : owner.substr(dash + 1);
+    const std::string host = dash == std::string::npos ? "" : owner.substr(0, dash);
+    if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (dash != std::string::npos && host.empty()) return false;
+    if (host.empty() || host == vmedia::thisHostTag()) return !vmedia::processRuns(std::atol(digits.c_str()));
+    return std::filesystem::file_time_type::clock::now() - lastChange(folder) >
+           std::chrono::minutes(vmedia::kForeignTemporaryMinutes);
+}
+
 // What runs of the same video that were killed left beside it: the video's
-// temporary and the folders of their frames, wherever their process has ended.
+// temporary and the folders of their frames.
 void removeStaleParts(const std::string& video) {
     const std::filesystem::path path(video);
     const std::string folder = path.parent_path().empty() ? "." : path.parent_path().string();
@@ -153,8 +182,7 @@ void removeStaleParts(const std::string& video) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const long pid = std::atol(name.c_str() + prefix.size());
-        if (pid <= 0 || !vmedia::processRuns(pid)) {
+        if (leftByEndedRun(entry.path(), name.substr(prefix.size()))) {
             std::error_code ignored;
             std::filesystem::remove_all(entry.path(), ignored);
         }

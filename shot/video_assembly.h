@@ -63,7 +63,7 @@ struct AssembledVideo {
 AssembledVideo assembleVideo(const SequenceVideo& request,
                              const std::function<void(long long done, long long total)>& encoded);
 
-// The hidden folder's frame pattern for `video`, e.g. "out/.shot.mp4.frames-PID/f_########.png".
+// The hidden folder's frame pattern for `video`, e.g. "out/.shot.mp4.frames-HOST-PID/f_########.png".
 std::string videoFramesPattern(const std::string& video);
 
 class VideoAssembly {

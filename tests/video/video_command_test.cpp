@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/video/video_reader.h"
 #include "test_support.h"
@@ -369,6 +370,45 @@ TEST(VideoCommand, EncodeMakesOneVideoOfASequenceAndRefusesGaps) {
     EXPECT_EQ(still.status, 2);
     EXPECT_FALSE(fileExists(dir / "gap.mp4"));
     EXPECT_FALSE(fileExists(dir / "none.mp4"));
+}
+
+// A folder several machines share: frames folders of dead runs go, a live
+// run's stays, whichever machine it runs on.
+TEST(VideoCommand, AShotsVideoRemovesOnlyTheFramesFoldersOfEndedRuns) {
+    ScratchDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(long(ended)), here = vmedia::thisHostTag();
+    const auto twoHoursAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        std::string owner;
+        bool old;  // nothing in it changed for two hours
+        bool stays;
+    } cases[] = {
+        {here + "-" + gone, false, false},
+        {gone, false, false},  // as older versions named it
+        {here + "-" + std::to_string(long(::getpid())), false, true},
+        {"render07-" + gone, false, true},  // another machine's ids say nothing here
+        {"render08-" + gone, true, false},
+        {"-" + gone, true, true},
+        {"render09-x1", true, true},
+    };
+    std::filesystem::create_directories(dir / "out");
+    for (const Case& c : cases) {
+        const std::string folder = dir / ("out/.shot.mp4.frames-" + c.owner);
+        std::filesystem::create_directories(folder);
+        writeText(folder + "/f_00000001.png", "frame");
+        if (c.old) {
+            std::filesystem::last_write_time(folder + "/f_00000001.png", twoHoursAgo);
+            std::filesystem::last_write_time(folder, twoHoursAgo);
+        }
+    }
+    const RunResult r = runVoxtera({"render", kDolly, "-o", dir / "out/shot.mp4", "--frames", "0-1", "--downsample", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const Case& c : cases)
+        EXPECT_EQ(fileExists(dir / ("out/.shot.mp4.frames-" + c.owner + "/f_00000001.png")), c.stays) << c.owner;
+    EXPECT_EQ(probeVideo(dir / "out/shot.mp4")["nb_read_frames"], "2");
 }
 
 // A frame of another size is the user's sequence at fault: named, and nothing written.
