@@ -13,17 +13,8 @@ if [ -z "$command" ] || [ -z "$dir" ]; then
   exit 2
 fi
 
-stop_pid_file() {
-  local file=$1 pid
-  [ -s "$file" ] || return 0
-  pid=$(cat "$file")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-  rm -f "$file"
-}
+# shellcheck source=tests/farm/slurm_common.sh
+. "$(dirname "$0")/slurm_common.sh"
 
 if [ "$command" = stop ]; then
   # The job steps a daemon left behind end with slurmd.
@@ -39,72 +30,28 @@ for tool in slurmctld slurmd munged; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is not installed (slurm-wlm, munge)" >&2; exit 2; }
 done
 
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
-chmod 755 "$dir"  # munged runs as munge and must reach its folder
-mkdir -p "$dir/run" "$dir/state" "$dir/spool" "$dir/log" "$dir/munge"
-
-# Our own munged with its own socket, so a system one (or another test's) is left alone.
-if [ ! -s /etc/munge/munge.key ]; then
-  install -d -o munge -g munge -m 700 /etc/munge
-  ( umask 077; dd if=/dev/urandom of=/etc/munge/munge.key bs=1024 count=1 status=none )
-  chown munge:munge /etc/munge/munge.key
-  chmod 400 /etc/munge/munge.key
-fi
-chown munge:munge "$dir/munge"
-chmod 755 "$dir/munge"
-socket="$dir/munge/munge.socket"
-runuser -u munge -- munged --socket="$socket" --pid-file="$dir/munge/munged.pid" \
-  --log-file="$dir/munge/munged.log" --seed-file="$dir/munge/munged.seed" --force
-for _ in $(seq 50); do [ -s "$dir/munge/munged.pid" ] && break; sleep 0.1; done
-cp "$dir/munge/munged.pid" "$dir/run/munged.pid"
-
-# A loopback port nothing listens on (a connection to it is refused).
-free_port() {
-  local port
-  while :; do
-    port=$(( 20000 + RANDOM % 40000 ))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-}
-ctld_port=$(free_port)
-slurmd_port=$(free_port)
-while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port=$(free_port); done
+make_cluster_folders "$dir"
+start_munge "$dir"
+pick_ports
 
 host=$(hostname -s)
 cpus=$(nproc)
 memory=$(( $(awk '/MemTotal/ {print $2}' /proc/meminfo) / 1024 / 2 ))
-cat > "$dir/slurm.conf" <<CONF
+{
+  cat <<CONF
 ClusterName=voxtera-test
 SlurmctldHost=$host(127.0.0.1)
-SlurmUser=root
-SlurmdUser=root
-AuthType=auth/munge
-AuthInfo=socket=$socket
-CredType=cred/munge
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-StateSaveLocation=$dir/state
 SlurmdSpoolDir=$dir/spool
-SlurmctldPidFile=$dir/run/slurmctld.pid
 SlurmdPidFile=$dir/run/slurmd.pid
-SlurmctldLogFile=$dir/log/slurmctld.log
 SlurmdLogFile=$dir/log/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/filetxt
-JobCompLoc=$dir/log/jobcomp.txt
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core
-ReturnToService=2
-MinJobAge=3600
 KillWait=5
-SchedulerType=sched/backfill
+CONF
+  common_slurm_conf
+  cat <<CONF
 NodeName=$host NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
 CONF
+} >"$dir/slurm.conf"
 
 export SLURM_CONF="$dir/slurm.conf"
 slurmctld -f "$SLURM_CONF"

@@ -20,17 +20,8 @@ dir=${2:-}
 
 node_name() { echo "node$1"; }
 
-stop_pid_file() {
-  local file=$1 pid
-  [ -s "$file" ] || return 0
-  pid=$(cat "$file")
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-  rm -f "$file"
-}
+# shellcheck source=tests/farm/slurm_common.sh
+. "$here/slurm_common.sh"
 
 # Every process in node K's network namespace: its slurmd, steps and tasks.
 kill_node() {
@@ -100,10 +91,7 @@ nodes=${3:?how many nodes}
 running=${4:?how many started}
 cpus=${5:-2}
 [ "$(id -u)" -eq 0 ] || { echo "$0: needs root" >&2; exit 2; }
-mkdir -p "$dir"
-dir=$(cd "$dir" && pwd)
-chmod 755 "$dir"
-mkdir -p "$dir/run" "$dir/state" "$dir/spool" "$dir/log" "$dir/munge"
+make_cluster_folders "$dir"
 
 suffix=$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')
 prefix="vx$suffix"
@@ -135,31 +123,9 @@ for k in $(seq "$nodes"); do
 done
 
 # Our own munged; its socket is a file, which every namespace reaches.
-if [ ! -s /etc/munge/munge.key ]; then
-  install -d -o munge -g munge -m 700 /etc/munge
-  ( umask 077; dd if=/dev/urandom of=/etc/munge/munge.key bs=1024 count=1 status=none )
-  chown munge:munge /etc/munge/munge.key
-  chmod 400 /etc/munge/munge.key
-fi
-chown munge:munge "$dir/munge"
-chmod 755 "$dir/munge"
-socket="$dir/munge/munge.socket"
-runuser -u munge -- munged --socket="$socket" --pid-file="$dir/munge/munged.pid" \
-  --log-file="$dir/munge/munged.log" --seed-file="$dir/munge/munged.seed" --force
-for _ in $(seq 50); do [ -s "$dir/munge/munged.pid" ] && break; sleep 0.1; done
-cp "$dir/munge/munged.pid" "$dir/run/munged.pid"
-
+start_munge "$dir"
 # Ports nothing listens on here; the nodes' addresses are their own.
-free_port() {
-  local port
-  while :; do
-    port=$(( 20000 + RANDOM % 40000 ))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
-  done
-}
-ctld_port=$(free_port)
-slurmd_port=$(free_port)
-while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port=$(free_port); done
+pick_ports
 
 node_lines=""
 names=""
@@ -167,39 +133,21 @@ for k in $(seq "$nodes"); do
   node_lines+="NodeName=$(node_name "$k") NodeAddr=$net.$(( 10 + k )) CPUs=$cpus RealMemory=2000 State=UNKNOWN"$'\n'
   names+="${names:+,}$(node_name "$k")"
 done
-cat >"$dir/slurm.conf" <<CONF
+{
+  cat <<CONF
 ClusterName=voxtera-nodes
 SlurmctldHost=$(hostname -s)($net.1)
-SlurmUser=root
-SlurmdUser=root
-AuthType=auth/munge
-AuthInfo=socket=$socket
-CredType=cred/munge
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-StateSaveLocation=$dir/state
 SlurmdSpoolDir=$dir/spool/%n
-SlurmctldPidFile=$dir/run/slurmctld.pid
 SlurmdPidFile=$dir/run/slurmd-%n.pidfile
-SlurmctldLogFile=$dir/log/slurmctld.log
 SlurmdLogFile=$dir/log/slurmd-%n.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/filetxt
-JobCompLoc=$dir/log/jobcomp.txt
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core
-ReturnToService=2
 SlurmdTimeout=6
 MessageTimeout=3
 KillWait=2
-MinJobAge=3600
-SchedulerType=sched/backfill
-$node_lines
-PartitionName=test Nodes=$names Default=YES MaxTime=INFINITE State=UP
 CONF
+  common_slurm_conf
+  printf '%s' "$node_lines"
+  echo "PartitionName=test Nodes=$names Default=YES MaxTime=INFINITE State=UP"
+} >"$dir/slurm.conf"
 
 export SLURM_CONF="$dir/slurm.conf"
 slurmctld -f "$SLURM_CONF"

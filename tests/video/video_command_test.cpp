@@ -411,6 +411,80 @@ TEST(VideoCommand, AShotsVideoRemovesOnlyTheFramesFoldersOfEndedRuns) {
     EXPECT_EQ(probeVideo(dir / "out/shot.mp4")["nb_read_frames"], "2");
 }
 
+// The decoded frames of a video, one checksum line each (ffmpeg's framemd5).
+std::string decodedFrames(const std::string& video) {
+    std::string log;
+    if (!runCommand("ffmpeg -v error -i '" + video + "' -map 0:v -f framemd5 -", &log)) return "ffmpeg failed: " + log;
+    std::string frames;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') frames += line + "\n";
+    return frames;
+}
+
+// A finished sequence encoded afterwards is the very video the shot writes
+// itself, with the same codec options: one assembly of frames for both.
+TEST(VideoCommand, EncodeOfTheFramesIsTheShotsOwnVideo) {
+    ScratchDir dir;
+    const std::vector<std::string> shot = {"--frames", "0-3", "--downsample", "4"};
+    auto render = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"render", kDolly});
+        args.insert(args.end(), shot.begin(), shot.end());
+        return runVoxtera(args);
+    };
+    ASSERT_EQ(render({"-o", dir / "png/f_####.png"}).status, 0);
+    struct Case {
+        std::string video;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"a.mp4", {"--crf", "30", "--preset", "veryfast"}},
+        {"b.webm", {"--crf", "40"}},
+        {"c.mov", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> direct = {"-o", dir / ("shot-" + c.video)};
+        direct.insert(direct.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(render(direct).status, 0) << c.video;
+        std::vector<std::string> encode = {"encode", dir / "png/f_####.png", "-o", dir / ("encoded-" + c.video), "--rate", "24"};
+        encode.insert(encode.end(), c.options.begin(), c.options.end());
+        const RunResult r = runVoxtera(encode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "wrote " + dir / ("encoded-" + c.video) + " (4 frames, 180 x 120)\n");
+        const std::string frames = decodedFrames(dir / ("shot-" + c.video));
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 4) << frames;
+        EXPECT_EQ(decodedFrames(dir / ("encoded-" + c.video)), frames) << c.video;
+    }
+}
+
+// What encode refuses, in its words, and what it leaves: nothing.
+TEST(VideoCommand, EncodeNamesWhatIsWrongAndWritesNothing) {
+    ScratchDir dir;
+    const auto picture = [](int x, int y) { return Rgba{uint8_t(x * 4), uint8_t(y * 5), 90, 255}; };
+    for (int i = 1; i <= 2; ++i) writePng(dir / ("f_000" + std::to_string(i) + ".png"), 64, 48, picture);
+    writeText(dir / "bad_0001.png", "not a picture");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{dir / "f_####.png", "-o", dir / "v.mp4", "--rate", "0"}, 2, "--rate 0.000000: use more than 0, up to 1000"},
+        {{dir / "f_####.png", "-o", dir / "v.mp4", "--crf", "52"}, 2, "--crf 52"},
+        {{dir / "f_####.png", "-o", dir / "v.mp4", "--preset", "warp"}, 2, "warp"},
+        {{dir / "f_0001.png", "-o", dir / "v.mp4"}, 2, "f_0001.png has no #### or %04d for the frame number"},
+        {{dir / "f_####.png", "-o", dir / "v.gif"}, 2, "output " + dir / "v.gif" + ": encode writes a video, .mp4, .mov or .webm"},
+        {{dir / "bad_####.png", "-o", dir / "v.mp4"}, 1, "bad_0001.png"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"encode"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = runVoxtera(args);
+        EXPECT_EQ(r.status, c.status) << c.says << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("voxtera: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bad_0001.png", "f_0001.png", "f_0002.png"}));
+}
+
 // A frame of another size is the user's sequence at fault: named, and nothing written.
 TEST(VideoCommand, EncodeRefusesAFrameOfAnotherSizeNamingIt) {
     ScratchDir dir;
