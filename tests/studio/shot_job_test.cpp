@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "tests/shot/test_support.h"
 
@@ -106,6 +113,64 @@ TEST(ShotJob, AProgramThatCannotStartIsAFailedShotWithStatus127) {
     EXPECT_EQ(status["messages"][0], "voxtera: cannot start " + dir / "no-such-voxtera" + ": No such file or directory");
     EXPECT_EQ(published.ended(), status) << "the page hears of it";
     EXPECT_TRUE(listFolder(dir.path).empty()) << "no copy of the composition left";
+}
+
+// The processes below `pid`, read from /proc.
+std::vector<pid_t> descendants(pid_t pid) {
+    std::vector<pid_t> found;
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; children >> child;) {
+        found.push_back(child);
+        for (pid_t below : descendants(child)) found.push_back(below);
+    }
+    return found;
+}
+
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t paren = text.rfind(')');
+    return paren != std::string::npos && paren + 2 < text.size() && text[paren + 2] != 'Z';
+}
+
+// A studio killed outright (no chance to cancel) takes its shot and the
+// shot's workers with it.
+TEST(ShotJob, TheShotDiesWithAStudioKilledOutright) {
+    ScratchDir dir;
+    writeTestPicture(dir / "photo.png", 96, 64);
+    const std::string shot = slowSphereShot(480);  // minutes of frames: it would outlive the wait below
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t studio = ::fork();
+    if (studio == 0) {
+        studio::ShotJob job(VOXTERA_CLI_FILE, VOXTERA_PLUGIN_FILE, nullptr);
+        job.start(dir.path, "shot.json", shot, 480, {"", "out/f_####.png", 2});
+        // Started once a frame is under way: the workers are running by then.
+        while (job.status()["progress"] == "") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const char started = 's';
+        if (::write(ready[1], &started, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char started = 0;
+    ASSERT_EQ(::read(ready[0], &started, 1), 1) << "the shot did not start";
+    ::close(ready[0]);
+    const std::vector<pid_t> shotProcesses = descendants(studio);
+    EXPECT_GE(shotProcesses.size(), 3u) << "the shot and its two workers";
+    ::kill(studio, SIGKILL);
+    ::waitpid(studio, nullptr, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto running = [&] {
+        return std::count_if(shotProcesses.begin(), shotProcesses.end(), alive);
+    };
+    while (running() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(running(), 0) << "processes of the shot still run";
+    std::vector<std::string> left;
+    for (const std::string& name : listFolder(dir / "out"))
+        if (name[0] == '.') left.push_back(name);
+    EXPECT_TRUE(left.empty()) << "no frame half written: " << left.front();
 }
 
 }  // namespace
