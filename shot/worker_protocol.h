@@ -1,5 +1,6 @@
 // What a worker process tells the parent about its frames: one line per event,
-// a letter for the kind, then the frame number and what the kind carries.
+// a letter for the kind, then the frame number and what the kind carries. Below,
+// the same for a whole shot's events, to a front end running the shot as a child.
 #pragma once
 
 #include <functional>
