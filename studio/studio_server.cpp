@@ -211,6 +211,25 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         }
         res.set_content(std::string(f->png->begin(), f->png->end()), "image/png");
     });
+    // Frames ahead, fetched by the page before it shows them; the same bytes as /api/frame.
+    http.Get("/api/cached", [&s](const httplib::Request& req, httplib::Response& res) {
+        const std::string key = req.get_param_value("key");
+        int frame = -1;
+        try {
+            frame = std::stoi(req.get_param_value("frame"));
+        } catch (const std::exception&) {
+        }
+        if (key.empty() || frame < 0) {
+            refuse(res, 400, "give ?key=K&frame=N, a state's cacheKey and a frame number");
+            return;
+        }
+        const std::shared_ptr<const std::vector<uint8_t>> png = s.session->cachedFrame(key, frame);
+        if (!png) {
+            refuse(res, 404, "frame " + std::to_string(frame) + " is not cached for " + key);
+            return;
+        }
+        res.set_content(std::string(png->begin(), png->end()), "image/png");
+    });
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);
         if (!sub) {
