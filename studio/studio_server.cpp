@@ -127,6 +127,9 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     httplib::Server& http = s.http;
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(2);
+    // An answer's body written after its headers would otherwise wait for the
+    // browser's delayed acknowledgement: 40 ms on a cached step.
+    http.set_tcp_nodelay(true);
 
     http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
