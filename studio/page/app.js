@@ -213,17 +213,15 @@ async function showFrame(f) {
   if (!res.ok || f.generation <= shownGeneration) return;
   const url = URL.createObjectURL(await res.blob());
   const loader = new Image();
+  loader.onload = () => {
+    if (f.generation <= shownGeneration) return URL.revokeObjectURL(url);
+    if (store) store.shownElsewhere();
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = url;
+    display(f, url);
+  };
+  loader.onerror = () => URL.revokeObjectURL(url);
   loader.src = url;
-  try {
-    await loader.decode();
-  } catch {
-    return URL.revokeObjectURL(url);
-  }
-  if (f.generation <= shownGeneration) return URL.revokeObjectURL(url);
-  if (store) store.shownElsewhere();
-  if (shownUrl) URL.revokeObjectURL(shownUrl);
-  shownUrl = url;
-  display(f, url);
 }
 
 function listPresets(files) {
