@@ -556,6 +556,14 @@ test('frames played from the cache are the bytes of a fresh render; a change dro
   assert.notEqual(state.cacheKey, oldKey);
   const stale = await page.evaluate(async (k) => (await fetch(`/api/cached?key=${k}&frame=5`)).status, oldKey);
   assert.equal(stale, 404, 'no frame of the old values is handed out');
+  // The frames ahead are the studio's like every other answer: no token, no frame.
+  const cookie = `voxtera_studio=${server.token}`;
+  const key = encodeURIComponent(state.cacheKey);
+  assert.equal((await request(server, { pathName: `/api/cached?key=${key}&frame=0` })).status, 403);
+  for (const [query, status] of [[`key=${key}&frame=-1`, 400], [`key=${key}&frame=x`, 400], [`frame=0`, 400],
+    [`key=${key}&frame=99999999999`, 400], [`key=${key}&frame=999`, 404]]) {
+    assert.equal((await request(server, { pathName: `/api/cached?${query}`, cookie })).status, status, query);
+  }
   await freshFrame(page, () => page.locator('#time').fill('5'));
   assert.notDeepEqual(await shownPixels(page), fromCache[5]);
 
