@@ -347,9 +347,12 @@ async function start() {
     store.update(c.key, c.ready);
   });
   events.addEventListener('open', async () => {
-    // Frames finished before the stream opened.
+    // Frames finished, and frames cached, before the stream opened.
     const { ok: fine, data: now } = await getJson('/api/state');
-    if (fine && now.lastFrame) showFrame(now.lastFrame);
+    if (!fine) return;
+    if (now.lastFrame) showFrame(now.lastFrame);
+    timeline.showCache(now.cache);
+    store.update(now.cacheKey, now.cache);
   });
   status('Ready');
 }

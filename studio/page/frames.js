@@ -4,7 +4,7 @@
 // values (another key) are dropped; the bytes are the server's, never re-encoded.
 
 const kParallel = 2;          // fetches at once, beside the page's own requests
-const kBudget = 256 << 20;    // decoded pixels kept
+const kBudget = 128 << 20;    // decoded pixels kept
 const kMaxFrames = 48;
 
 // "0-11,14" -> [0, 1, ..., 11, 14]
