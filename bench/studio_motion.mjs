@@ -6,8 +6,10 @@
 //   - a frame step at Half to a frame not rendered yet, and to one rendered before;
 //   - the time until every frame is cached at Half, and play's achieved rate at
 //     Half and at Full from the filled cache.
-// Usage: node bench/studio_motion.mjs build/bin/voxtera   (after the browser
-// tests have installed playwright-core in tests/browser)
+// Usage: node bench/studio_motion.mjs build/bin/voxtera [OTHER/voxtera ...]
+// (after the browser tests have installed playwright-core in tests/browser);
+// with several builds the runs alternate between them, a pair per round
+// (ROUNDS=N, default 1). ONLY=dolly or ONLY=clip measures one input.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -18,11 +20,13 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, '../tests/browser/package.json'));
 const { chromium } = require('playwright-core');
-const voxtera = process.argv[2] || path.join(here, '../build/bin/voxtera');
+const builds = process.argv.length > 2 ? process.argv.slice(2) : [path.join(here, '../build/bin/voxtera')];
+const rounds = Number(process.env.ROUNDS || 1);
+const only = process.env.ONLY || '';
 const chromiumPath = process.env.CHROMIUM || (fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
 const examples = path.join(here, '../examples');
 
-function studio(input) {
+function studio(voxtera, input) {
   const child = spawn(voxtera, ['studio', input, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = new Promise((resolve, reject) => {
     let out = '';
@@ -74,8 +78,8 @@ async function playRate(page, seconds) {
   return fps;
 }
 
-async function measure(browser, name, input) {
-  const { child, url } = studio(input);
+async function measure(browser, voxtera, name, input) {
+  const { child, url } = studio(voxtera, input);
   const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
   await page.goto(await url);
   await fresh(page, 0);
@@ -101,7 +105,7 @@ async function measure(browser, name, input) {
   await fresh(page, atHalf);
   await page.waitForFunction((r) => document.querySelector('#cache').dataset.ready === r, ready, { timeout: 600000 });
   const full = await playRate(page, 4);
-  console.log(`${name} (${count} frames):`);
+  console.log(`${name} (${count} frames), ${voxtera}, load average ${os.loadavg()[0].toFixed(1)}:`);
   console.log(`  slider change -> new frame at Half: median ${median(ticks).toFixed(0)} ms (${Math.min(...ticks).toFixed(0)} to ${Math.max(...ticks).toFixed(0)})`);
   console.log(`  frame step at Half: not rendered yet ${median(unseen).toFixed(0)} ms, rendered before ${median(seen).toFixed(0)} ms (medians of 5)`);
   console.log(`  every frame cached at Half ${filled.toFixed(1)} s after a change; play from the cache: Half ${half.toFixed(1)} fps, Full ${full.toFixed(1)} fps`);
@@ -117,8 +121,12 @@ const clip = path.join(dir, 'photo_1080p.mp4');
 execFileSync('ffmpeg', ['-loglevel', 'error', '-loop', '1', '-i', path.join(examples, 'photo.png'), '-t', '2', '-r', '24',
   '-vf', 'scale=1920:1080', '-c:v', 'libx264', '-pix_fmt', 'yuv420p', clip]);
 try {
-  await measure(browser, 'examples/dolly.json', path.join(dir, 'dolly.json'));
-  await measure(browser, '1920 x 1080 H.264 clip, fitted Points', clip);
+  for (let round = 0; round < rounds; round++) {
+    for (const voxtera of builds) {
+      if (only !== 'clip') await measure(browser, voxtera, 'examples/dolly.json', path.join(dir, 'dolly.json'));
+      if (only !== 'dolly') await measure(browser, voxtera, '1920 x 1080 H.264 clip, fitted Points', clip);
+    }
+  }
 } finally {
   await browser.close();
   fs.rmSync(dir, { recursive: true, force: true });

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <tuple>
 
@@ -154,6 +155,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             const CacheKey key = keyFor(view);
             lock.unlock();
             PreviewFrame f;
+            f.key = keyText(key);
             std::string error;
             if (renderInto(view, request, f, error)) keep(key, f);
             if (latest_.load() != request) continue;  // superseded while rendering
@@ -176,6 +178,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
         ahead_ = true;
         lock.unlock();
         PreviewFrame f;
+        f.key = keyText(key);
         std::string error;
         const bool rendered = renderInto(ahead, request, f, error);
         ahead_ = false;
@@ -190,20 +193,43 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
 }
 
 void PreviewEngine::keep(const CacheKey& key, const PreviewFrame& f) {
-    std::string ready;
+    std::string ready, current;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (key.document != document_ || cacheBytes_ + f.png->size() > kCacheBytes || cache_.count(key)) return;
         cache_[key] = std::make_shared<PreviewFrame>(f);
         cacheBytes_ += f.png->size();
         ready = readyUnlocked();
+        current = keyText(keyFor(view_));
     }
-    if (listener_.cache) listener_.cache(ready);
+    if (listener_.cache) listener_.cache(ready, current);
 }
 
 std::string PreviewEngine::readyFrames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return readyUnlocked();
+}
+
+std::string PreviewEngine::cacheKey() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return keyText(keyFor(view_));
+}
+
+std::shared_ptr<const std::vector<uint8_t>> PreviewEngine::cachedBytes(const std::string& key, int frame) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ViewSettings v = view_;
+    v.frame = frame;
+    const CacheKey wanted = keyFor(v);
+    if (keyText(wanted) != key) return nullptr;
+    const auto hit = cache_.find(wanted);
+    return hit == cache_.end() ? nullptr : hit->second->png;
+}
+
+std::string PreviewEngine::keyText(const CacheKey& k) {
+    char text[64];
+    if (k.flatten) std::snprintf(text, sizeof text, "%llu.%d.%02x%02x%02x", (unsigned long long)k.document, k.downsample, k.r, k.g, k.b);
+    else std::snprintf(text, sizeof text, "%llu.%d.s", (unsigned long long)k.document, k.downsample);
+    return text;
 }
 
 std::string PreviewEngine::readyUnlocked() const {
@@ -335,7 +361,8 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> fil
     return id;
 }
 
-uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hidden) {
+uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hidden,
+                                std::shared_ptr<const PreviewFrame>* shown) {
     std::shared_ptr<std::promise<std::vector<bool>>> done;
     std::future<std::vector<bool>> answer;
     std::shared_ptr<const PreviewFrame> fromCache;
@@ -393,6 +420,7 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
     wake_.notify_all();
     if (fromCache && listener_.frame) listener_.frame(*fromCache);
     if (done) hidden = answer.get();
+    if (shown) *shown = fromCache;
     return id;
 }
 

@@ -44,6 +44,7 @@ struct PreviewFrame {
     double milliseconds = 0;  // the plug-in's render of it (0 from the cache)
     bool cached = false;
     uint64_t interrupted = 0;  // frames given up for a newer state so far
+    std::string key;  // the values and view it was rendered for, as cacheKey()
     std::shared_ptr<const std::vector<uint8_t>> png;
 };
 
@@ -56,7 +57,8 @@ struct PreviewFailure {
 struct PreviewListener {
     std::function<void(const PreviewFrame&)> frame;
     std::function<void(const PreviewFailure&)> failure;
-    std::function<void(const std::string& ready)> cache;  // the frames ready, as readyFrames()
+    // The frames ready, as readyFrames(), and the cacheKey() they belong to.
+    std::function<void(const std::string& ready, const std::string& key)> cache;
 };
 
 class PreviewEngine {
@@ -77,14 +79,21 @@ public:
     // Returns the request id of the new state.
     uint64_t update(std::shared_ptr<const vshot::CompositionFile> file, int changed, std::vector<bool>& hidden);
     // What to show; returns its request id. Visibility is asked again where a
-    // control the plug-in watches is animated.
-    uint64_t setView(const ViewSettings& view, std::vector<bool>& hidden);
+    // control the plug-in watches is animated. A frame shown at once from the
+    // cache is also given in `shown`.
+    uint64_t setView(const ViewSettings& view, std::vector<bool>& hidden,
+                     std::shared_ptr<const PreviewFrame>* shown = nullptr);
 
     // A recent frame by generation, or null.
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
     std::shared_ptr<const PreviewFrame> latestFrame() const;
     // The frames cached for the current values and view: "0-11,14".
     std::string readyFrames() const;
+    // Names the current values and view: a page holding frames of another key
+    // holds frames of other values.
+    std::string cacheKey() const;
+    // The encoded frame cached under `key` (the current one), or null.
+    std::shared_ptr<const std::vector<uint8_t>> cachedBytes(const std::string& key, int frame) const;
 
 private:
     struct CacheKey {
@@ -103,6 +112,7 @@ private:
     std::vector<bool> notify(int changed, int frame);
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
     CacheKey keyFor(const ViewSettings& view) const;
+    static std::string keyText(const CacheKey& key);
     void show(PreviewFrame frame, bool cached);
     std::shared_ptr<const PreviewFrame> stamp(PreviewFrame frame, bool cached);  // under the lock
     bool superseded() const;  // the frame in progress is no longer wanted

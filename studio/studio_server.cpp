@@ -127,6 +127,9 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     httplib::Server& http = s.http;
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(2);
+    // An answer's body written after its headers would otherwise wait for the
+    // browser's delayed acknowledgement: 40 ms on a cached step.
+    http.set_tcp_nodelay(true);
 
     http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
@@ -210,6 +213,25 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
             return;
         }
         res.set_content(std::string(f->png->begin(), f->png->end()), "image/png");
+    });
+    // Frames ahead, fetched by the page before it shows them; the same bytes as /api/frame.
+    http.Get("/api/cached", [&s](const httplib::Request& req, httplib::Response& res) {
+        const std::string key = req.get_param_value("key");
+        int frame = -1;
+        try {
+            frame = std::stoi(req.get_param_value("frame"));
+        } catch (const std::exception&) {
+        }
+        if (key.empty() || frame < 0) {
+            refuse(res, 400, "give ?key=K&frame=N, a state's cacheKey and a frame number");
+            return;
+        }
+        const std::shared_ptr<const std::vector<uint8_t>> png = s.session->cachedFrame(key, frame);
+        if (!png) {
+            refuse(res, 404, "frame " + std::to_string(frame) + " is not cached for " + key);
+            return;
+        }
+        res.set_content(std::string(png->begin(), png->end()), "image/png");
     });
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);

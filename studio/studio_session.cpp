@@ -66,7 +66,7 @@ std::vector<double> numbersIn(const std::string& text, const std::string& what) 
 json frameJson(const PreviewFrame& f) {
     return json{{"generation", f.generation}, {"request", f.request}, {"frame", f.frame},
                 {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
-                {"interrupted", f.interrupted}};
+                {"interrupted", f.interrupted}, {"key", f.key}};
 }
 
 struct StudioSession::Impl {
@@ -169,6 +169,7 @@ struct StudioSession::Impl {
                     {"layerList", toJson(document.layersAt(view.frame))},
                     {"history", {{"undo", undoable.size()}, {"redo", redoable.size()}}},
                     {"cache", engine->readyFrames()},
+                    {"cacheKey", engine->cacheKey()},
                     {"hidden", hiddenFields()},
                     {"warnings", warnings()}};
     }
@@ -369,11 +370,15 @@ struct StudioSession::Impl {
             }
         }
         if (body.contains("playing")) next.playing = body["playing"].get<bool>();
-        const uint64_t request = engine->setView(next, hidden);
+        std::shared_ptr<const PreviewFrame> shown;
+        const uint64_t request = engine->setView(next, hidden, &shown);
         view = next;
         resolution = res;
         background = bg;
-        return stateOfFrame(request);
+        json s = stateOfFrame(request);
+        // The page may hold the frame's bytes already and need not wait for its event.
+        if (shown) s["shown"] = frameJson(*shown);
+        return s;
     }
 
     json save() {
@@ -470,7 +475,9 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
         publish("failure", json{{"request", f.request}, {"frame", f.frame}, {"message", f.message}}.dump());
     };
     s.presetFolder = setup.presetFolder;
-    listener.cache = [publish](const std::string& ready) { publish("cache", json{{"ready", ready}}.dump()); };
+    listener.cache = [publish](const std::string& ready, const std::string& key) {
+        publish("cache", json{{"ready", ready}, {"key", key}}.dump());
+    };
     s.engine = std::make_unique<PreviewEngine>(setup.pluginPath, s.document.checkedShared(), listener);
     s.engine->setView(s.view, s.hidden);
     s.shot = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
@@ -521,6 +528,10 @@ json StudioSession::cancelShot() {
 
 std::shared_ptr<const PreviewFrame> StudioSession::frame(uint64_t generation) const {
     return impl_->engine->frame(generation);
+}
+
+std::shared_ptr<const std::vector<uint8_t>> StudioSession::cachedFrame(const std::string& key, int frame) const {
+    return impl_->engine->cachedBytes(key, frame);
 }
 
 }  // namespace studio

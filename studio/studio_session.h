@@ -55,6 +55,9 @@ public:
     nlohmann::json startShot(const nlohmann::json& body);   // {frames?, output, jobs?}
     nlohmann::json cancelShot();
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
+    // A frame rendered for the values and view named by `key` (a state's
+    // "cacheKey"), or null once they have changed or it is not rendered yet.
+    std::shared_ptr<const std::vector<uint8_t>> cachedFrame(const std::string& key, int frame) const;
 
     struct Impl;
 

@@ -27,8 +27,10 @@ async function answer(res) {
 
 // Sends only the newest value while a request is in flight, so a drag never
 // queues up stale states behind the one the user is looking at. `pace`, if
-// given, is awaited after each send before the next one goes out; `busy`, if
-// given, hears true while values are being sent or wait to be, then false.
+// given, is awaited before each send (also the first after a pause: a quick
+// answer leaves nothing pending, and the next value would cut off the frame of
+// the last); `busy`, if given, hears true while values are being sent or wait
+// to be, then false.
 export function latestOnly(send, pace, busy) {
   let running = false;
   let pending;
@@ -37,11 +39,11 @@ export function latestOnly(send, pace, busy) {
     running = true;
     if (busy) busy(true);
     while (hasPending) {
-      const value = pending;
-      hasPending = false;
       try {
+        if (pace) await pace();
+        const value = pending;
+        hasPending = false;
         await send(value);
-        if (pace && hasPending) await pace();
       } catch (e) {
         console.error(e);
       }

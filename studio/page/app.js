@@ -7,6 +7,7 @@ import { setUpTimeline } from './timeline.js';
 import { setUpLayers } from './layers.js';
 import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
+import { frameStore } from './frames.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -79,6 +80,7 @@ function applyState(s) {
     timeline.showKeys(frames);
     timeline.showCache(s.cache);
   }
+  if (store) store.update(s.cacheKey, s.cache, s.frame);
   // Values the plug-in would ignore, as the shot library words them.
   document.getElementById('warnings').replaceChildren(...s.warnings.map((w) => {
     const li = document.createElement('li');
@@ -170,39 +172,55 @@ const app = {
   setLayerMember(layer, member, value) { return this.layerEdit('/api/layer/member', { layer, member, value }); },
   moveLayer(layer, step) { return this.layerEdit('/api/layer/move', { layer, step }); },
   async setView(view) {
+    if (store && view.frame !== undefined) store.at(view.frame);
     const { ok, data } = await change('/api/view', view);
     markStale();
     if (!ok) return status(data.error, true);
+    if (data.shown) showFrame(data.shown);
     applyState(data);
   },
 };
 
-let shownUrl = null;  // the picture's object URL, released when the next one shows
+let shownUrl = null;  // the picture's own object URL, released when the next one shows
+let store = null;     // frames fetched ahead (frames.js)
 
-// The frame is fetched once; the picture shows those bytes.
+function display(f, url) {
+  shownGeneration = f.generation;
+  shownRequest = Math.max(shownRequest, f.request);
+  preview.src = url;
+  preview.dataset.generation = String(f.generation);
+  preview.dataset.frame = String(f.frame);
+  const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;
+  preview.dataset.interrupted = String(f.interrupted);
+  const given = f.interrupted ? ` · ${f.interrupted} given up for newer changes` : '';
+  timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}${given}`;
+  markStale();
+  if (timeline) timeline.frameShown();
+  status(`Frame ${f.frame} · ${took}`);
+}
+
+// A frame fetched ahead shows at once; any other is fetched once and the
+// picture shows those bytes.
 async function showFrame(f) {
   if (f.generation <= shownGeneration) return;
+  const held = store && store.take(f.key, f.frame);
+  if (held) {
+    if (shownUrl) URL.revokeObjectURL(shownUrl);
+    shownUrl = null;
+    return display(f, held.url);
+  }
   const res = await fetch(`/api/frame?generation=${f.generation}`, { credentials: 'same-origin' });
   if (!res.ok || f.generation <= shownGeneration) return;
   const url = URL.createObjectURL(await res.blob());
   const loader = new Image();
   loader.onload = () => {
     if (f.generation <= shownGeneration) return URL.revokeObjectURL(url);
-    shownGeneration = f.generation;
-    shownRequest = Math.max(shownRequest, f.request);
-    preview.src = url;
+    if (store) store.shownElsewhere();
     if (shownUrl) URL.revokeObjectURL(shownUrl);
     shownUrl = url;
-    preview.dataset.generation = String(f.generation);
-    preview.dataset.frame = String(f.frame);
-    const took = f.cached ? 'rendered ahead' : `${Math.round(f.milliseconds)} ms`;
-    preview.dataset.interrupted = String(f.interrupted);
-    const given = f.interrupted ? ` · ${f.interrupted} given up for newer changes` : '';
-    timing.textContent = `last frame: ${took} · ${f.width} × ${f.height}${given}`;
-    markStale();
-    if (timeline) timeline.frameShown();
-    status(`Frame ${f.frame} · ${took}`);
+    display(f, url);
   };
+  loader.onerror = () => URL.revokeObjectURL(url);
   loader.src = url;
 }
 
@@ -294,6 +312,7 @@ async function start() {
   const { ok, data } = await getJson('/api/state');
   if (!ok) return status(data.error, true);
   frameCount = data.composition.frameCount;
+  store = frameStore(frameCount);
   const controls = document.getElementById('controls');
   buildControls(controls, data.controls, data.layers, app);
   const describe = document.getElementById('show-descriptions');
@@ -322,11 +341,18 @@ async function start() {
     status(`Render failed: ${f.message}`, true);
   });
   events.addEventListener('shot', (e) => showShot(JSON.parse(e.data)));
-  events.addEventListener('cache', (e) => timeline.showCache(JSON.parse(e.data).ready));
+  events.addEventListener('cache', (e) => {
+    const c = JSON.parse(e.data);
+    timeline.showCache(c.ready);
+    store.update(c.key, c.ready);
+  });
   events.addEventListener('open', async () => {
-    // Frames finished before the stream opened.
+    // Frames finished, and frames cached, before the stream opened.
     const { ok: fine, data: now } = await getJson('/api/state');
-    if (fine && now.lastFrame) showFrame(now.lastFrame);
+    if (!fine) return;
+    if (now.lastFrame) showFrame(now.lastFrame);
+    timeline.showCache(now.cache);
+    store.update(now.cacheKey, now.cache);
   });
   status('Ready');
 }

@@ -2,7 +2,8 @@
 // and the cache bar under it, the frame number, previous/next key and play at
 // the composition's rate. Play moves on only once the frame shown is the
 // current one, so it runs as fast as the frames come, up to the rate; the
-// server renders ahead while idle, and frames it has ready show at once.
+// server renders ahead while idle, and the page holds the frames it has ready
+// fetched and decoded, so they show at once.
 import { latestOnly } from './api.js';
 
 function make(tag, attrs = {}) {
@@ -55,10 +56,10 @@ export function setUpTimeline(app, composition) {
   document.getElementById('prev-key').addEventListener('click', () => toKey(-1));
   document.getElementById('next-key').addEventListener('click', () => toKey(1));
 
-  let timer = null;
+  let timer = null;  // the animation frame request while playing
   let shownTimes = [];  // when frames arrived while playing, for the achieved rate
   const stop = () => {
-    clearInterval(timer);
+    cancelAnimationFrame(timer);
     timer = null;
     play.textContent = '▶';
     play.setAttribute('aria-label', 'Play');
@@ -66,8 +67,8 @@ export function setUpTimeline(app, composition) {
     delete rate.dataset.fps;
     app.setView({ playing: false });
   };
-  // Checked often, moved on at the composition's rate: a frame that comes a
-  // little late costs only its lateness, not a whole period.
+  // Paced by the page's own frames against the composition's clock: a frame
+  // that comes a little late costs only its lateness, not a whole period.
   const start = () => {
     play.textContent = '❚❚';
     play.setAttribute('aria-label', 'Pause');
@@ -75,12 +76,13 @@ export function setUpTimeline(app, composition) {
     app.setView({ playing: true });
     const period = 1000 / composition.frameRate;
     let due = performance.now();
-    timer = setInterval(() => {
-      const now = performance.now();
+    const tick = (now) => {
+      timer = requestAnimationFrame(tick);
       if (now < due || !app.isFresh()) return;
       due = Math.max(due + period, now - period / 2);
       moveTo((Number(time.value) + 1) % count);
-    }, 4);
+    };
+    timer = requestAnimationFrame(tick);
   };
   const toggle = () => (timer ? stop() : start());
   play.addEventListener('click', toggle);

@@ -503,6 +503,84 @@ test('idle, the frames ahead are cached; play shows the rate it achieves', async
   await stopStudio(server);
 });
 
+// The pixels the picture on the page shows, and those of the frame the server
+// keeps for its generation, each drawn the same way.
+async function shownAndKeptPixels(page) {
+  const [shown, kept] = await page.evaluate(async () => {
+    const img = document.querySelector('#preview');
+    const pixels = (image) => {
+      const c = document.createElement('canvas');
+      c.width = image.naturalWidth;
+      c.height = image.naturalHeight;
+      const g = c.getContext('2d');
+      g.drawImage(image, 0, 0);
+      return Array.from(g.getImageData(0, 0, c.width, c.height).data);
+    };
+    const res = await fetch(`/api/frame?generation=${img.dataset.generation}`);
+    const url = URL.createObjectURL(await res.blob());
+    const server = new Image();
+    server.src = url;
+    await server.decode();
+    const out = [pixels(img), pixels(server)];
+    URL.revokeObjectURL(url);
+    return out;
+  });
+  return [Buffer.from(shown), Buffer.from(kept)];
+}
+
+async function shownPixels(page) {
+  const [shown, kept] = await shownAndKeptPixels(page);
+  assert.deepEqual(shown, kept, 'the page shows the frame the server rendered');
+  return shown;
+}
+
+test('frames played from the cache are the bytes of a fresh render; a change drops them, on the page too', async () => {
+  const server = await startStudio(folderWith(smallShot({ rotationY: { keys: [[0, 0], [23, 90]] } })).file);
+  const page = await openPanel(server);
+  await page.waitForFunction(() => document.querySelector('#cache').dataset.ready === '0-23', null, { timeout: 60000 });
+  await page.waitForTimeout(300);  // the page fetches the frames around the current one
+  const fromCache = {};
+  for (const f of [5, 6, 4, 23]) {
+    await freshFrame(page, () => page.locator('#time').fill(String(f)));
+    assert.match(await page.textContent('#timing'), /rendered ahead/, `frame ${f} from the cache`);
+    fromCache[f] = await shownPixels(page);
+  }
+  assert.notDeepEqual(fromCache[5], fromCache[6]);
+  const oldKey = (await serverState(page)).cacheKey;
+
+  // A change empties the cache: frame 5 shows the new value, not the frame kept before.
+  await page.click('[data-group="Rotation"] > summary');
+  const text = page.locator('[data-field="rotationZ"] input.value-text');
+  await freshFrame(page, async () => { await text.fill('40'); await text.press('Enter'); });
+  const state = await serverState(page);
+  assert.notEqual(state.cacheKey, oldKey);
+  const stale = await page.evaluate(async (k) => (await fetch(`/api/cached?key=${k}&frame=5`)).status, oldKey);
+  assert.equal(stale, 404, 'no frame of the old values is handed out');
+  // The frames ahead are the studio's like every other answer: no token, no frame.
+  const cookie = `voxtera_studio=${server.token}`;
+  const key = encodeURIComponent(state.cacheKey);
+  assert.equal((await request(server, { pathName: `/api/cached?key=${key}&frame=0` })).status, 403);
+  for (const [query, status] of [[`key=${key}&frame=-1`, 400], [`key=${key}&frame=x`, 400], [`frame=0`, 400],
+    [`key=${key}&frame=99999999999`, 400], [`key=${key}&frame=999`, 404]]) {
+    assert.equal((await request(server, { pathName: `/api/cached?${query}`, cookie })).status, status, query);
+  }
+  await freshFrame(page, () => page.locator('#time').fill('5'));
+  assert.notDeepEqual(await shownPixels(page), fromCache[5]);
+
+  // Undone, every frame is rendered afresh: the same bytes as the ones cached before.
+  await freshFrame(page, () => page.click('#undo'));
+  assert.match(await page.textContent('#timing'), /\d+ ms/, 'rendered, not from the cache');
+  assert.deepEqual(await shownPixels(page), fromCache[5]);
+  await page.waitForFunction(() => document.querySelector('#cache').dataset.ready.split(',').some((r) => {
+    const [a, b] = r.split('-').map(Number);
+    return a <= 6 && 6 <= (b ?? a);
+  }), null, { timeout: 60000 });
+  await freshFrame(page, () => page.locator('#time').fill('6'));
+  assert.deepEqual(await shownPixels(page), fromCache[6]);
+  await page.close();
+  await stopStudio(server);
+});
+
 test('a clip opened directly; a video render counts its frames; a refused render clears the last result', async () => {
   const { dir, file } = folderWith({ ...smallShot(), composition: { width: 160, height: 120, frameRate: 12, duration: 12 } });
   const clip = path.join(dir, 'clip.mp4');
