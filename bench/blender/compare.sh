@@ -5,7 +5,8 @@
 # thread each (LP_NUM_THREADS=1 on both sides: Blender's -t 1 does not limit
 # llvmpipe), and on all cores, voxtera --jobs cores against as many Blender
 # processes, each a share of the frames, as the memory holds (BLENDER_MB a
-# process, default 1300, of MemAvailable; at most cores). Each case's commands run
+# process, default 1300, of MemAvailable less RESERVE_MB, default 4096, for the
+# rest of the machine; at most cores). Each case's commands run
 # alternately, one run of each a round (the order flipped every round), so a
 # busy machine weighs on both alike; the table gives medians and the ratio of
 # the medians (Blender's time over voxtera's: above 1, voxtera is faster).
@@ -22,6 +23,7 @@ blender=${BLENDER:-blender}
 runs=${RUNS:-3}
 cores=${CORES:-$(nproc)}
 blenderMb=${BLENDER_MB:-1300}
+reserveMb=${RESERVE_MB:-4096}
 work=${WORK:-$(mktemp -d /tmp/voxtera-blender.XXXXXX)}
 
 for tool in hyperfine "$blender" python3; do
@@ -44,7 +46,7 @@ frames=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["compo
 # now holds, no more than the cores or the frames; each gets cores / processes
 # threads, as voxtera's workers do.
 availableMb=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
-processes=$((availableMb / blenderMb))
+processes=$(((availableMb - reserveMb) / blenderMb))
 ((processes > cores)) && processes=$cores
 ((processes > frames)) && processes=$frames
 ((processes < 1)) && processes=1

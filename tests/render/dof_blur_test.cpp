@@ -303,3 +303,60 @@ TEST(DepthOfFieldBlur, ThreadedWholeBlurGivesTheReferenceBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bands are split by the work their pixels bring, so a picture whose discs are
+// large on one side only gets bands of very different widths; each band also
+// sums in a window that slides across it. Every split and every slide must
+// leave the one-thread sums and the reference's.
+TEST(DepthOfFieldBlur, UnevenWorkGivesTheReferenceSums) {
+    struct Case {
+        const char* name;
+        A_long width, height;
+        int threads;
+        A_long heavyFrom, heavyTo;  // columns of radius 6.5; the rest 0.4, every third pixel 0
+    };
+    const Case cases[] = {
+        {"heavy left", 700, 13, 4, 0, 200},
+        {"heavy right", 700, 13, 9, 560, 700},
+        {"heavy stripe", 900, 11, 7, 300, 340},
+        {"one band over several windows", 333, 19, 1, 100, 140},
+    };
+    RandomGenerator random;
+    for (const Case& c : cases) {
+        random.seed(uint32_t(c.width + c.threads));
+        const size_t n = size_t(c.width * c.height);
+        Planes p(c.width, c.height);
+        for (auto* plane : {&p.alpha, &p.red, &p.green, &p.blue})
+            for (size_t i = 0; i < n; ++i) (*plane)[i] = i % 3 == 0 ? 0 : uint8_t(random.next() & 0xFF);
+        std::vector<float> radius(n);
+        for (size_t i = 0; i < n; ++i) {
+            const A_long x = A_long(i % size_t(c.width));
+            radius[i] = x >= c.heavyFrom && x < c.heavyTo ? 6.5f : 0.4f;
+        }
+        std::vector<std::vector<float>> many(4, std::vector<float>(n));
+        discSums(c.width, c.height, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(),
+                 many[0].data(), many[1].data(), many[2].data(), many[3].data(), c.threads);
+        const std::vector<uint8_t>* planes[4] = {&p.alpha, &p.red, &p.green, &p.blue};
+        for (int plane = 0; plane < 4; ++plane) {
+            std::vector<float> plain(n);
+            discSumsReference(c.width, c.height, planes[plane]->data(), radius.data(), plain.data());
+            EXPECT_EQ(std::memcmp(plain.data(), many[plane].data(), n * sizeof(float)), 0)
+                << c.name << ", plane " << plane;
+        }
+
+        Planes reference = p, threaded = p;
+        std::vector<float> accumulator(n);
+        blurByRadiusReference(c.width, c.height, reference.alpha.data(), reference.red.data(),
+                              reference.green.data(), reference.blue.data(), radius.data(), accumulator.data());
+        blurByRadius(c.width, c.height, threaded.alpha.data(), threaded.red.data(), threaded.green.data(),
+                     threaded.blue.data(), radius.data(), c.threads);
+        EXPECT_EQ(threaded.alpha, reference.alpha) << c.name;
+        EXPECT_EQ(threaded.red, reference.red) << c.name;
+        EXPECT_EQ(threaded.green, reference.green) << c.name;
+        EXPECT_EQ(threaded.blue, reference.blue) << c.name;
+    }
+}
+
+}  // namespace
