@@ -248,9 +248,9 @@ constexpr A_long kNarrowestSplit = 32;
 // Rows between the rows a band split looks at.
 constexpr A_long kCostRowStep = 8;
 
-// What a pixel costs to spread, in nanoseconds on one core of the build
-// machine (a 1080p picture of one radius throughout). Walking a column and
-// storing its bytes is half the cost of a small disc, so the taps alone would
+// Roughly what a pixel costs to spread, in nanoseconds on one core of the
+// build machine (1080p pictures of one radius throughout). Walking a column and
+// storing its bytes is much of the cost of a small disc, so counting taps would
 // misjudge a band: radius 0.4 costs 27, radius 6.5 costs 82, not fifty times as much.
 constexpr std::uint64_t kEmptyPixelCost = 10;  // all four bytes 0
 constexpr std::uint64_t kSharpPixelCost = 9;

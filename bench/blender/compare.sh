@@ -44,13 +44,14 @@ frames=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["compo
 
 # Blender's processes for the all-cores case: as many as the memory available
 # now holds, no more than the cores or the frames; each gets cores / processes
-# threads, as voxtera's workers do.
+# threads, rounded up so that every core has work, as voxtera's workers get
+# cores / jobs.
 availableMb=$(awk '/^MemAvailable:/ {print int($2 / 1024)}' /proc/meminfo)
 processes=$(((availableMb - reserveMb) / blenderMb))
 ((processes > cores)) && processes=$cores
 ((processes > frames)) && processes=$frames
 ((processes < 1)) && processes=1
-threads=$((cores / processes))
+threads=$(((cores + processes - 1) / processes))
 ((threads < 1)) && threads=1
 
 # One case: NAME then "label=command" pairs, run RUNS rounds, alternating.
