@@ -11,7 +11,8 @@
 //   the outer ring of a whole radius): sums are never negative, so adding +0
 //   leaves them unchanged;
 // - bands of columns summed on threads of their own (see sumInBands), each in
-//   a window of columns that stays in cache (see SlidingSums).
+//   a window of columns that stays in cache (see SlidingSums), kept where the
+//   caller has memory to spare.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -145,20 +146,32 @@ struct Source {
 // of one band covering the whole picture. An accumulator column is complete
 // once the pixels kMargin columns past it are in; it is handed to `store` and
 // its place taken by a fresh one. The window stays in the core's cache, where a
-// whole band's sums (16 bytes a pixel) would not, and needs no fresh pages.
-constexpr A_long kWindowColumns = 64;
+// whole band's sums (16 bytes a pixel) would not, and is small enough to fit in
+// memory the caller has touched already.
+constexpr A_long kWindowColumns = 32;
 struct Band {
     A_long first = 0, end = 0;
 };
 
+std::size_t windowEntries(A_long height) {
+    return static_cast<std::size_t>(height + 2 * kMargin) * static_cast<std::size_t>(kWindowColumns);
+}
+
 template <typename Store>
 class SlidingSums {
 public:
-    SlidingSums(const Source& in, Band band, Store& store)
-        : in_(in), band_(band), store_(store), column_(static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin),
-          entries_(static_cast<std::size_t>(column_ * kWindowColumns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}}) {}
+    // `window`: windowEntries(height) of scratch, or null for a window of its own.
+    SlidingSums(const Source& in, Band band, Store& store, Lanes* window)
+        : in_(in), band_(band), store_(store), column_(static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin) {
+        if (!window) {
+            owned_.resize(windowEntries(in.height));
+            window = owned_.data();
+        }
+        window_ = window;
+        std::fill(window_, window_ + windowEntries(in.height), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
+    }
 
-    // Accumulator column x (picture columns) is at entries_[(x - base_) * column_ + kMargin].
+    // Accumulator column x (picture columns) is at window_[(x - base_) * column_ + kMargin].
     void run(const BlurShares& shares) {
         const A_long from = band_.first > kMargin ? band_.first - kMargin : 0;
         const A_long to = band_.end + kMargin < in_.width ? band_.end + kMargin : in_.width;
@@ -171,7 +184,7 @@ public:
     }
 
 private:
-    Lanes* columnOf(A_long x) { return entries_.data() + (x - base_) * column_ + kMargin; }
+    Lanes* columnOf(A_long x) { return window_ + (x - base_) * column_ + kMargin; }
 
     void storeFinished(A_long before) {
         const A_long lo = base_ > band_.first ? base_ : band_.first;
@@ -183,7 +196,7 @@ private:
     void slideTo(A_long newBase) {
         storeFinished(newBase);
         const std::ptrdiff_t kept = static_cast<std::ptrdiff_t>(base_ + kWindowColumns - newBase) * column_;
-        Lanes* const window = entries_.data();
+        Lanes* const window = window_;
         std::copy(window + (newBase - base_) * column_, window + (newBase - base_) * column_ + kept, window);
         std::fill(window + kept, window + kWindowColumns * column_, Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
         base_ = newBase;
@@ -238,7 +251,8 @@ private:
     const Band band_;
     Store& store_;
     const std::ptrdiff_t column_;  // entries per accumulator column: height + margins
-    std::vector<Lanes> entries_;
+    std::vector<Lanes> owned_;
+    Lanes* window_ = nullptr;
     A_long base_ = 0;
 };
 
@@ -313,14 +327,33 @@ BlurPlan planBlur(const Source& in, int threads) {
 }
 
 // Each band summed on its own thread; `storeFor(b, band)` gives what takes the
-// band's complete columns, as store(x, sums of column x from row 0).
+// band's complete columns, as store(x, sums of column x from row 0). `windows`:
+// a window of scratch for each band, or null for windows of their own.
 template <typename StoreFor>
-void sumInBands(const Source& in, const BlurPlan& plan, StoreFor storeFor) {
+void sumInBands(const Source& in, const BlurPlan& plan, Lanes* windows, StoreFor storeFor) {
     runParts(static_cast<int>(plan.bands.size()), [&](int b) {
         const Band& band = plan.bands[static_cast<std::size_t>(b)];
         auto store = storeFor(b, band);
-        SlidingSums<decltype(store)>(in, band, store).run(*plan.shares);
+        Lanes* const window = windows ? windows + static_cast<std::size_t>(b) * windowEntries(in.height) : nullptr;
+        SlidingSums<decltype(store)>(in, band, store, window).run(*plan.shares);
     });
+}
+
+// The scratch carved into the bands' windows and the held columns' bytes, or
+// nulls where it is too small.
+struct Carved {
+    Lanes* windows = nullptr;
+    uint8_t* held = nullptr;
+};
+
+Carved carve(BlurScratch scratch, std::size_t bands, A_long height, std::size_t heldBytes) {
+    if (!scratch.data) return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(scratch.data);
+    const std::uintptr_t aligned = (start + alignof(Lanes) - 1) / alignof(Lanes) * alignof(Lanes);
+    const std::size_t windowBytes = bands * windowEntries(height) * sizeof(Lanes);
+    if (aligned - start > scratch.bytes || scratch.bytes - (aligned - start) < windowBytes + heldBytes) return {};
+    auto* windows = reinterpret_cast<Lanes*>(aligned);
+    return Carved{windows, reinterpret_cast<uint8_t*>(aligned + windowBytes)};
 }
 
 inline uint8_t clampedByte(float sum) { return sum > 255.0f ? 255 : static_cast<uint8_t>(sum); }
@@ -331,7 +364,7 @@ inline uint8_t clampedByte(float sum) { return sum > 255.0f ? 255 : static_cast<
 // its edges are still to be read by the neighbouring band: those wait in
 // `held` until every band is done.
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius, int threads) {
+                  const float* radius, int threads, BlurScratch scratch) {
     if (width <= 0 || height <= 0) return;
     uint8_t* const planes[4] = {alpha, red, blue, green};
     const Source in{width, height, alpha, red, green, blue, radius};
@@ -339,14 +372,16 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
     const std::vector<Band>& bands = plan.bands;
     const std::size_t heldColumns = 2 * static_cast<std::size_t>(kMargin);
     const std::size_t heldPerBand = heldColumns * static_cast<std::size_t>(height) * 4;
-    std::vector<uint8_t> held(bands.size() * heldPerBand);
+    const Carved carved = carve(scratch, bands.size(), height, bands.size() * heldPerBand);
+    std::unique_ptr<uint8_t[]> ownHeld(carved.held ? nullptr : new uint8_t[bands.size() * heldPerBand]);
+    uint8_t* const held = carved.held ? carved.held : ownHeld.get();
     auto isHeld = [](const Band& band, A_long x) { return x < band.first + kMargin || x >= band.end - kMargin; };
     // Held column x of a band sits at slot x - first (left edge) or x - end + 2 kMargin (right edge).
     auto heldSlot = [](const Band& band, A_long x) {
         return static_cast<std::size_t>(x < band.first + kMargin ? x - band.first : x - band.end + 2 * kMargin);
     };
-    sumInBands(in, plan, [&](int b, Band band) {
-        uint8_t* const bandHeld = held.data() + static_cast<std::size_t>(b) * heldPerBand;
+    sumInBands(in, plan, carved.windows, [&](int b, Band band) {
+        uint8_t* const bandHeld = held + static_cast<std::size_t>(b) * heldPerBand;
         return [&, band, bandHeld](A_long x, const Lanes* sums) {
             if (isHeld(band, x)) {
                 uint8_t* out = bandHeld + heldSlot(band, x) * static_cast<std::size_t>(height) * 4;
@@ -364,7 +399,7 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
         const Band& band = bands[b];
         for (A_long x = band.first; x < band.end; ++x) {
             if (!isHeld(band, x)) continue;
-            const uint8_t* in = held.data() + b * heldPerBand + heldSlot(band, x) * static_cast<std::size_t>(height) * 4;
+            const uint8_t* in = held + b * heldPerBand + heldSlot(band, x) * static_cast<std::size_t>(height) * 4;
             for (A_long y = 0; y < height; ++y, in += 4) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
                 for (int c = 0; c < 4; ++c) planes[c][i] = in[c];
@@ -379,7 +414,7 @@ void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* 
     if (width <= 0 || height <= 0) return;
     float* const planes[4] = {alphaSums, redSums, blueSums, greenSums};
     const Source in{width, height, alpha, red, green, blue, radius};
-    sumInBands(in, planBlur(in, threads), [&](int, Band) {
+    sumInBands(in, planBlur(in, threads), nullptr, [&](int, Band) {
         return [&](A_long x, const Lanes* sums) {
             for (A_long y = 0; y < height; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
@@ -390,7 +425,7 @@ void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* 
 }
 
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float focalDistance, float aperture, int threads) {
+                      float* depth, float focalDistance, float aperture, int threads, BlurScratch scratch) {
     if (width <= 0 || height <= 0) return;
     const int parts = threads < 1 ? 1 : threads;
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -399,7 +434,7 @@ void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red,
         for (std::size_t i = n * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts); i < end; ++i)
             depth[i] = blurRadius(depth[i], focalDistance, aperture);
     });
-    blurByRadius(width, height, alpha, red, green, blue, depth, threads);
+    blurByRadius(width, height, alpha, red, green, blue, depth, threads, scratch);
 }
 
 }  // namespace vx

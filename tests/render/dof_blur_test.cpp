@@ -360,3 +360,48 @@ TEST(DepthOfFieldBlur, UnevenWorkGivesTheReferenceSums) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame's blur keeps its sums in the rest of the read-back block, as much as
+// there is: with room, with room at an odd address, with too little (then the
+// heap), the bytes are those of the blur on its own memory. The scratch starts
+// dirty, as a reused block may.
+TEST(DepthOfFieldBlur, SumsInScratchGiveTheSameBytes) {
+    constexpr A_long kW = 400, kH = 15;
+    constexpr int kThreads = 5;
+    const size_t n = size_t(kW * kH);
+    // Five windows of 32 columns of (15 + 16) entries, 16 bytes each, and the held edges.
+    const size_t needed = size_t(kThreads) * 32 * (kH + 16) * 16 + size_t(kThreads) * 16 * kH * 4;
+    struct Case {
+        const char* name;
+        size_t offset, bytes;
+    } cases[] = {
+        {"room", 0, needed},
+        {"room at an odd address", 3, needed + 13},
+        {"one byte short", 0, needed - 1},
+        {"none", 0, 0},
+    };
+    RandomGenerator random;
+    random.seed(77);
+    Planes source(kW, kH);
+    for (auto* plane : {&source.alpha, &source.red, &source.green, &source.blue})
+        for (uint8_t& v : *plane) v = uint8_t(random.next() & 0xFF);
+    std::vector<float> radius(n);
+    for (float& r : radius) r = random.next() % 5 == 0 ? kSharp : random.draw() * 8.0f;
+    Planes expected = source;
+    blurByRadius(kW, kH, expected.alpha.data(), expected.red.data(), expected.green.data(), expected.blue.data(),
+                 radius.data(), 1);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block(needed + 16, 0x47);  // floats of 51 015
+        Planes p = source;
+        blurByRadius(kW, kH, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(), kThreads,
+                     BlurScratch{c.bytes ? block.data() + c.offset : nullptr, c.bytes});
+        EXPECT_EQ(p.alpha, expected.alpha) << c.name;
+        EXPECT_EQ(p.red, expected.red) << c.name;
+        EXPECT_EQ(p.green, expected.green) << c.name;
+        EXPECT_EQ(p.blue, expected.blue) << c.name;
+    }
+}
+
+}  // namespace
