@@ -10,7 +10,10 @@
 // - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
 //   the outer ring of a whole radius): sums are never negative, so adding +0
 //   leaves them unchanged;
-// - bands of columns summed on threads of their own (see sumInBands).
+// - bands of columns summed on threads of their own (see sumInBands), each in
+//   a window of columns that stays in cache (see SlidingSums), kept where the
+//   caller has memory to spare.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -135,41 +138,81 @@ struct Source {
     const float* radius;
 };
 
-// The four planes' sums over columns [first, end) of the picture, column-major,
-// with a margin all round. A tap reaches at most kMargin columns, so the pixels
+// The four planes' sums over columns [first, end) of the picture, in a window
+// of accumulator columns (column-major, with a margin above and below) that
+// slides across the band. A tap reaches at most kMargin columns, so the pixels
 // of columns first - kMargin to end + kMargin bring every share these columns
 // receive, taken in the plain form's order: each band's sums are the very sums
-// of one band covering the whole picture. Those outer pixels' taps reach
-// another kMargin out, hence the wider margin left and right.
-constexpr A_long kBandMargin = 2 * kMargin;
-struct LaneSums {
+// of one band covering the whole picture. An accumulator column is complete
+// once the pixels kMargin columns past it are in; it is handed to `store` and
+// its place taken by a fresh one. The window stays in the core's cache, where a
+// whole band's sums (16 bytes a pixel) would not, and is small enough to fit in
+// memory the caller has touched already.
+constexpr A_long kWindowColumns = 32;
+struct Band {
     A_long first = 0, end = 0;
-    std::ptrdiff_t column = 0;  // entries per accumulator column: height + margins
-    std::vector<Lanes> entries;
-    const Lanes* at(A_long x, A_long y) const {
-        return entries.data() + (x - first + kBandMargin) * column + (y + kMargin);
-    }
 };
 
-void accumulateDiscs(const Source& in, const BlurShares& shares, LaneSums& sums) {
-    sums.column = static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin;
-    const std::ptrdiff_t columns = static_cast<std::ptrdiff_t>(sums.end - sums.first) + 2 * kBandMargin;
-    sums.entries.assign(static_cast<std::size_t>(sums.column * columns), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
-    Lanes* const origin = sums.entries.data() + kBandMargin * sums.column + kMargin;
-    const A_long from = sums.first > kMargin ? sums.first - kMargin : 0;
-    const A_long to = sums.end + kMargin < in.width ? sums.end + kMargin : in.width;
-    const DiscRuns& runs = shares.runs;
+std::size_t windowEntries(A_long height) {
+    return static_cast<std::size_t>(height + 2 * kMargin) * static_cast<std::size_t>(kWindowColumns);
+}
 
-    // Pixels in the plain form's order, column by column: every entry receives
-    // its shares in the same sequence.
-    for (A_long x = from; x < to; ++x) {
-        Lanes* const columnStart = origin + (x - sums.first) * sums.column;
-        for (A_long y = 0; y < in.height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(in.width) + x;
-            const uint8_t bytes[4] = {in.alpha[i], in.red[i], in.blue[i], in.green[i]};
+template <typename Store>
+class SlidingSums {
+public:
+    // `window`: windowEntries(height) of scratch, or null for a window of its own.
+    SlidingSums(const Source& in, Band band, Store& store, Lanes* window)
+        : in_(in), band_(band), store_(store), column_(static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin) {
+        if (!window) {
+            owned_.resize(windowEntries(in.height));
+            window = owned_.data();
+        }
+        window_ = window;
+        std::fill(window_, window_ + windowEntries(in.height), Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
+    }
+
+    // Accumulator column x (picture columns) is at window_[(x - base_) * column_ + kMargin].
+    void run(const BlurShares& shares) {
+        const A_long from = band_.first > kMargin ? band_.first - kMargin : 0;
+        const A_long to = band_.end + kMargin < in_.width ? band_.end + kMargin : in_.width;
+        base_ = from - kMargin;
+        for (A_long x = from; x < to; ++x) {
+            if (x + kMargin >= base_ + kWindowColumns) slideTo(x - kMargin);
+            accumulateColumn(shares, x);
+        }
+        storeFinished(base_ + kWindowColumns);
+    }
+
+private:
+    Lanes* columnOf(A_long x) { return window_ + (x - base_) * column_ + kMargin; }
+
+    void storeFinished(A_long before) {
+        const A_long lo = base_ > band_.first ? base_ : band_.first;
+        const A_long hi = before < band_.end ? before : band_.end;
+        for (A_long x = lo; x < hi; ++x) store_(x, columnOf(x));
+    }
+
+    // Columns before `newBase` are complete: stored, then the rest moved down.
+    void slideTo(A_long newBase) {
+        storeFinished(newBase);
+        const std::ptrdiff_t kept = static_cast<std::ptrdiff_t>(base_ + kWindowColumns - newBase) * column_;
+        Lanes* const window = window_;
+        std::copy(window + (newBase - base_) * column_, window + (newBase - base_) * column_ + kept, window);
+        std::fill(window + kept, window + kWindowColumns * column_, Lanes{{0.0f, 0.0f, 0.0f, 0.0f}});
+        base_ = newBase;
+    }
+
+    // Pixels down column x in the plain form's order: every entry receives its
+    // shares in the same sequence.
+    void accumulateColumn(const BlurShares& shares, A_long x) {
+        const DiscRuns& runs = shares.runs;
+        Lanes* const columnStart = columnOf(x);
+        for (A_long y = 0; y < in_.height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(in_.width) + x;
+            const uint8_t bytes[4] = {in_.alpha[i], in_.red[i], in_.blue[i], in_.green[i]};
             if ((bytes[0] | bytes[1] | bytes[2] | bytes[3]) == 0) continue;
             Lanes* const centre = columnStart + y;
-            float r = in.radius[i];
+            float r = in_.radius[i];
             if (r == kSharp || std::isnan(r)) {
                 const Lanes own{{static_cast<float>(bytes[0]), static_cast<float>(bytes[1]),
                                  static_cast<float>(bytes[2]), static_cast<float>(bytes[3])}};
@@ -203,48 +246,166 @@ void accumulateDiscs(const Source& in, const BlurShares& shares, LaneSums& sums)
             }
         }
     }
-}
+
+    const Source& in_;
+    const Band band_;
+    Store& store_;
+    const std::ptrdiff_t column_;  // entries per accumulator column: height + margins
+    std::vector<Lanes> owned_;
+    Lanes* window_ = nullptr;
+    A_long base_ = 0;
+};
 
 // Narrower bands would spend more on the columns they share than they save.
 constexpr A_long kNarrowestBand = 64;
+constexpr A_long kNarrowestSplit = 32;
+// Rows between the rows a band split looks at.
+constexpr A_long kCostRowStep = 8;
 
-// The picture's columns in `threads` bands (fewer for a narrow picture), each
-// summed on its own thread. The sums of every band are complete before any
-// plane is written, since neighbouring bands read each other's columns.
-template <typename Store>
-void sumInBands(const Source& in, int threads, Store store) {
-    const std::ptrdiff_t column = static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin;
-    auto shares = std::make_unique<BlurShares>();
-    buildShares(*shares, column);
-    A_long bands = threads < 1 ? 1 : threads;
-    if (bands > in.width / kNarrowestBand) bands = in.width / kNarrowestBand > 0 ? in.width / kNarrowestBand : 1;
-    std::vector<LaneSums> sums(static_cast<std::size_t>(bands));
-    for (A_long b = 0; b < bands; ++b) {
-        sums[static_cast<std::size_t>(b)].first = in.width * b / bands;
-        sums[static_cast<std::size_t>(b)].end = in.width * (b + 1) / bands;
-    }
-    runParts(static_cast<int>(bands), [&](int b) { accumulateDiscs(in, *shares, sums[static_cast<std::size_t>(b)]); });
-    runParts(static_cast<int>(bands), [&](int b) { store(sums[static_cast<std::size_t>(b)]); });
+// Roughly what a pixel costs to spread, in nanoseconds on one core of the
+// build machine (1080p pictures of one radius throughout). Walking a column and
+// storing its bytes is much of the cost of a small disc, so counting taps would
+// misjudge a band: radius 0.4 costs 27, radius 6.5 costs 82, not fifty times as much.
+constexpr std::uint64_t kEmptyPixelCost = 10;  // all four bytes 0
+constexpr std::uint64_t kSharpPixelCost = 9;
+constexpr std::uint64_t kWholeRadiusCost[kRadii] = {20, 23, 30, 37, 44, 52, 60, 68};
+constexpr std::uint64_t kPartRadiusCost[kRadii] = {27, 36, 32, 40, 54, 69, 82, 82};
+
+std::uint64_t pixelCost(const Source& in, std::size_t i) {
+    if ((in.alpha[i] | in.red[i] | in.green[i] | in.blue[i]) == 0) return kEmptyPixelCost;
+    float r = in.radius[i];
+    if (r == kSharp || std::isnan(r)) return kSharpPixelCost;
+    if (r > kMaxBlurRadius) r = kMaxBlurRadius;
+    const int k = static_cast<int>(r);
+    return r == static_cast<float>(k) ? kWholeRadiusCost[k] : kPartRadiusCost[k];
 }
+
+// Bands of about equal work, as a sample of the rows counts it, each at least
+// kNarrowestSplit columns wide. The split changes no byte: every band's sums
+// are the one-band sums whatever its columns.
+std::vector<Band> bandsOf(const Source& in, int threads) {
+    const A_long width = in.width;
+    A_long count = threads < 1 ? 1 : threads;
+    if (count > width / kNarrowestBand) count = width / kNarrowestBand > 0 ? width / kNarrowestBand : 1;
+    std::vector<Band> bands(static_cast<std::size_t>(count));
+    if (count == 1) {
+        bands[0] = Band{0, width};
+        return bands;
+    }
+    // before[x + 1] - before[x]: the cost of column x.
+    std::vector<std::uint64_t> before(static_cast<std::size_t>(width) + 1, 0);
+    for (A_long y = kCostRowStep / 2; y < in.height; y += kCostRowStep) {
+        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (A_long x = 0; x < width; ++x) before[static_cast<std::size_t>(x) + 1] += pixelCost(in, row + x);
+    }
+    for (std::size_t x = 1; x < before.size(); ++x) before[x] += before[x - 1];
+    const std::uint64_t total = before.back();
+    A_long first = 0;
+    for (A_long b = 0; b + 1 < count; ++b) {
+        const std::uint64_t share = total / static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(b + 1);
+        A_long end = static_cast<A_long>(std::lower_bound(before.begin(), before.end(), share) - before.begin());
+        end = std::max(end, first + kNarrowestSplit);
+        end = std::min(end, width - kNarrowestSplit * (count - 1 - b));
+        bands[static_cast<std::size_t>(b)] = Band{first, end};
+        first = end;
+    }
+    bands.back() = Band{first, width};
+    return bands;
+}
+
+// What every band of one blur shares.
+struct BlurPlan {
+    std::unique_ptr<BlurShares> shares;
+    std::vector<Band> bands;
+};
+
+BlurPlan planBlur(const Source& in, int threads) {
+    BlurPlan plan{std::make_unique<BlurShares>(), {}};
+    buildShares(*plan.shares, static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin);
+    plan.bands = bandsOf(in, threads);
+    return plan;
+}
+
+// Each band summed on its own thread; `storeFor(b, band)` gives what takes the
+// band's complete columns, as store(x, sums of column x from row 0). `windows`:
+// a window of scratch for each band, or null for windows of their own.
+template <typename StoreFor>
+void sumInBands(const Source& in, const BlurPlan& plan, Lanes* windows, StoreFor storeFor) {
+    runParts(static_cast<int>(plan.bands.size()), [&](int b) {
+        const Band& band = plan.bands[static_cast<std::size_t>(b)];
+        auto store = storeFor(b, band);
+        Lanes* const window = windows ? windows + static_cast<std::size_t>(b) * windowEntries(in.height) : nullptr;
+        SlidingSums<decltype(store)>(in, band, store, window).run(*plan.shares);
+    });
+}
+
+// The scratch carved into the bands' windows and the held columns' bytes, or
+// nulls where it is too small.
+struct Carved {
+    Lanes* windows = nullptr;
+    uint8_t* held = nullptr;
+};
+
+Carved carve(BlurScratch scratch, std::size_t bands, A_long height, std::size_t heldBytes) {
+    if (!scratch.data) return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(scratch.data);
+    const std::uintptr_t aligned = (start + alignof(Lanes) - 1) / alignof(Lanes) * alignof(Lanes);
+    const std::size_t windowBytes = bands * windowEntries(height) * sizeof(Lanes);
+    if (aligned - start > scratch.bytes || scratch.bytes - (aligned - start) < windowBytes + heldBytes) return {};
+    auto* windows = reinterpret_cast<Lanes*>(aligned);
+    return Carved{windows, reinterpret_cast<uint8_t*>(aligned + windowBytes)};
+}
+
+inline uint8_t clampedByte(float sum) { return sum > 255.0f ? 255 : static_cast<uint8_t>(sum); }
 
 }  // namespace
 
+// A band writes its columns' bytes in place, but the kMargin columns at each of
+// its edges are still to be read by the neighbouring band: those wait in
+// `held` until every band is done.
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius, int threads) {
+                  const float* radius, int threads, BlurScratch scratch) {
     if (width <= 0 || height <= 0) return;
     uint8_t* const planes[4] = {alpha, red, blue, green};
-    sumInBands(Source{width, height, alpha, red, green, blue, radius}, threads, [&](const LaneSums& sums) {
-        for (A_long x = sums.first; x < sums.end; ++x) {
-            const Lanes* const columnStart = sums.at(x, 0);
+    const Source in{width, height, alpha, red, green, blue, radius};
+    const BlurPlan plan = planBlur(in, threads);
+    const std::vector<Band>& bands = plan.bands;
+    const std::size_t heldColumns = 2 * static_cast<std::size_t>(kMargin);
+    const std::size_t heldPerBand = heldColumns * static_cast<std::size_t>(height) * 4;
+    const Carved carved = carve(scratch, bands.size(), height, bands.size() * heldPerBand);
+    std::unique_ptr<uint8_t[]> ownHeld(carved.held ? nullptr : new uint8_t[bands.size() * heldPerBand]);
+    uint8_t* const held = carved.held ? carved.held : ownHeld.get();
+    auto isHeld = [](const Band& band, A_long x) { return x < band.first + kMargin || x >= band.end - kMargin; };
+    // Held column x of a band sits at slot x - first (left edge) or x - end + 2 kMargin (right edge).
+    auto heldSlot = [](const Band& band, A_long x) {
+        return static_cast<std::size_t>(x < band.first + kMargin ? x - band.first : x - band.end + 2 * kMargin);
+    };
+    sumInBands(in, plan, carved.windows, [&](int b, Band band) {
+        uint8_t* const bandHeld = held + static_cast<std::size_t>(b) * heldPerBand;
+        return [&, band, bandHeld](A_long x, const Lanes* sums) {
+            if (isHeld(band, x)) {
+                uint8_t* out = bandHeld + heldSlot(band, x) * static_cast<std::size_t>(height) * 4;
+                for (A_long y = 0; y < height; ++y, out += 4)
+                    for (int c = 0; c < 4; ++c) out[c] = clampedByte(sums[y].v[c]);
+                return;
+            }
             for (A_long y = 0; y < height; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-                const Lanes& sum = columnStart[y];
-                for (int c = 0; c < 4; ++c) {
-                    planes[c][i] = sum.v[c] > 255.0f ? 255 : static_cast<uint8_t>(sum.v[c]);
-                }
+                for (int c = 0; c < 4; ++c) planes[c][i] = clampedByte(sums[y].v[c]);
+            }
+        };
+    });
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+        const Band& band = bands[b];
+        for (A_long x = band.first; x < band.end; ++x) {
+            if (!isHeld(band, x)) continue;
+            const uint8_t* in = held + b * heldPerBand + heldSlot(band, x) * static_cast<std::size_t>(height) * 4;
+            for (A_long y = 0; y < height; ++y, in += 4) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
+                for (int c = 0; c < 4; ++c) planes[c][i] = in[c];
             }
         }
-    });
+    }
 }
 
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
@@ -252,19 +413,19 @@ void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* 
               float* blueSums, int threads) {
     if (width <= 0 || height <= 0) return;
     float* const planes[4] = {alphaSums, redSums, blueSums, greenSums};
-    sumInBands(Source{width, height, alpha, red, green, blue, radius}, threads, [&](const LaneSums& sums) {
-        for (A_long x = sums.first; x < sums.end; ++x) {
-            const Lanes* const columnStart = sums.at(x, 0);
+    const Source in{width, height, alpha, red, green, blue, radius};
+    sumInBands(in, planBlur(in, threads), nullptr, [&](int, Band) {
+        return [&](A_long x, const Lanes* sums) {
             for (A_long y = 0; y < height; ++y) {
                 const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x;
-                for (int c = 0; c < 4; ++c) planes[c][i] = columnStart[y].v[c];
+                for (int c = 0; c < 4; ++c) planes[c][i] = sums[y].v[c];
             }
-        }
+        };
     });
 }
 
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float focalDistance, float aperture, int threads) {
+                      float* depth, float focalDistance, float aperture, int threads, BlurScratch scratch) {
     if (width <= 0 || height <= 0) return;
     const int parts = threads < 1 ? 1 : threads;
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -273,7 +434,7 @@ void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red,
         for (std::size_t i = n * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts); i < end; ++i)
             depth[i] = blurRadius(depth[i], focalDistance, aperture);
     });
-    blurByRadius(width, height, alpha, red, green, blue, depth, threads);
+    blurByRadius(width, height, alpha, red, green, blue, depth, threads, scratch);
 }
 
 }  // namespace vx

@@ -1,16 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "hostapi/effect_api.h"
 
 namespace vx {
 
+// Memory the blur may keep its sums in instead of the heap: pages already
+// touched (the rest of a frame's read-back block) spare every band fresh ones.
+// Too small or none: the heap. What it holds afterwards is undefined.
+struct BlurScratch {
+    void* data = nullptr;
+    std::size_t bytes = 0;
+};
+
 // Blurs the four byte planes in place by each pixel's distance from the focal
 // plane. `depth` (N floats of depth-buffer values) is overwritten with radii.
 // The bytes are the same for any number of `threads` (pixelThreads() for a frame).
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                      float* depth, float focalDistance, float aperture, int threads = 1);
+                      float* depth, float focalDistance, float aperture, int threads = 1, BlurScratch scratch = {});
 
 // The plain scatter, one plane and one disc at a time, with `accumulator` N
 // floats of scratch; depthOfFieldBlur gives the very same bytes faster.
@@ -46,7 +55,7 @@ void storeClampedBytes(A_long width, A_long height, const float* accumulator, ui
 void blurByRadiusReference(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green,
                            uint8_t* blue, const float* radius, float* accumulator);
 void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius, int threads = 1);
+                  const float* radius, int threads = 1, BlurScratch scratch = {});
 
 // The float sums before they are clamped into bytes: one plane's in the plain
 // form, all four planes' in the fast form.

@@ -35,8 +35,12 @@ bool readbackLayout(A_long width, A_long height, bool depthOfField, ReadbackLayo
     layout.blue = 3 * pixels;
     layout.packed = 4 * pixels;
     layout.depth = 0;
+    layout.scratch = 0;
     // At most 3 bytes of padding after 9N bytes of content: inside 16N for any N >= 1.
-    if (depthOfField) layout.depth = roundUpToFloat(5 * pixels);
+    if (depthOfField) {
+        layout.depth = roundUpToFloat(5 * pixels);
+        layout.scratch = layout.depth + 4 * pixels;
+    }
     VX_DCHECK_LE(layout.depth + (depthOfField ? 4 * pixels : 0), static_cast<std::size_t>(total));
     layout.total = static_cast<std::size_t>(total);
     return true;

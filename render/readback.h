@@ -17,6 +17,7 @@ struct ReadbackLayout {
     std::size_t alpha, red, green, blue;
     std::size_t packed;       // 4N bytes
     std::size_t depth;        // N floats, depth of field only
+    std::size_t scratch;      // after the depth plane to the end: the blur's sums, depth of field only
     std::size_t total;
 };
 

@@ -91,8 +91,10 @@ void blurByDepth(A_long width, A_long height, unsigned char* base, const Readbac
     glEnable(GL_DEPTH_TEST);
     auto* depth = reinterpret_cast<float*>(base + layout.depth);
     glReadPixels(0, 0, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    // The block's last 7N bytes, already touched, hold the blur's sums.
+    const BlurScratch scratch{base + layout.scratch, layout.total - layout.scratch};
     depthOfFieldBlur(width, height, base + layout.alpha, base + layout.red, base + layout.green, base + layout.blue,
-                     depth, focalDistance, aperture, pixelThreads());
+                     depth, focalDistance, aperture, pixelThreads(), scratch);
 }
 
 }  // namespace

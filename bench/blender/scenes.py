@@ -6,7 +6,11 @@
 #   scale SRC.png W H OUT.png          the source picture resized (the bench's inputs)
 #   points PICTURE.png OUT.png         one point per visible cell, Point defaults
 #   spheres PICTURE.png OUT.png        one lit sphere per visible cell, Sphere defaults
-#   sequence COMP.json OUT_####.png    the composition's point shot, its camera keyed
+#   surface PICTURE.png OUT.png        the lit triangle surface through every cell, Surface defaults
+#   grid PICTURE.png OUT.png Z         the Grid's lines, each cell pushed in Z by the picture's brightness
+#   sequence COMP.json OUT_####.png [FIRST LAST]
+#                                      the composition's point shot, its camera keyed
+#                                      (frames FIRST to LAST only: one share of a parallel render)
 #
 # The scene is built from the picture inside the timed process, as voxtera builds
 # its own: cells, colours, camera and render settings follow voxtera's defaults.
@@ -32,6 +36,10 @@ POINT_STEP = 1
 SPHERE_SIZE = 6.0
 SPHERE_STEP = 9
 SPHERE_SLICES = 10 + 3  # "Sphere Detail" 10; as many stacks as slices
+SURFACE_STEP = 1
+GRID_STEP = 5
+GRID_SIZE = 2.0  # line width, pixels
+DRIVER_SMOOTHING = 2  # passes
 VISIBLE_OPACITY = 0.001
 
 STARTED = time.time()
@@ -241,6 +249,108 @@ def case_spheres(picture, out):
     render_still(out)
 
 
+def grid_cells(pixels, step, brightness):
+    """Every sampled cell of the grid (rows, columns), visible or not: layer-space
+    centres, colours and visibility, as voxtera keeps them for surfaces and lines."""
+    height, width, _ = pixels.shape
+    xs = np.arange(0, width - step, step)
+    ys = np.arange(0, height - step, step)
+    grid = pixels[np.ix_(ys, xs)]
+    visible = grid[..., 3] * brightness / 100.0 > VISIBLE_OPACITY
+    gx, gy = np.meshgrid(xs.astype(np.float32), ys.astype(np.float32))
+    centres = np.stack([gx - ANCHOR[0], gy - ANCHOR[1], np.full(gx.shape, -ANCHOR[2], dtype=np.float32)], -1)
+    colours = grid.copy()
+    colours[..., :3] = SRGB_TO_LINEAR[np.rint(colours[..., :3] * 255.0).astype(np.uint8)]
+    colours[..., 3] = 1.0
+    return centres.astype(np.float32), colours.astype(np.float32), visible
+
+
+def case_surface(picture, out):
+    pixels = load_picture(picture)
+    height, width, _ = pixels.shape
+    centres, colours, visible = grid_cells(pixels, SURFACE_STEP, BRIGHTNESS)
+    log("cells sampled")
+    rows, columns = visible.shape
+    index = np.arange(rows * columns, dtype=np.int32).reshape(rows, columns)
+    # voxtera's triangles: for every cell (r, c) but the last two rows and
+    # columns, (c1, c2, c3) and (c4, c3, c2) where all three corners are visible.
+    c1, c2 = index[:-2, :-2], index[:-2, 1:-1]
+    c3, c4 = index[1:-1, :-2], index[1:-1, 1:-1]
+    v = visible.ravel()
+    first = v[c1] & v[c2] & v[c3]
+    second = v[c4] & v[c3] & v[c2]
+    tris = np.concatenate([np.stack([c1[first], c2[first], c3[first]], 1),
+                           np.stack([c4[second], c3[second], c2[second]], 1)])
+    empty_scene()
+    mesh_object("Surface", centres.reshape(-1, 3), np.full(len(tris), 3, dtype=np.int32), tris.ravel(),
+                colours.reshape(-1, 4), smooth=True)
+    log("mesh built")
+    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE)
+    add_lights()
+    set_up_render(width, height, lit=True)
+    log(f"{len(tris)} triangles, {width} x {height}")
+    render_still(out)
+
+
+def driver_field(pixels, rows, columns, step):
+    """The layer driver over the point grid from the picture's own "All" channel
+    (alpha x mean of the colours), smoothed as voxtera smooths it, 0 to 1."""
+    height, width, _ = pixels.shape
+    grid_columns, grid_rows = width // step + 1, height // step + 1
+    px = np.minimum((np.arange(grid_columns, dtype=np.float32) / grid_columns * width + 0.5).astype(np.int64), width - 1)
+    py = np.minimum((np.arange(grid_rows, dtype=np.float32) / grid_rows * height + 0.5).astype(np.int64), height - 1)
+    bytes_ = np.rint(pixels[np.ix_(py, px)] * 255.0)
+    field = bytes_[..., 3] / 255.0 * (bytes_[..., 0] + bytes_[..., 1] + bytes_[..., 2]) / 3.0
+    offsets = [(s, t) for s in range(-2, 3) for t in range(-2, 3)]
+    weight = {o: (1.5 if o == (0, 0) else (1.0 / math.hypot(*o) if math.hypot(*o) < 3.0 else 0.0)) for o in offsets}
+    for _ in range(DRIVER_SMOOTHING):
+        padded = np.pad(field, 2)
+        inside = np.pad(np.ones_like(field), 2)
+        acc = np.zeros_like(field)
+        total = np.zeros_like(field)
+        for (s, t), w in weight.items():
+            acc += w * padded[2 + t:2 + t + grid_rows, 2 + s:2 + s + grid_columns]
+            total += w * inside[2 + t:2 + t + grid_rows, 2 + s:2 + s + grid_columns]
+        field = acc / total
+    return (field / 255.0)[:rows, :columns]
+
+
+def line_ribbons(centres, colours, visible, half):
+    """The Grid's column and row strips, broken at invisible cells, each segment
+    a ribbon of 2 x half across (Workbench renders no wide lines)."""
+    quads, quad_colours = [], []
+    def add(a, b, ca, cb, across):
+        quads.append(np.stack([a - across, b - across, b + across, a + across], 1))
+        quad_colours.append(np.stack([ca, cb, cb, ca], 1))
+    both = visible[:-1, :] & visible[1:, :]
+    add(centres[:-1, :][both], centres[1:, :][both], colours[:-1, :][both], colours[1:, :][both],
+        np.array([half, 0.0, 0.0], dtype=np.float32))
+    both = visible[:, :-1] & visible[:, 1:]
+    add(centres[:, :-1][both], centres[:, 1:][both], colours[:, :-1][both], colours[:, 1:][both],
+        np.array([0.0, half, 0.0], dtype=np.float32))
+    co = np.concatenate(quads).reshape(-1, 3)
+    n = len(co) // 4
+    return mesh_object("Grid", co, np.full(n, 4, dtype=np.int32), np.arange(4 * n, dtype=np.int32),
+                       np.concatenate(quad_colours).reshape(-1, 4), smooth=False)
+
+
+def case_grid(picture, out, driver_z):
+    pixels = load_picture(picture)
+    height, width, _ = pixels.shape
+    centres, colours, visible = grid_cells(pixels, GRID_STEP, BRIGHTNESS)
+    rows, columns = visible.shape
+    centres[..., 2] += driver_field(pixels, rows, columns, GRID_STEP) * float(driver_z)
+    log("cells sampled and driven")
+    empty_scene()
+    half = 0.5 * GRID_SIZE / pixels_per_unit(OWN_TARGET[2] - OWN_CAMERA[2], VIEW_ANGLE, height)
+    line_ribbons(centres, colours, visible, half)
+    log("mesh built")
+    add_camera(OWN_CAMERA, OWN_TARGET, VIEW_ANGLE)
+    set_up_render(width, height, lit=False)
+    log(f"{int(visible.sum())} cells in lines, {width} x {height}")
+    render_still(out)
+
+
 def keys_of(value):
     """[(frame, value)] of a constant or keyed composition value."""
     if isinstance(value, dict):
@@ -248,7 +358,7 @@ def keys_of(value):
     return [(0.0, value)]
 
 
-def case_sequence(comp_path, out):
+def case_sequence(comp_path, out, first=None, last=None):
     with open(comp_path) as f:
         comp = json.load(f)
     c = comp["composition"]
@@ -282,6 +392,8 @@ def case_sequence(comp_path, out):
     set_up_render(width, height, lit=False)
     scene = bpy.context.scene
     scene.frame_start, scene.frame_end = 0, frames - 1
+    if first is not None:
+        scene.frame_start, scene.frame_end = int(first), int(last)
     scene.render.filepath = os.path.abspath(out).replace(".png", "")
     scene.render.use_file_extension = True
     log(f"{len(centres)} points, {frames} frames, {width} x {height}")
@@ -298,11 +410,12 @@ def case_scale(src, width, height, out):
 
 def main():
     args = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
-    cases = {"points": (case_points, 2), "spheres": (case_spheres, 2), "sequence": (case_sequence, 2),
-             "scale": (case_scale, 4)}
-    if not args or args[0] not in cases or len(args) - 1 != cases[args[0]][1]:
-        raise SystemExit("usage: blender -b -P scenes.py -- points|spheres PICTURE OUT.png | "
-                         "sequence COMP.json OUT_####.png | scale SRC W H OUT.png")
+    cases = {"points": (case_points, (2,)), "spheres": (case_spheres, (2,)), "surface": (case_surface, (2,)),
+             "grid": (case_grid, (3,)), "sequence": (case_sequence, (2, 4)), "scale": (case_scale, (4,))}
+    if not args or args[0] not in cases or len(args) - 1 not in cases[args[0]][1]:
+        raise SystemExit("usage: blender -b -P scenes.py -- points|spheres|surface PICTURE OUT.png | "
+                         "grid PICTURE OUT.png DRIVER_Z | sequence COMP.json OUT_####.png [FIRST LAST] | "
+                         "scale SRC W H OUT.png")
     run, _ = cases[args[0]]
     run(*args[1:])
     log(args[0], "done")

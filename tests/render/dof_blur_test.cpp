@@ -303,3 +303,105 @@ TEST(DepthOfFieldBlur, ThreadedWholeBlurGivesTheReferenceBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bands are split by the work their pixels bring, so a picture whose discs are
+// large on one side only gets bands of very different widths; each band also
+// sums in a window that slides across it. Every split and every slide must
+// leave the one-thread sums and the reference's.
+TEST(DepthOfFieldBlur, UnevenWorkGivesTheReferenceSums) {
+    struct Case {
+        const char* name;
+        A_long width, height;
+        int threads;
+        A_long heavyFrom, heavyTo;  // columns of radius 6.5; the rest 0.4, every third pixel 0
+    };
+    const Case cases[] = {
+        {"heavy left", 700, 13, 4, 0, 200},
+        {"heavy right", 700, 13, 9, 560, 700},
+        {"heavy stripe", 900, 11, 7, 300, 340},
+        {"one band over several windows", 333, 19, 1, 100, 140},
+    };
+    RandomGenerator random;
+    for (const Case& c : cases) {
+        random.seed(uint32_t(c.width + c.threads));
+        const size_t n = size_t(c.width * c.height);
+        Planes p(c.width, c.height);
+        for (auto* plane : {&p.alpha, &p.red, &p.green, &p.blue})
+            for (size_t i = 0; i < n; ++i) (*plane)[i] = i % 3 == 0 ? 0 : uint8_t(random.next() & 0xFF);
+        std::vector<float> radius(n);
+        for (size_t i = 0; i < n; ++i) {
+            const A_long x = A_long(i % size_t(c.width));
+            radius[i] = x >= c.heavyFrom && x < c.heavyTo ? 6.5f : 0.4f;
+        }
+        std::vector<std::vector<float>> many(4, std::vector<float>(n));
+        discSums(c.width, c.height, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(),
+                 many[0].data(), many[1].data(), many[2].data(), many[3].data(), c.threads);
+        const std::vector<uint8_t>* planes[4] = {&p.alpha, &p.red, &p.green, &p.blue};
+        for (int plane = 0; plane < 4; ++plane) {
+            std::vector<float> plain(n);
+            discSumsReference(c.width, c.height, planes[plane]->data(), radius.data(), plain.data());
+            EXPECT_EQ(std::memcmp(plain.data(), many[plane].data(), n * sizeof(float)), 0)
+                << c.name << ", plane " << plane;
+        }
+
+        Planes reference = p, threaded = p;
+        std::vector<float> accumulator(n);
+        blurByRadiusReference(c.width, c.height, reference.alpha.data(), reference.red.data(),
+                              reference.green.data(), reference.blue.data(), radius.data(), accumulator.data());
+        blurByRadius(c.width, c.height, threaded.alpha.data(), threaded.red.data(), threaded.green.data(),
+                     threaded.blue.data(), radius.data(), c.threads);
+        EXPECT_EQ(threaded.alpha, reference.alpha) << c.name;
+        EXPECT_EQ(threaded.red, reference.red) << c.name;
+        EXPECT_EQ(threaded.green, reference.green) << c.name;
+        EXPECT_EQ(threaded.blue, reference.blue) << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A frame's blur keeps its sums in the rest of the read-back block, as much as
+// there is: with room, with room at an odd address, with too little (then the
+// heap), the bytes are those of the blur on its own memory. The scratch starts
+// dirty, as a reused block may.
+TEST(DepthOfFieldBlur, SumsInScratchGiveTheSameBytes) {
+    constexpr A_long kW = 400, kH = 15;
+    constexpr int kThreads = 5;
+    const size_t n = size_t(kW * kH);
+    // Five windows of 32 columns of (15 + 16) entries, 16 bytes each, and the held edges.
+    const size_t needed = size_t(kThreads) * 32 * (kH + 16) * 16 + size_t(kThreads) * 16 * kH * 4;
+    struct Case {
+        const char* name;
+        size_t offset, bytes;
+    } cases[] = {
+        {"room", 0, needed},
+        {"room at an odd address", 3, needed + 13},
+        {"one byte short", 0, needed - 1},
+        {"none", 0, 0},
+    };
+    RandomGenerator random;
+    random.seed(77);
+    Planes source(kW, kH);
+    for (auto* plane : {&source.alpha, &source.red, &source.green, &source.blue})
+        for (uint8_t& v : *plane) v = uint8_t(random.next() & 0xFF);
+    std::vector<float> radius(n);
+    for (float& r : radius) r = random.next() % 5 == 0 ? kSharp : random.draw() * 8.0f;
+    Planes expected = source;
+    blurByRadius(kW, kH, expected.alpha.data(), expected.red.data(), expected.green.data(), expected.blue.data(),
+                 radius.data(), 1);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> block(needed + 16, 0x47);  // floats of 51 015
+        Planes p = source;
+        blurByRadius(kW, kH, p.alpha.data(), p.red.data(), p.green.data(), p.blue.data(), radius.data(), kThreads,
+                     BlurScratch{c.bytes ? block.data() + c.offset : nullptr, c.bytes});
+        EXPECT_EQ(p.alpha, expected.alpha) << c.name;
+        EXPECT_EQ(p.red, expected.red) << c.name;
+        EXPECT_EQ(p.green, expected.green) << c.name;
+        EXPECT_EQ(p.blue, expected.blue) << c.name;
+    }
+}
+
+}  // namespace
