@@ -34,6 +34,17 @@ WorldPtr downsampledWorld(const Image& image, int dsx, int dsy);
 // Points `ld` at `world`; no world gives data == nullptr and size 0.
 void attachWorld(PF_LayerDef& ld, WorldBuffer* world, PF_RationalScale pixelAspect);
 
+// A layer world made from a picture, kept while the picture lives elsewhere: every
+// command and checkout of a frame, and every frame of a still, lends the same
+// pixels, so they are copied once instead of once a lending. Effects only read
+// their layers, as in any host, whose cached frames are lent the same way.
+struct LentWorld {
+    std::weak_ptr<const Image> picture;
+    int dsx = 1, dsy = 1;
+    WorldPtr world;
+};
+constexpr size_t kLentWorldsKept = 4;
+
 // A block the handle suite handed out; the handle is the address of `block`.
 struct HandleRecord {
     void* block = nullptr;
@@ -89,6 +100,7 @@ struct Host::State {
     std::vector<WorldPtr> arrayWorlds;
     bool arrayStale = true;
     std::vector<WorldPtr> inspectedWorlds;  // behind valueAt results
+    std::deque<LentWorld> lentWorlds;  // the latest first
     std::multimap<const PF_ParamDef*, Loan> loans;
 
     // ---- suites ----
