@@ -20,4 +20,15 @@ std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level) {
 
 uint32_t pngCrc32(const uint8_t* data, size_t size) { return libdeflate_crc32(0, data, size); }
 
+bool zlibDecompressExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!decompressor) return false;
+    size_t used = 0;
+    // Without an out-size pointer libdeflate insists on filling the buffer exactly.
+    return libdeflate_zlib_decompress_ex(decompressor.get(), in, inSize, out, outSize, &used, nullptr) ==
+               LIBDEFLATE_SUCCESS &&
+           used == inSize;
+}
+
 }  // namespace vmedia
