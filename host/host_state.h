@@ -1,6 +1,7 @@
 // The host's inner record, shared by the files that serve the effect's calls.
 #pragma once
 
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,11 +17,29 @@ namespace vhost {
 
 // Pixels the host lends the effect as a layer world. Rows are padded beyond
 // width * 4 so that an effect that ignores rowbytes shows it.
+// Bytes of a world, allocated without a clearing pass: the kernel's fresh pages
+// are zero already, so a cleared world costs no write of its own.
+class WorldBytes {
+public:
+    static WorldBytes zeroed(size_t size);
+    static WorldBytes unset(size_t size);  // every byte to be written by its maker
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_ = 0;
+};
+
 struct WorldBuffer {
     int width = 0;
     int height = 0;
     A_long rowbytes = 0;
-    std::vector<uint8_t> bytes;
+    WorldBytes bytes;
     PF_Pixel* row(int y) { return reinterpret_cast<PF_Pixel*>(bytes.data() + size_t(y) * size_t(rowbytes)); }
 };
 using WorldPtr = std::shared_ptr<WorldBuffer>;

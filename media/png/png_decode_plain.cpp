@@ -4,6 +4,7 @@
 // is read once instead of by a decoder and a separate check.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "media/png/deflate_backend.h"
 #include "media/png/png_file.h"
@@ -64,27 +65,27 @@ bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* above, size_t byte
     }
 }
 
-std::optional<DecodedPng> unfiltered(const PlainHeader& h, std::vector<uint8_t>& raw) {
+// Appended row by row into reserved room: sizing the picture first would clear
+// every byte only to overwrite it.
+std::optional<DecodedPng> unfiltered(const PlainHeader& h, uint8_t* raw) {
     const size_t bpp = size_t(h.channels), stride = size_t(h.width) * bpp;
     DecodedPng out;
     out.width = int(h.width);
     out.height = int(h.height);
-    out.rgba.resize(size_t(h.width) * size_t(h.height) * 4);
+    out.rgba.reserve(size_t(h.width) * size_t(h.height) * 4);
     const std::vector<uint8_t> zeros(stride, 0);
+    std::vector<uint8_t> widened(bpp == 4 ? 0 : size_t(h.width) * 4, 255);
     const uint8_t* above = zeros.data();
     for (size_t y = 0; y < h.height; ++y) {
-        uint8_t* line = raw.data() + y * (stride + 1);
+        uint8_t* line = raw + y * (stride + 1);
         if (!unfilterRow(line[0], line + 1, above, stride, bpp)) return std::nullopt;
         above = line + 1;
-        uint8_t* to = out.rgba.data() + y * size_t(h.width) * 4;
         if (bpp == 4) {
-            std::memcpy(to, line + 1, stride);
+            out.rgba.insert(out.rgba.end(), line + 1, line + 1 + stride);
             continue;
         }
-        for (size_t x = 0; x < h.width; ++x) {
-            std::memcpy(to + x * 4, line + 1 + x * 3, 3);
-            to[x * 4 + 3] = 255;
-        }
+        for (size_t x = 0; x < h.width; ++x) std::memcpy(&widened[x * 4], line + 1 + x * 3, 3);
+        out.rgba.insert(out.rgba.end(), widened.begin(), widened.end());
     }
     return out;
 }
@@ -113,10 +114,9 @@ std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size) {
             const uint64_t rawSize = (stride + 1) * uint64_t(header.height);
             // Deflate packs at most 1032 to 1; a larger claim is left to the general decoder's refusal.
             if (rawSize > uint64_t(imageData.size()) * 1032 || rawSize * 2 > SIZE_MAX) return std::nullopt;
-            std::vector<uint8_t> raw{};
-            raw.resize(size_t(rawSize));
-            if (!zlibDecompressExact(imageData.data(), imageData.size(), raw.data(), raw.size())) return std::nullopt;
-            return unfiltered(header, raw);
+            const std::unique_ptr<uint8_t[]> raw(new uint8_t[size_t(rawSize)]);  // every byte inflated into
+            if (!zlibDecompressExact(imageData.data(), imageData.size(), raw.get(), size_t(rawSize))) return std::nullopt;
+            return unfiltered(header, raw.get());
         } else if (std::memcmp(type, "IHDR", 4) != 0 && (isCritical(type) || std::memcmp(type, "tRNS", 4) == 0)) {
             return std::nullopt;  // PLTE, a second IHDR, a transparency key, a chunk this reader does not know
         }
