@@ -11,11 +11,13 @@ std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level) {
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
         libdeflate_alloc_compressor(level), libdeflate_free_compressor);
     if (!compressor) throw PngError("cannot set up PNG compression level " + std::to_string(level));
-    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), size));
-    const size_t written = libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size());
+    // The bound is about the input's size, the result a fraction of it: room
+    // left unset, and only what was written copied out.
+    const size_t room = libdeflate_zlib_compress_bound(compressor.get(), size);
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[room]);
+    const size_t written = libdeflate_zlib_compress(compressor.get(), data, size, packed.get(), room);
     if (written == 0) throw PngError("PNG compression ran out of room");
-    out.resize(written);
-    return out;
+    return std::vector<uint8_t>(packed.get(), packed.get() + written);
 }
 
 uint32_t pngCrc32(const uint8_t* data, size_t size) { return libdeflate_crc32(0, data, size); }
