@@ -1,6 +1,7 @@
 // Composition layers, their pictures over time and the worlds the host lends.
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "host/compositing.h"
 #include "host/host_state.h"
@@ -80,12 +81,30 @@ A_long paddedRowbytes(int width) {
     return (tight + 15) / 16 * 16 + 16;
 }
 
+WorldBytes WorldBytes::zeroed(size_t size) {
+    WorldBytes b;
+    if (size == 0) return b;  // no pixels: no address, as an empty world always had
+    b.bytes_.reset(static_cast<uint8_t*>(std::calloc(size, 1)));
+    if (!b.bytes_) throw std::bad_alloc();
+    b.size_ = size;
+    return b;
+}
+
+WorldBytes WorldBytes::unset(size_t size) {
+    WorldBytes b;
+    if (size == 0) return b;  // no pixels: no address, as an empty world always had
+    b.bytes_.reset(static_cast<uint8_t*>(std::malloc(size)));
+    if (!b.bytes_) throw std::bad_alloc();
+    b.size_ = size;
+    return b;
+}
+
 WorldPtr makeWorld(int width, int height) {
     auto world = std::make_shared<WorldBuffer>();
     world->width = width;
     world->height = height;
     world->rowbytes = paddedRowbytes(width);
-    world->bytes.assign(size_t(world->rowbytes) * size_t(height), 0);
+    world->bytes = WorldBytes::zeroed(size_t(world->rowbytes) * size_t(height));
     return world;
 }
 
@@ -104,21 +123,18 @@ WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
     world->width = w;
     world->height = h;
     world->rowbytes = paddedRowbytes(w);
-    // Row by row into reserved room, the padding zeroed: clearing the whole
-    // world first would write every pixel twice.
+    // Row by row, the padding zeroed: clearing the whole world first would
+    // write every pixel twice.
     const size_t pixelBytes = size_t(w) * sizeof(PF_Pixel);
     const size_t padding = size_t(world->rowbytes) - pixelBytes;
-    world->bytes.reserve(size_t(world->rowbytes) * size_t(h));
-    std::vector<PF_Pixel> picked(dsx == 1 ? 0 : size_t(w));
+    world->bytes = WorldBytes::unset(size_t(world->rowbytes) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const PF_Pixel* row = &image.at(0, y * dsy);
-        if (dsx != 1) {
-            for (int x = 0; x < w; ++x) picked[size_t(x)] = row[size_t(x) * size_t(dsx)];
-            row = picked.data();
-        }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(row);
-        world->bytes.insert(world->bytes.end(), bytes, bytes + pixelBytes);
-        world->bytes.insert(world->bytes.end(), padding, uint8_t(0));
+        PF_Pixel* to = world->row(y);
+        if (dsx == 1) std::memcpy(to, row, pixelBytes);
+        else
+            for (int x = 0; x < w; ++x) to[x] = row[size_t(x) * size_t(dsx)];
+        std::memset(reinterpret_cast<uint8_t*>(to) + pixelBytes, 0, padding);
     }
     return world;
 }

@@ -1,6 +1,7 @@
 // The host's inner record, shared by the files that serve the effect's calls.
 #pragma once
 
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,11 +17,29 @@ namespace vhost {
 
 // Pixels the host lends the effect as a layer world. Rows are padded beyond
 // width * 4 so that an effect that ignores rowbytes shows it.
+// Bytes of a world, allocated without a clearing pass: the kernel's fresh pages
+// are zero already, so a cleared world costs no write of its own.
+class WorldBytes {
+public:
+    static WorldBytes zeroed(size_t size);
+    static WorldBytes unset(size_t size);  // every byte to be written by its maker
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> bytes_;
+    size_t size_ = 0;
+};
+
 struct WorldBuffer {
     int width = 0;
     int height = 0;
     A_long rowbytes = 0;
-    std::vector<uint8_t> bytes;
+    WorldBytes bytes;
     PF_Pixel* row(int y) { return reinterpret_cast<PF_Pixel*>(bytes.data() + size_t(y) * size_t(rowbytes)); }
 };
 using WorldPtr = std::shared_ptr<WorldBuffer>;
@@ -33,6 +52,17 @@ int downsampledSide(int side, int factor);
 WorldPtr downsampledWorld(const Image& image, int dsx, int dsy);
 // Points `ld` at `world`; no world gives data == nullptr and size 0.
 void attachWorld(PF_LayerDef& ld, WorldBuffer* world, PF_RationalScale pixelAspect);
+
+// A layer world made from a picture, kept while the picture lives elsewhere: every
+// command and checkout of a frame, and every frame of a still, lends the same
+// pixels, so they are copied once instead of once a lending. Effects only read
+// their layers, as in any host, whose cached frames are lent the same way.
+struct LentWorld {
+    std::weak_ptr<const Image> picture;
+    int dsx = 1, dsy = 1;
+    WorldPtr world;
+};
+constexpr size_t kLentWorldsKept = 4;
 
 // A block the handle suite handed out; the handle is the address of `block`.
 struct HandleRecord {
@@ -89,6 +119,7 @@ struct Host::State {
     std::vector<WorldPtr> arrayWorlds;
     bool arrayStale = true;
     std::vector<WorldPtr> inspectedWorlds;  // behind valueAt results
+    std::deque<LentWorld> lentWorlds;  // the latest first
     std::multimap<const PF_ParamDef*, Loan> loans;
 
     // ---- suites ----

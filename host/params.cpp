@@ -1,4 +1,5 @@
 // The effect instance's parameters: definitions, current values, values over time.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,32 @@ int layerFor(const Host::State& s, int index) {
     return def.layer_default == PF_LayerDefault_MYSELF ? s.composition.effectLayer : -1;
 }
 
+namespace {
+
+bool samePicture(const std::weak_ptr<const Image>& kept, const ImagePtr& picture) {
+    return !kept.expired() && !kept.owner_before(picture) && !picture.owner_before(kept);
+}
+
+WorldPtr lentWorld(Host::State& s, const ImagePtr& picture) {
+    auto& kept = s.lentWorlds;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (!samePicture(it->picture, picture) || it->dsx != s.dsx || it->dsy != s.dsy) continue;
+        LentWorld found = *it;
+        kept.erase(it);
+        kept.push_front(found);
+        return found.world;
+    }
+    WorldPtr world = downsampledWorld(*picture, s.dsx, s.dsy);
+    if (!world) return world;
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const LentWorld& w) { return w.picture.expired(); }),
+               kept.end());
+    kept.push_front(LentWorld{picture, s.dsx, s.dsy, world});
+    if (kept.size() > kLentWorldsKept) kept.resize(kLentWorldsKept);
+    return world;
+}
+
+}  // namespace
+
 PF_ParamDef parameterAt(Host::State& s, int index, A_long time, A_u_long scale, WorldPtr& world) {
     PF_ParamDef def = s.values.at(size_t(index));
     const double seconds = scale ? double(time) / double(scale) : 0.0;
@@ -58,7 +85,7 @@ PF_ParamDef parameterAt(Host::State& s, int index, A_long time, A_u_long scale, 
     world.reset();
     if (def.param_type == PF_Param_LAYER) {
         ImagePtr picture = layerPicture(s, layerFor(s, index), seconds);
-        if (picture) world = downsampledWorld(*picture, s.dsx, s.dsy);
+        if (picture) world = lentWorld(s, picture);
         attachWorld(def.u.ld, world.get(), s.composition.pixelAspect);
     }
     return def;

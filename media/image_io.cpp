@@ -124,6 +124,12 @@ RgbaImage loadImage(const std::string& path) {
     const std::string failure = "cannot decode image " + path + ": ";
     if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     RgbaImage img;
+    if (std::optional<DecodedPng> plain = decodePlainPng(bytes.data(), bytes.size())) {
+        img.width = plain->width;
+        img.height = plain->height;
+        img.rgba = std::move(plain->rgba);
+        return img;
+    }
     if (looksLikePng(bytes.data(), bytes.size())) {
         DecodedPng png;
         std::string decodeFailure;

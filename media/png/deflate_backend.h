@@ -11,5 +11,8 @@ namespace vmedia {
 // A zlib stream (header, deflate data, Adler-32) of `size` bytes at `level` 0-9.
 std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level);
 uint32_t pngCrc32(const uint8_t* data, size_t size);
+// Inflates the zlib stream `in` into exactly `outSize` bytes; false unless the
+// stream is sound (its Adler-32 too), fills `out` exactly and ends where `in` ends.
+bool zlibDecompressExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize);
 
 }  // namespace vmedia

@@ -18,4 +18,10 @@ std::vector<uint8_t> zlibCompress(const uint8_t* data, size_t size, int level) {
 
 uint32_t pngCrc32(const uint8_t* data, size_t size) { return uint32_t(crc32(0, data, uInt(size))); }
 
+bool zlibDecompressExact(const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
+    uLongf written = uLongf(outSize);
+    uLong used = uLong(inSize);
+    return uncompress2(out, &written, in, &used) == Z_OK && written == outSize && used == inSize;
+}
+
 }  // namespace vmedia

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "media/png/deflate_backend.h"
@@ -24,10 +25,11 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 // The "up" filter for every row: one subtraction a byte, and on rendered frames
 // (large flat areas, runs of similar rows) it packs about as well as choosing a
 // filter per row, at a fraction of the cost.
-std::vector<uint8_t> filterRowsUp(const uint8_t* rgba, int width, int height) {
+// Left unset before the loop: it writes every byte.
+std::unique_ptr<uint8_t[]> filterRowsUp(const uint8_t* rgba, int width, int height) {
     const size_t stride = size_t(width) * 4;
-    std::vector<uint8_t> filtered((stride + 1) * size_t(height));
-    uint8_t* out = filtered.data();
+    std::unique_ptr<uint8_t[]> filtered(new uint8_t[(stride + 1) * size_t(height)]);
+    uint8_t* out = filtered.get();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + stride * size_t(y);
         if (y == 0) {
@@ -55,8 +57,9 @@ std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int c
     if (compression < 0 || compression > kMaxPngCompression)
         throw PngError("PNG compression " + std::to_string(compression) + " is outside 0 to " +
                        std::to_string(kMaxPngCompression));
-    const std::vector<uint8_t> filtered = filterRowsUp(rgba, width, height);
-    const std::vector<uint8_t> packed = zlibCompress(filtered.data(), filtered.size(), compression);
+    const std::unique_ptr<uint8_t[]> filtered = filterRowsUp(rgba, width, height);
+    const std::vector<uint8_t> packed =
+        zlibCompress(filtered.get(), (size_t(width) * 4 + 1) * size_t(height), compression);
 
     std::vector<uint8_t> out;
     out.reserve(packed.size() + 64 + packed.size() / kIdatChunk * 12);

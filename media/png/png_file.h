@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,5 +35,12 @@ bool looksLikePng(const uint8_t* bytes, size_t size);
 // Any PNG (grey, palette, RGB, with or without alpha or transparency, 1 to 16
 // bits); PngError naming `name` and the decoder's reason.
 DecodedPng decodePng(const uint8_t* bytes, size_t size, const std::string& name);
+
+// The usual PNG (8-bit RGB or RGBA, not interlaced, no transparency key or
+// palette, no chunk a reader must know beyond IHDR, IDAT and IEND) decoded with
+// every checksum checked in one pass, the same pixels `decodePng` gives; nothing
+// for any other file and for any damage, which the general decoder and the
+// checks then read and name.
+std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size);
 
 }  // namespace vmedia

@@ -131,6 +131,38 @@ TEST(HostCommands, RenderGivesTheDownsampledOutputOfTheChosenFrame) {
     EXPECT_THROW(host.render(0, 1, 1, out, message), HostError);
 }
 
+// Worlds are lent again while their picture lives: a frame must still show the
+// picture and the downsample of its own time, never a world kept from another.
+TEST(HostCommands, ALayerWorldFollowsItsPictureAndDownsample) {
+    Host host(HOST_FIXTURE_EFFECT);
+    auto& comp = host.composition();
+    comp.layers.push_back(vhost::footageLayer("effect", codedImage(5, 3, 0)));
+    const vhost::ImagePtr first = codedImage(9, 9, 1), second = codedImage(9, 9, 7);
+    vhost::Layer held;
+    held.name = "held";
+    const double rate = comp.frameRate;
+    held.footage = [=](double seconds) { return seconds * rate < 2.5 ? first : second; };
+    comp.layers.push_back(held);
+    comp.effectLayer = 0;
+    ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
+    ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
+    host.setLayer(2, 1);
+
+    struct Step {
+        int frame, downsample, x, y, shows;
+    } steps[] = {{0, 1, 4, 2, 1}, {3, 1, 4, 2, 7}, {1, 1, 4, 2, 1}, {1, 2, 2, 1, 1}, {4, 2, 2, 1, 7}, {4, 1, 4, 2, 7}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE("frame " + std::to_string(step.frame) + " at 1/" + std::to_string(step.downsample));
+        vhost::Image out;
+        std::string message;
+        ASSERT_EQ(host.render(host.frameTime(step.frame), step.downsample, step.downsample, out, message), PF_Err_NONE);
+        const PF_Pixel expected = codedPixel(step.x * step.downsample, step.y * step.downsample, step.shows);
+        EXPECT_EQ(out.at(step.x, step.y).blue, expected.blue);
+        EXPECT_EQ(out.at(step.x, step.y).red, expected.red);
+        EXPECT_EQ(out.at(step.x, step.y).green, expected.green);
+    }
+}
+
 TEST(HostCommands, DownsamplingBeyondTheLayerIsRefusedBeforeTheEffectRuns) {
     Host host(HOST_FIXTURE_EFFECT);
     host.composition().layers.push_back(vhost::footageLayer("effect", codedImage(5, 3, 0)));
