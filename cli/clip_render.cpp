@@ -53,10 +53,11 @@ std::vector<vshot::EffectParam> effectParams(const std::string& pluginPath, cons
 int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     if (!options.sourceLayer.empty() || !options.driverLayer.empty())
         throw BadInput("--source-layer and --driver-layer apply to a single picture; a clip is its own source");
-    auto file = std::make_shared<vshot::CompositionFile>();
+    auto file = std::make_shared<vshot::CompositionSpec>();
+    auto footage = std::make_shared<vmedia::FootageCache>();
     vmedia::FootageSourcePtr clip;
     try {
-        clip = vmedia::openVideo(options.input);
+        clip = footage->get(options.input, [&] { return vmedia::openVideo(options.input); });
     } catch (const vmedia::ReadError& e) {
         throw BadInput(e.what());
     }
@@ -77,13 +78,15 @@ int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     layer.footage.source = options.input;
     layer.footage.files.before = options.input;
     layer.footage.firstFrame = 0;
-    layer.footage.pictures = clip;
+    layer.footage.kind = vshot::FootageClip::Kind::Video;
+    layer.footage.ownFrameRate = clip->ownFrameRate();
     file->layers.push_back(layer);
     file->effectLayer = 0;
     file->params = effectParams(pluginPath, options, size.width, size.height);
 
     vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.prepared = file;
+    shot.footage = footage;
     if (!options.settings.empty()) shot.otherInputs.push_back(vshot::inputFile("the look", options.settings));
     return renderShotOnTerminal(shot);
 }

@@ -186,7 +186,7 @@ struct StudioSession::Impl {
     }
 
     json fullState() const {
-        const vshot::CompositionFile& c = document.checked();
+        const vshot::CompositionSpec& c = document.checked();
         json s = stateOfFrame(0);
         s["composition"] = {{"file", fs::path(document.savePath()).filename().string()},
                             {"width", c.width},
