@@ -16,6 +16,7 @@
 #include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
+#include "shot/constant_values.h"
 #include "shot/footage.h"
 #include "shot/frame_claim.h"
 #include "shot/frame_range.h"
@@ -51,6 +52,7 @@ std::vector<std::string> outputNames(const ShotPlan& plan) {
 std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionSpec& file) {
     std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
     inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
+    if (!o.settings.empty()) inputs.push_back(inputFile("the look", o.settings));
     return inputs;
 }
 
@@ -93,6 +95,24 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
     } catch (const vmedia::ReadError& e) {
         throw ShotInputError(e.what());
     }
+}
+
+// The look, the --set values and the fit, over the composition's own values.
+void applyConstants(const ShotRequest& o, ShotPlan& plan) {
+    const ConstantValues constants = constantValues(o.pluginPath, o.settings, o.sets);
+    ConstantValues all = constants;
+    all.fit = constants.fit || o.fit;
+    if (all.empty()) return;
+    vmedia::PictureSize size;
+    if (all.fit) {
+        const size_t effect = size_t(plan.file.effectLayer);
+        try {
+            size = plan.footage.at(effect)->probe(plan.file.layers.at(effect).footage.firstFrame);
+        } catch (const vmedia::ReadError& e) {
+            throw ShotInputError(e.what());
+        }
+    }
+    applyConstantValues(plan.file, all, size);
 }
 
 }  // namespace
@@ -191,6 +211,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
+    applyConstants(o, plan);
     const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file, &plan.locations);
     if (warn)
         for (const std::string& line : doNothing) warn(line);

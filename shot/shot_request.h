@@ -26,6 +26,11 @@ struct ShotRequest {
     // Files the front end read besides the composition and its footage (a look),
     // which the output must not be.
     std::vector<ShotInput> otherInputs;
+    // Constant values over the composition's own: a look's (a file), then the
+    // --set texts ("KEY=VALUE"); `fit` frames the effect layer (shot/constant_values.h).
+    std::string settings;
+    std::vector<std::string> sets;
+    bool fit = false;
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; empty: every frame
     int downsample = 1;
     int jobs = 1;
