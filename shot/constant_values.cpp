@@ -4,7 +4,7 @@
 
 #include "shot/composition_error.h"
 #include "shot/control_fields.h"
-#include "shot/layer_fit.h"
+#include "shot/effect_reader.h"
 #include "shot/layer_frame.h"
 #include "shot/look_file.h"
 #include "shot/param_catalog.h"
@@ -14,33 +14,11 @@
 namespace vshot {
 namespace {
 
-Value valueOf(const SetValue& v) {
-    switch (v.kind) {
-        case PF_Param_POPUP: return {double(v.choice), 0, 0};
-        case PF_Param_CHECKBOX: return {v.on ? 1.0 : 0.0, 0, 0};
-        case PF_Param_COLOR: return {double(v.color.red), double(v.color.green), double(v.color.blue)};
-        default: return {v.number, 0, 0};
-    }
-}
-
 const ParamInfo& infoOf(const ParamCatalog& catalog, int index) {
     const auto info =
         std::find_if(catalog.begin(), catalog.end(), [index](const ParamInfo& p) { return p.index == index; });
     if (info == catalog.end()) throw ShotInputError("control " + std::to_string(index) + " has no settings field");
     return *info;
-}
-
-void checkFramable(const CompositionSpec& c, const ParamCatalog& catalog) {
-    std::vector<double> angles;
-    for (const EffectParam& p : c.params)
-        if (p.info.field == "viewAngle")
-            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
-    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
-    try {
-        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
-    } catch (const ShotInputError& e) {
-        throw ShotInputError(std::string("--fit: ") + e.what());
-    }
 }
 
 }  // namespace
@@ -82,7 +60,11 @@ void applyConstantValues(CompositionSpec& composition, const ConstantValues& con
     composition.fit = true;
     composition.fitWidth = effectLayerSize.width;
     composition.fitHeight = effectLayerSize.height;
-    checkFramable(composition, catalog);
+    try {
+        checkFramable(composition, catalog);
+    } catch (const ShotInputError& e) {
+        throw ShotInputError(std::string("--fit: ") + e.what());
+    }
 }
 
 }  // namespace vshot

@@ -116,25 +116,15 @@ std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effe
     return params;
 }
 
-namespace {
-
-// Fitting needs the effect layer's size and a camera distance within range at
-// every view angle the shot keys (the distance is monotone between keys).
-void checkFitAngles(const Reader& reader, const std::string& where, const ParamCatalog& catalog,
-                    const CompositionSpec& c) {
+// The distance is monotone between keys, so the keyed angles bound it.
+void checkFramable(const CompositionSpec& c, const ParamCatalog& catalog) {
     std::vector<double> angles;
     for (const EffectParam& p : c.params)
         if (p.info.field == "viewAngle")
             for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
     if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
-    try {
-        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
-    } catch (const ShotInputError& e) {
-        fail(reader, memberPath(where, kFitKey), e.what());
-    }
+    for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
 }
-
-}  // namespace
 
 void readEffectBlock(const Reader& reader, const Json& effect, const std::string& path, const ParamCatalog& catalog,
                      CompositionSpec& composition, const std::function<vmedia::PictureSize()>& effectLayerSize) {
@@ -146,7 +136,11 @@ void readEffectBlock(const Reader& reader, const Json& effect, const std::string
         composition.fitWidth = size.width;
         composition.fitHeight = size.height;
     }
-    checkFitAngles(reader, path, catalog, composition);
+    try {
+        checkFramable(composition, catalog);
+    } catch (const ShotInputError& e) {
+        fail(reader, memberPath(path, kFitKey), e.what());
+    }
 }
 
 }  // namespace vshot

@@ -19,6 +19,10 @@ bool readEffectFit(const Reader& reader, const Json& effect, const std::string& 
 
 extern const char* const kFitKey;
 
+// The fit frames the effect layer at every view angle the shot keys: a camera
+// distance within range. ShotInputError saying the angle and the range.
+void checkFramable(const CompositionSpec& composition, const ParamCatalog& catalog);
+
 // The effect block of `composition`'s effect layer: its values and its "fit",
 // checked to be framable at every view angle the shot keys. `effectLayerSize`
 // gives the picture a fit frames, asked for when the composition has no size

@@ -55,11 +55,6 @@ OJson parseText(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-OJson numberJson(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 1e15) return OJson(static_cast<long long>(v));
-    return OJson(v);
-}
-
 bool sameFrame(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 Document Document::fromFile(const std::string& path) {
@@ -143,19 +138,9 @@ const vshot::EffectParam* Document::param(const std::string& field) const {
 OJson Document::fileValueAt(const std::string& field, double frame) const {
     const vshot::ParamInfo* info = vshot::findParam(catalog(), field);
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
-    const OJson shown = valuesAt(frame)[field];
-    switch (info->kind) {
-        case vshot::ParamKind::Number: return numberJson(shown.get<double>());
-        case vshot::ParamKind::Checkbox: return shown;
-        case vshot::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
-        case vshot::ParamKind::Layer: return shown;
-        case vshot::ParamKind::Color: {
-            const std::string h = shown.get<std::string>();
-            return OJson::array({std::stoi(h.substr(1, 2), nullptr, 16), std::stoi(h.substr(3, 2), nullptr, 16),
-                                 std::stoi(h.substr(5, 2), nullptr, 16)});
-        }
-    }
-    return nullptr;
+    if (info->kind == vshot::ParamKind::Layer) return valuesAt(frame)[field];
+    const vshot::EffectParam* p = param(field);
+    return vshot::controlValueJson(*info, p ? vshot::valueAt(p->track, frame) : info->defaultValue);
 }
 
 void Document::setValue(const std::string& field, const OJson& value, double frame) {

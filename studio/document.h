@@ -12,6 +12,7 @@
 
 #include "media/footage_cache.h"
 #include "shot/composition_model.h"
+#include "shot/control_json.h"
 #include "shot/footage.h"
 
 namespace studio {
@@ -119,7 +120,7 @@ private:
 };
 
 // A number as a file holds it: whole numbers without a fraction.
-OJson numberJson(double v);
+using vshot::numberJson;
 
 // Key times this close (in frames) are the same key.
 bool sameFrame(double a, double b);
