@@ -99,12 +99,11 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
 
 // The look, the --set values and the fit, over the composition's own values.
 void applyConstants(const ShotRequest& o, ShotPlan& plan) {
-    const ConstantValues constants = constantValues(o.pluginPath, o.settings, o.sets);
-    ConstantValues all = constants;
-    all.fit = constants.fit || o.fit;
-    if (all.empty()) return;
+    ConstantValues constants = constantValues(o.pluginPath, o.settings, o.sets);
+    constants.fit = constants.fit || o.fit;
+    if (constants.empty()) return;
     vmedia::PictureSize size;
-    if (all.fit) {
+    if (constants.fit) {
         const size_t effect = size_t(plan.file.effectLayer);
         try {
             size = plan.footage.at(effect)->probe(plan.file.layers.at(effect).footage.firstFrame);
@@ -112,7 +111,7 @@ void applyConstants(const ShotRequest& o, ShotPlan& plan) {
             throw ShotInputError(e.what());
         }
     }
-    applyConstantValues(plan.file, all, size);
+    applyConstantValues(plan.file, constants, size);
 }
 
 }  // namespace
