@@ -46,6 +46,11 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
                          "for the finishing job's encode")->capture_default_str();
     c.submit->add_option("--preset", shot.preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow), "
                          "for the finishing job's encode")->capture_default_str();
+    c.submit->add_option("--set", shot.sets, "A control's value for the whole shot, over the composition's own, as "
+                         "`render` takes it; repeatable")->type_name("KEY=VALUE");
+    c.submit->add_option("--settings", shot.settings, "A look applied over the composition's values before --set, "
+                         "as `render` takes it");
+    c.submit->add_flag("--fit", shot.fit, "Frame the effect layer, as `render --fit` does");
     c.submit->add_flag("--strict", shot.strict,
                        "Refuse effect values that would do nothing (exit status 2) instead of warning, at "
                        "submission and in every task");

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostapi/fixed_point.h"
+#include "shot/control_json.h"
 #include "shot/param_catalog.h"
 
 namespace vcli {
@@ -20,12 +21,6 @@ const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
 
 uint8_t byteOf(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
-// Whole numbers print as integers (30, not 30.0).
-nlohmann::ordered_json numberJson(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 1e15) return (long long)v;
-    return v;
-}
-
 }  // namespace
 
 std::string exportLook(const std::vector<SetValue>& values, bool fit) {
@@ -37,21 +32,21 @@ std::string exportLook(const std::vector<SetValue>& values, bool fit) {
         const vshot::Value& d = p.defaultValue;
         switch (p.kind) {
             case vshot::ParamKind::Number:
-                if (fixedRounded(v->number) != fixedRounded(d[0])) look[p.field] = numberJson(v->number);
+                if (fixedRounded(v->number) == fixedRounded(d[0])) continue;
                 break;
             case vshot::ParamKind::Popup:
-                if (v->choice != A_long(d[0]) && v->choice >= 1 && size_t(v->choice) <= p.choices.size())
-                    look[p.field] = p.choices[size_t(v->choice) - 1];
+                if (v->choice == A_long(d[0]) || v->choice < 1 || size_t(v->choice) > p.choices.size()) continue;
                 break;
             case vshot::ParamKind::Checkbox:
-                if (v->on != (d[0] != 0)) look[p.field] = v->on;
+                if (v->on == (d[0] != 0)) continue;
                 break;
             case vshot::ParamKind::Color:
-                if (v->color.red != byteOf(d[0]) || v->color.green != byteOf(d[1]) || v->color.blue != byteOf(d[2]))
-                    look[p.field] = {v->color.red, v->color.green, v->color.blue};
+                if (v->color.red == byteOf(d[0]) && v->color.green == byteOf(d[1]) && v->color.blue == byteOf(d[2]))
+                    continue;
                 break;
-            case vshot::ParamKind::Layer: break;
+            case vshot::ParamKind::Layer: continue;
         }
+        look[p.field] = vshot::controlValueJson(p, vshot::valueOf(*v));
     }
     // One control a line, colours on theirs: a look reads and diffs like a list.
     if (look.empty()) return "{}\n";

@@ -115,12 +115,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     if (options.pngCompression < 0 || options.pngCompression > vmedia::kMaxPngCompression)
         throw BadInput("--png-compression " + std::to_string(options.pngCompression) +
                        ": use 0 (none, fastest) to 9 (smallest files)");
-    if (isCompositionFile(options.input)) {
-        if (options.fit || !options.settings.empty())
-            throw BadInput("--fit and --settings apply to a still; a composition file gives \"fit\" and the "
-                           "look in its layer's \"effect\"");
-        return renderComposition(pluginPath, options);
-    }
+    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
     if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
     if (!options.frames.empty() || options.jobs != 1 || options.skipExisting || options.eventsFd >= 0)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");

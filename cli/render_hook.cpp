@@ -72,13 +72,16 @@ vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOption
     shot.crf = options.crf;
     shot.preset = options.preset;
     shot.strict = options.strict;
+    shot.settings = options.settings;
+    shot.sets = options.sets;
+    shot.fit = options.fit;
     return shot;
 }
 
 int renderComposition(const std::string& pluginPath, const RenderOptions& options) {
-    if (!options.sets.empty() || !options.sourceLayer.empty() || !options.driverLayer.empty())
-        throw BadInput("--set, --source-layer and --driver-layer apply to a single picture; a composition "
-                        "file gives the effect's values and layers itself");
+    if (!options.sourceLayer.empty() || !options.driverLayer.empty())
+        throw BadInput("--source-layer and --driver-layer apply to a single picture; a composition file names "
+                       "the effect's layers itself");
     return renderShotOnTerminal(shotRequest(pluginPath, options), options.eventsFd);
 }
 

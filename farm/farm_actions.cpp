@@ -153,6 +153,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
                              std::to_string(kMaxCpusPerTask));
     requireFarmPath("the composition", absolute(o.shot.composition));
     requireFarmPath("the output", absolute(o.shot.output));
+    if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
     const bool video = vmedia::isVideoOutput(o.shot.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
@@ -187,6 +188,9 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     r.crf = o.shot.crf;
     r.preset = o.shot.preset;
     r.strict = o.shot.strict;
+    if (!o.shot.settings.empty()) r.settings = absolute(o.shot.settings);
+    r.sets = o.shot.sets;
+    r.fit = o.shot.fit;
     r.cpusPerTask = o.cpusPerTask;
     r.requeue = o.requeue;
     r.partition = o.partition;

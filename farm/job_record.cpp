@@ -60,6 +60,9 @@ void saveRecord(const JobRecord& r) {
                     {"crf", r.crf},
                     {"preset", r.preset},
                     {"strict", r.strict},
+                    {"settings", r.settings},
+                    {"sets", r.sets},
+                    {"fit", r.fit},
                     {"cpusPerTask", r.cpusPerTask},
                     {"requeue", r.requeue},
                     {"partition", r.partition},
@@ -97,6 +100,9 @@ JobRecord loadRecord(const std::string& folder) {
         r.crf = j.value("crf", r.crf);
         r.preset = j.value("preset", r.preset);
         r.strict = j.value("strict", r.strict);
+        r.settings = j.value("settings", r.settings);
+        r.sets = j.value("sets", r.sets);
+        r.fit = j.value("fit", r.fit);
         r.cpusPerTask = j.at("cpusPerTask").get<int>();
         r.requeue = j.value("requeue", false);  // jobs of older versions were not requeued
         r.partition = j.at("partition").get<std::string>();

@@ -36,6 +36,9 @@ struct JobRecord {
     int crf = 18;  // of the video the finisher encodes
     std::string preset = "medium";
     bool strict = false;
+    std::string settings;           // absolute; the look, "" for none
+    std::vector<std::string> sets;  // KEY=VALUE, as given
+    bool fit = false;
     int cpusPerTask = 1;
     bool requeue = true;  // a task of a node that died runs again elsewhere
     std::string partition, timeLimit;

@@ -43,6 +43,9 @@ vshot::ShotRequest taskRequest(const JobRecord& r) {
     shot.background = r.background;
     shot.pngCompression = r.pngCompression;
     shot.strict = r.strict;
+    shot.settings = r.settings;
+    shot.sets = r.sets;
+    shot.fit = r.fit;
     // A video's --crf and --preset are the finisher's, which encodes the frames.
     return shot;
 }

@@ -10,7 +10,12 @@ namespace fs = std::filesystem;
 FootageSourcePtr FootageCache::get(const std::string& path, const std::function<FootageSourcePtr()>& open) {
     std::error_code ec;
     const fs::path real = fs::canonical(path, ec);
-    if (ec) return open();  // says what is wrong with the file
+    if (ec) {
+        // Gone from disk since it was opened: what was decoded still shows.
+        const auto known = realNames_.find(path);
+        if (known != realNames_.end()) return entries_.at(known->second).source;
+        return open();  // says what is wrong with the file
+    }
     const auto size = fs::file_size(real, ec);
     const auto time = fs::last_write_time(real, ec);
     if (ec) return open();
@@ -20,6 +25,7 @@ FootageSourcePtr FootageCache::get(const std::string& path, const std::function<
     FootageSourcePtr source = open();
     ++opened_;
     entries_[real.string()] = Entry{stamp, source};
+    realNames_[path] = real.string();
     return source;
 }
 

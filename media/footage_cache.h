@@ -1,7 +1,8 @@
 // Opened footage kept by file, so a composition read again (the studio reads
 // its document again after a change) opens and decodes nothing it already has.
 // Keyed by the file's real path with its modification time and size: a file
-// changed on disk is opened anew. Owned by whoever renders the compositions,
+// changed on disk is opened anew; one removed from disk since keeps what was
+// opened. Owned by whoever renders the compositions,
 // which reads them one at a time (the sources it gives out may be used anywhere).
 #pragma once
 
@@ -25,7 +26,8 @@ private:
         std::string stamp;
         FootageSourcePtr source;
     };
-    std::map<std::string, Entry> entries_;
+    std::map<std::string, Entry> entries_;            // by real path
+    std::map<std::string, std::string> realNames_;  // path as asked for -> real path
     long long opened_ = 0;
 };
 

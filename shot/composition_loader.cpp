@@ -8,7 +8,7 @@
 #include "media/regular_file.h"
 #include "shot/composition_error.h"
 #include "shot/effect_reader.h"
-#include "shot/layer_fit.h"
+#include "shot/footage.h"
 #include "shot/layer_reader.h"
 #include "shot/shot_error.h"
 #include "shot/value_reader.h"
@@ -27,7 +27,7 @@ std::string jsonReason(const std::string& what) {
 
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
 
-void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
+void readSettings(Reader& reader, const Json& value, CompositionSpec& c) {
     const std::string path = "composition";
     expectObject(reader, value, path,
                  {"width", "height", "frameRate", "duration", "pixelAspect", "motionBlur", "shutterAngle"});
@@ -64,30 +64,8 @@ void readSettings(Reader& reader, const Json& value, CompositionFile& c) {
                                       "shutterAngle is 0 to 360 degrees");
 }
 
-// Fitting needs the effect layer's size and a camera distance within range at
-// every view angle the shot keys (the distance is monotone between keys).
-void readFit(const Reader& reader, const Json& effect, const std::string& where, const ParamCatalog& catalog,
-             CompositionFile& c) {
-    c.fit = readEffectFit(reader, effect, where);
-    if (!c.fit) return;
-    const FootageClip& clip = c.layers[size_t(c.effectLayer)].footage;
-    const vmedia::PictureSize size = clip.pictures->probe(clip.firstFrame);
-    c.fitWidth = size.width;
-    c.fitHeight = size.height;
-    std::vector<double> angles;
-    for (const EffectParam& p : c.params)
-        if (p.info.field == "viewAngle")
-            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
-    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
-    try {
-        for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
-    } catch (const ShotInputError& e) {
-        fail(reader, memberPath(where, kFitKey), e.what());
-    }
-}
-
 // Names and types first, so that layer parameters can name any layer.
-void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c) {
+void readLayerHeads(const Reader& reader, const Json& layers, CompositionSpec& c) {
     if (!layers.is_array() || layers.empty())
         fail(reader, "layers", "expected a list of layers, top to bottom, with at least one footage layer");
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -117,15 +95,11 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionFile& c
 
 namespace {
 
-CompositionFile readCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
-                                    const ParamCatalog& catalog, vmedia::FootageCache* footage) {
-    CompositionFile c;
+CompositionSpec readComposition(Reader& reader, const Json& root, const std::string& file, const std::string& baseDir,
+                                const ParamCatalog& catalog) {
+    CompositionSpec c;
     c.file = file;
     c.baseDir = baseDir;
-    c.locations = locateJson(text);
-    Reader reader{file, &c.locations, 0, footage};
-    Json root = parseJsonText(reader, text, "a composition file");
-
     expectObject(reader, root, "", {"composition", "layers"});
     if (!root.contains("composition")) fail(reader, "", "\"composition\" is required: {\"composition\": {...}, \"layers\": [...]}");
     if (!root.contains("layers")) fail(reader, "", "\"layers\" is required: {\"composition\": {...}, \"layers\": [...]}");
@@ -148,12 +122,18 @@ CompositionFile readCompositionText(const std::string& text, const std::string& 
                       "a second layer carries an effect (the first is " + c.layers[size_t(c.effectLayer)].path +
                           "); exactly one layer carries \"effect\"");
         c.effectLayer = int(i);
-        c.params = readEffectParams(reader, layers[i]["effect"], where, c, catalog);
-        readFit(reader, layers[i]["effect"], where, catalog, c);
+        const FootageClip& clip = c.layers[i].footage;
+        readEffectBlock(reader, layers[i]["effect"], where, catalog, c,
+                        [&] { return openClip(clip, *reader.footage)->probe(clip.firstFrame); });
     }
     if (c.effectLayer < 0)
         fail(reader, "layers", "no layer carries an \"effect\"; add \"effect\": {...} to the footage layer it applies to");
     return c;
+}
+
+// The readers check every type first; whatever else the parser throws still names the file.
+[[noreturn]] void failOnJson(const std::string& file, const Json::exception& e) {
+    throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
 }
 
 }  // namespace
@@ -186,17 +166,32 @@ Json parseJsonText(const Reader& reader, const std::string& text, const std::str
 
 std::string jsonProblemText(const std::string& what) { return jsonReason(what); }
 
-CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+CompositionRead parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
                                      const ParamCatalog& catalog, vmedia::FootageCache* footage) {
+    vmedia::FootageCache ownCache;
+    CompositionRead read;
     try {
-        return readCompositionText(text, file, baseDir, catalog, footage);
+        read.locations = locateJson(text);
+        Reader reader{file, &read.locations, 0, footage ? footage : &ownCache};
+        const Json root = parseJsonText(reader, text, "a composition file");
+        read.spec = readComposition(reader, root, file, baseDir, catalog);
     } catch (const Json::exception& e) {
-        // The readers check every type first; whatever else the parser throws still names the file.
-        throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
+        failOnJson(file, e);
+    }
+    return read;
+}
+
+CompositionSpec compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
+                                    const ParamCatalog& catalog, vmedia::FootageCache& footage) {
+    try {
+        Reader reader{file, nullptr, 0, &footage};
+        return readComposition(reader, root, file, baseDir, catalog);
+    } catch (const Json::exception& e) {
+        failOnJson(file, e);
     }
 }
 
-CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog) {
+CompositionRead loadCompositionFile(const std::string& path, const ParamCatalog& catalog, vmedia::FootageCache* footage) {
     std::vector<uint8_t> bytes;
     try {
         bytes = vmedia::readRegularFile(path, path + ": cannot read the composition file: ");
@@ -206,7 +201,7 @@ CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog&
     const std::string text(bytes.begin(), bytes.end());
     const size_t slash = path.rfind('/');
     const std::string baseDir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
-    return parseCompositionText(text, path, baseDir, catalog);
+    return parseCompositionText(text, path, baseDir, catalog, footage);
 }
 
 }  // namespace vshot

@@ -6,17 +6,32 @@
 #include <vector>
 
 #include "shot/composition_model.h"
+#include "shot/footage.h"
+#include "shot/json_locations.h"
 #include "shot/param_catalog.h"
 #include "shot/value_reader.h"
 
 namespace vshot {
 
-CompositionFile loadCompositionFile(const std::string& path, const ParamCatalog& catalog);
+// A composition read from a text: the value, and apart from it where each of
+// its values stands in the text, for messages.
+struct CompositionRead {
+    CompositionSpec spec;
+    JsonLocations locations;
+};
+
+// `footage`: where the footage the file names is opened to be checked, kept for
+// the renderer (nullptr: opened for this reading alone).
+CompositionRead loadCompositionFile(const std::string& path, const ParamCatalog& catalog,
+                                    vmedia::FootageCache* footage = nullptr);
 // `file` names the text in messages; paths in it are relative to `baseDir` ("" for
 // the working folder).
-// `footage`: files opened already, kept for the next reading (nullptr: none).
-CompositionFile parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
+CompositionRead parseCompositionText(const std::string& text, const std::string& file, const std::string& baseDir,
                                      const ParamCatalog& catalog, vmedia::FootageCache* footage = nullptr);
+// A composition from a JSON value held in memory (the studio's document), checked
+// as a file is; its messages name the place by path ("layers[0].effect.zoom").
+CompositionSpec compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
+                                    const ParamCatalog& catalog, vmedia::FootageCache& footage);
 
 // The effect layer's picture with the shortest side over the frames rendered,
 // which bounds the downsampling factor.
@@ -35,6 +50,7 @@ std::string jsonProblemText(const std::string& what);
 
 // Every sequence frame that rendering these composition frames reads exists and
 // has a picture the host takes.
-EffectPicture checkFootageFrames(const CompositionFile& composition, const std::vector<int>& frames);
+EffectPicture checkFootageFrames(const CompositionSpec& composition, const JsonLocations& locations,
+                                 const LayerFootage& footage, const std::vector<int>& frames);
 
 }  // namespace vshot

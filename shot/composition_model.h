@@ -1,4 +1,6 @@
-// A composition file as read and checked: plain records, times in frames.
+// A composition as a value: plain records, times in frames. It holds no opened
+// file and no place in a text; whoever renders opens the footage it names
+// (shot/footage.h), and a reading keeps the text's places beside it for messages.
 #pragma once
 
 #include <limits>
@@ -6,9 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "media/footage_source.h"
 #include "media/sequence_pattern.h"
-#include "shot/json_locations.h"
 #include "shot/keyframes.h"
 #include "shot/param_catalog.h"
 
@@ -20,7 +20,8 @@ struct FootageClip {
     std::string source;             // as written in the file
     vmedia::SequencePattern files;  // the source resolved against the file's folder
     long long firstFrame = 1;       // sequence number shown at startTime
-    vmedia::FootageSourcePtr pictures;  // stills are decoded while the file is read
+    enum class Kind { Still, Sequence, Video } kind = Kind::Still;
+    double ownFrameRate = 0;  // a video's own rate, by which its frames are counted
     double startTime = 0;  // the composition frame at which firstFrame shows
     // Sequences: a time outside the files on disk is read as it falls (and fails
     // when the file is missing), loops the sequence, or holds its end frame.
@@ -65,7 +66,7 @@ struct EffectParam {
     std::string path;
 };
 
-struct CompositionFile {
+struct CompositionSpec {
     std::string file;     // as named by the user, for messages
     std::string baseDir;  // paths in the file are relative to it
     int width = 0, height = 0;
@@ -79,7 +80,6 @@ struct CompositionFile {
     std::vector<EffectParam> params;
     bool fit = false;  // the effect block's "fit": frame the effect layer with the effect's own camera
     int fitWidth = 0, fitHeight = 0;  // the effect layer's size it frames (its first picture)
-    JsonLocations locations;
 };
 
 }  // namespace vshot

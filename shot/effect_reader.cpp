@@ -2,6 +2,8 @@
 
 #include "shot/composition_error.h"
 #include "shot/control_values.h"
+#include "shot/layer_fit.h"
+#include "shot/shot_error.h"
 #include "shot/text_match.h"
 
 namespace vshot {
@@ -12,7 +14,7 @@ std::string choiceList(const ParamInfo& p) {
     return joined(p.choices, ", ") + " (or their numbers 1 to " + std::to_string(p.choices.size()) + ")";
 }
 
-std::string layerList(const CompositionFile& c) {
+std::string layerList(const CompositionSpec& c) {
     std::string text;
     for (const LayerEntry& l : c.layers)
         if (l.type == LayerType::Footage) text += (text.empty() ? "" : ", ") + ("\"" + l.name + "\"");
@@ -23,7 +25,7 @@ const char* typeWord(LayerType type) {
     return type == LayerType::Camera ? "camera" : type == LayerType::Light ? "light" : "footage";
 }
 
-ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const CompositionFile& c) {
+ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const CompositionSpec& c) {
     switch (p.kind) {
         case ParamKind::Number:
             return [&reader, &p](const Json& v, const std::string& path) {
@@ -92,7 +94,7 @@ bool readEffectFit(const Reader& reader, const Json& effect, const std::string& 
 }
 
 std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effect, const std::string& path,
-                                          const CompositionFile& composition, const ParamCatalog& catalog) {
+                                          const CompositionSpec& composition, const ParamCatalog& catalog) {
     if (!effect.is_object()) fail(reader, path, "expected an object of parameter values by settings field name");
     std::vector<EffectParam> params;
     for (auto it = effect.begin(); it != effect.end(); ++it) {
@@ -112,6 +114,33 @@ std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effe
         params.push_back(std::move(param));
     }
     return params;
+}
+
+// The distance is monotone between keys, so the keyed angles bound it.
+void checkFramable(const CompositionSpec& c, const ParamCatalog& catalog) {
+    std::vector<double> angles;
+    for (const EffectParam& p : c.params)
+        if (p.info.field == "viewAngle")
+            for (const Key& k : p.track.keys) angles.push_back(k.value[0]);
+    if (angles.empty()) angles.push_back(findParam(catalog, "viewAngle")->defaultValue[0]);
+    for (double angle : angles) fitToLayer(catalog, c.fitWidth, c.fitHeight, angle);
+}
+
+void readEffectBlock(const Reader& reader, const Json& effect, const std::string& path, const ParamCatalog& catalog,
+                     CompositionSpec& composition, const std::function<vmedia::PictureSize()>& effectLayerSize) {
+    composition.params = readEffectParams(reader, effect, path, composition, catalog);
+    composition.fit = readEffectFit(reader, effect, path);
+    if (!composition.fit) return;
+    if (composition.fitWidth == 0) {
+        const vmedia::PictureSize size = effectLayerSize();
+        composition.fitWidth = size.width;
+        composition.fitHeight = size.height;
+    }
+    try {
+        checkFramable(composition, catalog);
+    } catch (const ShotInputError& e) {
+        fail(reader, memberPath(path, kFitKey), e.what());
+    }
 }
 
 }  // namespace vshot

@@ -5,6 +5,7 @@
 
 #include "media/frame_mapping.h"
 #include "media/media_error.h"
+#include "media/video_files.h"
 #include "shot/frame_time.h"
 
 namespace vshot {
@@ -21,8 +22,25 @@ struct SequenceCache {
 
 }  // namespace
 
+vmedia::FootageSourcePtr openClip(const FootageClip& clip, vmedia::FootageCache& cache) {
+    switch (clip.kind) {
+        case FootageClip::Kind::Sequence: return vmedia::openImageSequence(clip.files);
+        case FootageClip::Kind::Video:
+            return cache.get(clip.files.before, [&clip] { return vmedia::openVideo(clip.files.before); });
+        case FootageClip::Kind::Still: break;
+    }
+    return cache.get(clip.files.before, [&clip] { return vmedia::openStill(clip.files.before); });
+}
+
+LayerFootage openFootage(const CompositionSpec& composition, vmedia::FootageCache& cache) {
+    LayerFootage footage;
+    for (const LayerEntry& layer : composition.layers)
+        footage.push_back(layer.type == LayerType::Footage ? openClip(layer.footage, cache) : nullptr);
+    return footage;
+}
+
 long long sequenceNumberAt(const FootageClip& footage, double seconds, double frameRate) {
-    const double ownRate = footage.pictures ? footage.pictures->ownFrameRate() : 0;
+    const double ownRate = footage.ownFrameRate;
     long long index = ownRate > 0 ? vmedia::videoFrameAt(seconds, footage.startTime / frameRate,
                                                          vmedia::rateFromNumber(ownRate))
                                   : footageFrameAt(seconds, frameRate, footage.startTime);
@@ -33,13 +51,13 @@ long long sequenceNumberAt(const FootageClip& footage, double seconds, double fr
     return footage.firstFrame + index;
 }
 
-vhost::FootageFn footageFunction(const FootageClip& footage, double frameRate, std::shared_ptr<FootageLog> log) {
-    if (!footage.pictures->changesOverTime()) {
-        vhost::ImagePtr still = footage.pictures->frameAt(0);
+vhost::FootageFn footageFunction(const FootageClip& footage, vmedia::FootageSourcePtr pictures, double frameRate,
+                                 std::shared_ptr<FootageLog> log) {
+    if (!pictures->changesOverTime()) {
+        vhost::ImagePtr still = pictures->frameAt(0);
         return [still](double) { return still; };
     }
     auto cache = std::make_shared<SequenceCache>();
-    const vmedia::FootageSourcePtr pictures = footage.pictures;
     const FootageClip clip = footage;
     return [cache, pictures, clip, frameRate, log](double seconds) -> vhost::ImagePtr {
         const long long number = sequenceNumberAt(clip, compositionSeconds(seconds, frameRate), frameRate);

@@ -14,7 +14,7 @@ namespace vshot {
 namespace {
 
 // Footage layers the effect reads: its own layer and every layer a layer parameter names.
-std::set<int> layersRead(const CompositionFile& c) {
+std::set<int> layersRead(const CompositionSpec& c) {
     std::set<int> used{c.effectLayer};
     for (const EffectParam& p : c.params)
         if (p.info.kind == ParamKind::Layer)
@@ -24,7 +24,7 @@ std::set<int> layersRead(const CompositionFile& c) {
 }
 
 // With a full shutter the last motion-blur sub-frame lands on the next frame.
-bool shutterReachesNextFrame(const CompositionFile& c) {
+bool shutterReachesNextFrame(const CompositionSpec& c) {
     if (c.motionBlur && c.shutterAngle >= 360) return true;
     for (const EffectParam& p : c.params)
         if (p.info.field == "customShutterAngle")
@@ -35,8 +35,9 @@ bool shutterReachesNextFrame(const CompositionFile& c) {
 
 }  // namespace
 
-EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int>& frames) {
-    const Reader reader{c.file, &c.locations, c.frameRate};
+EffectPicture checkFootageFrames(const CompositionSpec& c, const JsonLocations& locations, const LayerFootage& footage,
+                                 const std::vector<int>& frames) {
+    const Reader reader{c.file, &locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);
     EffectPicture smallest{c.width, c.height, "composition"};
     const auto consider = [&smallest](int width, int height, const std::string& name) {
@@ -45,9 +46,10 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
     bool effectLayerHasPicture = false;
     if (c.effectLayer >= 0) {
         const FootageClip& f = c.layers[size_t(c.effectLayer)].footage;
-        if (f.pictures && !f.pictures->changesOverTime()) {
-            const vmedia::PictureSize size = f.pictures->probe(f.firstFrame);
-            smallest = {size.width, size.height, "image " + f.pictures->nameOf(f.firstFrame)};
+        const vmedia::FootageSourcePtr& pictures = footage[size_t(c.effectLayer)];
+        if (pictures && !pictures->changesOverTime()) {
+            const vmedia::PictureSize size = pictures->probe(f.firstFrame);
+            smallest = {size.width, size.height, "image " + pictures->nameOf(f.firstFrame)};
             effectLayerHasPicture = true;
         }
     }
@@ -55,7 +57,8 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
     for (size_t index = 0; index < c.layers.size(); ++index) {
         const LayerEntry& layer = c.layers[index];
         const FootageClip& f = layer.footage;
-        if (layer.type != LayerType::Footage || !f.pictures->changesOverTime()) continue;
+        const vmedia::FootageSource* pictures = footage[index].get();
+        if (layer.type != LayerType::Footage || !pictures->changesOverTime()) continue;
         const bool readByEffect = read.count(int(index)) > 0;
         if (!readByEffect && !layer.look.visible) continue;
         std::set<long long> checked;
@@ -68,22 +71,22 @@ EffectPicture checkFootageFrames(const CompositionFile& c, const std::vector<int
             for (int at = frame; at <= last; ++at) {
                 const long long number = sequenceNumberAt(f, secondsAt(at, c.frameRate), c.frameRate);
                 if (!checked.insert(number).second) continue;
-                const std::string name = f.pictures->nameOf(number);
+                const std::string name = pictures->nameOf(number);
                 int width = 0, height = 0;
                 try {
-                    const vmedia::PictureSize size = f.pictures->probe(number);
+                    const vmedia::PictureSize size = pictures->probe(number);
                     width = size.width;
                     height = size.height;
                 } catch (const vmedia::ReadError& e) {
                     fail(reader, memberPath(layer.path, "source"),
                          std::string(e.what()) + "; composition frame " + std::to_string(at) + " shows " +
-                             (f.pictures->ownFrameRate() > 0 ? "video frame " + std::to_string(number)
+                             (pictures->ownFrameRate() > 0 ? "video frame " + std::to_string(number)
                                                               : "sequence frame " + std::to_string(number) +
                                                                     " (firstFrame " + std::to_string(f.firstFrame)) +
                              (f.startTime != 0 ? " at startTime " + numberText(f.startTime) : std::string()) +
-                             (f.pictures->ownFrameRate() > 0 ? "" : ")") +
+                             (pictures->ownFrameRate() > 0 ? "" : ")") +
                              "; \"loop\": true or \"hold\": true fill the time outside the " +
-                             (f.pictures->ownFrameRate() > 0 ? "video" : "files"));
+                             (pictures->ownFrameRate() > 0 ? "video" : "files"));
                 }
                 if (width > vhost::kMaxLayerSide || height > vhost::kMaxLayerSide)
                     fail(reader, memberPath(layer.path, "source"),

@@ -31,7 +31,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         session = std::make_unique<PluginSession>(plan.pluginPath);
         session->setUpParameters();
         vhost::Host& host = session->host();
-        host.composition() = hostComposition(plan.file, log);
+        host.composition() = hostComposition(plan.file, plan.footage, log);
         applyEffectParams(host, plan.file);
     } catch (const std::exception& e) {
         events.unusable(e.what());

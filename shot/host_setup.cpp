@@ -108,7 +108,8 @@ PF_RationalScale aspectRatio(double pixelAspect) {
     return best;
 }
 
-vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<FootageLog> log) {
+vhost::Composition hostComposition(const CompositionSpec& file, const LayerFootage& footage,
+                                   std::shared_ptr<FootageLog> log) {
     vhost::Composition c;
     c.width = file.width;
     c.height = file.height;
@@ -118,7 +119,8 @@ vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<
     c.motionBlur = file.motionBlur;
     c.shutterAngle = file.shutterAngle;
     c.effectLayer = file.effectLayer;
-    for (const LayerEntry& entry : file.layers) {
+    for (size_t i = 0; i < file.layers.size(); ++i) {
+        const LayerEntry& entry = file.layers[i];
         if (entry.type == LayerType::Camera) {
             c.layers.push_back(cameraLayer(entry, file.frameRate));
         } else if (entry.type == LayerType::Light) {
@@ -127,7 +129,7 @@ vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<
             vhost::Layer layer;
             layer.name = entry.name;
             layer.objectType = AEGP_ObjectType_AV;
-            layer.footage = footageFunction(entry.footage, file.frameRate, log);
+            layer.footage = footageFunction(entry.footage, footage.at(i), file.frameRate, log);
             const LayerLook& look = entry.look;
             layer.visible = look.visible;
             layer.blending = look.blending;
@@ -141,7 +143,7 @@ vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<
     return c;
 }
 
-std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionFile& file) {
+std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionSpec& file) {
     std::vector<std::pair<int, vhost::ParamAnimator>> animators;
     const double rate = file.frameRate;
     for (const EffectParam& p : file.params) {
@@ -157,7 +159,7 @@ std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const Compositi
 
 namespace {
 
-const EffectParam* paramNamed(const CompositionFile& file, const std::string& field) {
+const EffectParam* paramNamed(const CompositionSpec& file, const std::string& field) {
     for (const EffectParam& p : file.params)
         if (p.info.field == field) return &p;
     return nullptr;
@@ -165,7 +167,7 @@ const EffectParam* paramNamed(const CompositionFile& file, const std::string& fi
 
 // The fitted values the effect block does not give itself, following a keyed
 // view angle (the loader checked they stay in range).
-void applyFit(vhost::Host& host, const CompositionFile& file) {
+void applyFit(vhost::Host& host, const CompositionSpec& file) {
     const ParamCatalog catalog = catalogFromControls();
     const EffectParam* angle = paramNamed(file, "viewAngle");
     const Track angleTrack = angle ? angle->track : constantTrack(findParam(catalog, "viewAngle")->defaultValue[0]);
@@ -189,7 +191,7 @@ void applyFit(vhost::Host& host, const CompositionFile& file) {
 
 }  // namespace
 
-void applyEffectParams(vhost::Host& host, const CompositionFile& file) {
+void applyEffectParams(vhost::Host& host, const CompositionSpec& file) {
     for (const EffectParam& p : file.params) {
         if (!isConstant(p.track) || p.info.kind == ParamKind::Layer) continue;
         const Value& v = p.track.keys.front().value;

@@ -1,4 +1,4 @@
-// A checked composition file handed to the stand-in host: its layers, camera and
+// A checked composition handed to the stand-in host: its layers, camera and
 // light streams and footage as functions of time, and the effect's values.
 #pragma once
 
@@ -12,20 +12,22 @@
 
 namespace vshot {
 
-vhost::Composition hostComposition(const CompositionFile& file, std::shared_ptr<FootageLog> log);
+// `footage`: the composition's opened sources, by layer (shot/footage.h).
+vhost::Composition hostComposition(const CompositionSpec& file, const LayerFootage& footage,
+                                   std::shared_ptr<FootageLog> log);
 vhost::StreamFn numberStream(const Track& track, double frameRate);
 vhost::StreamFn tripleStream(const Track& track, double frameRate);
 vhost::StreamFn colorStream(const Track& track, double frameRate);
 vhost::StreamFn componentStream(const Track& track, size_t component, double frameRate);
 
 // The value of every animated non-layer parameter over time, by host index.
-std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionFile& file);
+std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionSpec& file);
 
 // After parameter set-up: sets the constants, installs the animators and points
 // the layer parameters at their layers. A layer choice that changes over time
 // gets a footage layer of its own at the bottom of the composition, which shows
 // whichever layer is chosen at the time asked.
-void applyEffectParams(vhost::Host& host, const CompositionFile& file);
+void applyEffectParams(vhost::Host& host, const CompositionSpec& file);
 
 PF_RationalScale aspectRatio(double pixelAspect);
 

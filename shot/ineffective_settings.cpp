@@ -10,14 +10,14 @@ namespace vshot {
 
 namespace {
 
-const EffectParam* paramOf(const CompositionFile& file, const char* field) {
+const EffectParam* paramOf(const CompositionSpec& file, const char* field) {
     for (const EffectParam& p : file.params)
         if (p.info.field == field) return &p;
     return nullptr;
 }
 
 // Every value a track takes at a key; the registered default when the file sets none.
-std::set<A_long> valuesOf(const CompositionFile& file, PF_ParamIndex index) {
+std::set<A_long> valuesOf(const CompositionSpec& file, PF_ParamIndex index) {
     const EffectParam* p = paramOf(file, vx::controlAt(index)->field.name);
     if (!p) return {vx::controlAt(index)->dflt};
     std::set<A_long> values;
@@ -25,8 +25,9 @@ std::set<A_long> valuesOf(const CompositionFile& file, PF_ParamIndex index) {
     return values;
 }
 
-std::string originOf(const CompositionFile& file, const EffectParam& p) {
-    std::string text = problemText(file.file, valuePosition(file.locations, p.path), p.path, "");
+std::string originOf(const CompositionSpec& file, const JsonLocations* locations, const EffectParam& p) {
+    const TextPosition at = locations ? valuePosition(*locations, p.path) : TextPosition{};
+    std::string text = problemText(file.file, at, p.path, "");
     return text.substr(0, text.size() - 2);  // without the ": " before a message
 }
 
@@ -39,7 +40,7 @@ bool anyKey(const EffectParam* p, bool (*test)(double)) {
 
 }  // namespace
 
-std::vector<std::string> ineffectiveSettingsOf(const CompositionFile& file) {
+std::vector<std::string> ineffectiveSettingsOf(const CompositionSpec& file, const JsonLocations* locations) {
     vref::RenderUse use;
     for (A_long type : valuesOf(file, vx::kObjectTypeParam))
         for (A_long mode : valuesOf(file, vx::kBlendingModeParam))
@@ -47,14 +48,14 @@ std::vector<std::string> ineffectiveSettingsOf(const CompositionFile& file) {
 
     const EffectParam* driverSwitch = paramOf(file, "enableLayerDriver");
     use.driverOn = anyKey(driverSwitch, [](double on) { return on != 0; });
-    if (use.driverOn) use.driverOnOrigin = originOf(file, *driverSwitch);
+    if (use.driverOn) use.driverOnOrigin = originOf(file, locations, *driverSwitch);
     // A layer value is the index of the composition layer, -1 for none.
     const EffectParam* driverLayer = paramOf(file, vx::controlAt(vx::kDriverLayerParam)->field.name);
     use.driverLayerGiven = anyKey(driverLayer, [](double layer) { return layer >= 0; });
-    if (use.driverLayerGiven) use.driverLayerOrigin = originOf(file, *driverLayer);
+    if (use.driverLayerGiven) use.driverLayerOrigin = originOf(file, locations, *driverLayer);
 
     std::vector<vref::GivenSetting> given;
-    for (const EffectParam& p : file.params) given.push_back({p.info.field, originOf(file, p)});
+    for (const EffectParam& p : file.params) given.push_back({p.info.field, originOf(file, locations, p)});
     return vref::ineffectiveSettings(given, use);
 }
 

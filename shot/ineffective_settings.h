@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "shot/composition_model.h"
+#include "shot/json_locations.h"
 
 namespace vshot {
 
-// One line per value without effect, each starting "file:line:column: path".
-std::vector<std::string> ineffectiveSettingsOf(const CompositionFile& file);
+// One line per value without effect, each starting "file:line:column: path"
+// (without the line and column when no `locations` of a text are given).
+std::vector<std::string> ineffectiveSettingsOf(const CompositionSpec& file, const JsonLocations* locations = nullptr);
 
 }  // namespace vshot

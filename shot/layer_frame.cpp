@@ -18,7 +18,6 @@ const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
     return last;
 }
 
-uint8_t byteOf(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
 }  // namespace
 
@@ -35,31 +34,9 @@ void applyAndNotify(PluginSession& session, const std::vector<SetValue>& values)
 
 std::vector<SetValue> lookConstants(const Look& look) {
     std::vector<SetValue> out;
-    for (const EffectParam& p : look.params) {
-        const Value& v = p.track.keys.front().value;
-        SetValue s;
-        s.index = p.info.index;
-        switch (p.info.kind) {
-            case ParamKind::Number:
-                s.kind = PF_Param_FIX_SLIDER;
-                s.number = v[0];
-                break;
-            case ParamKind::Popup:
-                s.kind = PF_Param_POPUP;
-                s.choice = A_long(std::lround(v[0]));
-                break;
-            case ParamKind::Checkbox:
-                s.kind = PF_Param_CHECKBOX;
-                s.on = v[0] != 0;
-                break;
-            case ParamKind::Color:
-                s.kind = PF_Param_COLOR;
-                s.color = PF_Pixel{255, byteOf(v[0]), byteOf(v[1]), byteOf(v[2])};
-                break;
-            case ParamKind::Layer: continue;  // the look reader refuses them
-        }
-        out.push_back(s);
-    }
+    for (const EffectParam& p : look.params)
+        if (p.info.kind != ParamKind::Layer)  // the look reader refuses them
+            out.push_back(setValueOf(p.info, p.track.keys.front().value));
     return out;
 }
 

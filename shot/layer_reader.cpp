@@ -76,7 +76,7 @@ void readLook(const Reader& reader, const Json& layer, LayerEntry& entry) {
 }
 
 // Where the sequence or video sits in the composition, and what shows outside its frames.
-void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
+void readTiming(const Reader& reader, const Json& layer, const vmedia::FootageSource& pictures, LayerEntry& entry) {
     FootageClip& f = entry.footage;
     const std::string& p = entry.path;
     if (layer.contains("startTime")) f.startTime = readTime(reader, layer["startTime"], memberPath(p, "startTime"));
@@ -86,15 +86,15 @@ void readTiming(const Reader& reader, const Json& layer, LayerEntry& entry) {
         failAtKey(reader, memberPath(p, "hold"), "loop and hold exclude each other; a sequence loops or holds its ends");
     if (!loop && !hold) return;
     f.outside = loop ? FootageClip::Outside::Loop : FootageClip::Outside::Hold;
-    if (f.pictures->frameCount() >= 0) {  // a video knows its length
-        f.length = f.pictures->frameCount();
+    if (pictures.frameCount() >= 0) {  // a video knows its length
+        f.length = pictures.frameCount();
         return;
     }
-    while (f.length < kMaxSequenceLength && std::filesystem::exists(f.pictures->nameOf(f.firstFrame + f.length)))
+    while (f.length < kMaxSequenceLength && std::filesystem::exists(pictures.nameOf(f.firstFrame + f.length)))
         ++f.length;
     if (f.length == 0)
         fail(reader, memberPath(p, "source"),
-             "the sequence has no file " + f.pictures->nameOf(f.firstFrame) + " (firstFrame " +
+             "the sequence has no file " + pictures.nameOf(f.firstFrame) + " (firstFrame " +
                  std::to_string(f.firstFrame) + "); a sequence that loops or holds starts there");
 }
 
@@ -130,25 +130,26 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
             fail(reader, memberPath(entry.path, key),
                  std::string(key) + " belongs to image sequences, whose source has %04d or #### for the number; "
                                     "inPoint and outPoint say when a still shows");
+    f.kind = f.files.sequence ? FootageClip::Kind::Sequence : video ? FootageClip::Kind::Video : FootageClip::Kind::Still;
     if (f.files.sequence) {
-        f.pictures = vmedia::openImageSequence(f.files);
-        readTiming(reader, layer, entry);
+        readTiming(reader, layer, *openClip(f, *reader.footage), entry);
         return;  // frames are checked once the frames to render are known
     }
 
     // A video is opened and its first frame decoded here, so a file that cannot
     // be played is refused before anything renders.
+    vmedia::FootageSourcePtr pictures;
     try {
-        auto open = [&f, video] { return video ? vmedia::openVideo(f.files.before) : vmedia::openStill(f.files.before); };
-        f.pictures = reader.footage ? reader.footage->get(f.files.before, open) : open();
+        pictures = openClip(f, *reader.footage);
     } catch (const vmedia::ReadError& e) {
         fail(reader, sourcePath, e.what());
     }
     if (video) {
         f.firstFrame = 0;  // a video's frames count from its first
-        readTiming(reader, layer, entry);
+        f.ownFrameRate = pictures->ownFrameRate();
+        readTiming(reader, layer, *pictures, entry);
     }
-    const vmedia::PictureSize size = f.pictures->probe(0);
+    const vmedia::PictureSize size = pictures->probe(0);
     if (size.width > vhost::kMaxLayerSide || size.height > vhost::kMaxLayerSide)
         fail(reader, sourcePath,
              (video ? "video " : "image ") + f.files.before + " is " + std::to_string(size.width) + " x " +
@@ -156,7 +157,7 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }
 
-void readCameraLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerEntry& entry) {
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionSpec& c, LayerEntry& entry) {
     if (layer.contains("effect"))
         failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a camera");
     expectObject(reader, layer, entry.path,
@@ -178,7 +179,7 @@ void readCameraLayer(const Reader& reader, const Json& layer, const CompositionF
                           {0, 0, 0});
 }
 
-void readLightLayer(const Reader& reader, const Json& layer, const CompositionFile& c, LayerEntry& entry) {
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionSpec& c, LayerEntry& entry) {
     if (layer.contains("effect"))
         failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a light");
     expectObject(reader, layer, entry.path,

@@ -165,6 +165,29 @@ std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
     return out;
 }
 
+Value valueOf(const SetValue& v) {
+    switch (v.kind) {
+        case PF_Param_POPUP: return {double(v.choice), 0, 0};
+        case PF_Param_CHECKBOX: return {v.on ? 1.0 : 0.0, 0, 0};
+        case PF_Param_COLOR: return {double(v.color.red), double(v.color.green), double(v.color.blue)};
+        default: return {v.number, 0, 0};
+    }
+}
+
+SetValue setValueOf(const ParamInfo& info, const Value& v) {
+    const auto byteOf = [](double x) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, x)))); };
+    SetValue s;
+    s.index = info.index;
+    switch (info.kind) {
+        case ParamKind::Number: s.kind = PF_Param_FIX_SLIDER; s.number = v[0]; break;
+        case ParamKind::Popup: s.kind = PF_Param_POPUP; s.choice = A_long(std::lround(v[0])); break;
+        case ParamKind::Checkbox: s.kind = PF_Param_CHECKBOX; s.on = v[0] != 0; break;
+        case ParamKind::Color: s.kind = PF_Param_COLOR; s.color = PF_Pixel{255, byteOf(v[0]), byteOf(v[1]), byteOf(v[2])}; break;
+        case ParamKind::Layer: s.kind = PF_Param_LAYER; break;
+    }
+    return s;
+}
+
 void applySetValues(vhost::Host& host, const std::vector<SetValue>& values) {
     for (const SetValue& v : values) {
         switch (v.kind) {

@@ -8,6 +8,8 @@
 
 #include "hostapi/effect_api.h"
 #include "shot/control_values.h"
+#include "shot/keyframes.h"
+#include "shot/param_catalog.h"
 
 namespace vhost {
 class Host;
@@ -43,6 +45,10 @@ std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
                                      const std::vector<vshot::RegisteredControl>& controls);
 
 void applySetValues(vhost::Host& host, const std::vector<SetValue>& values);
+
+// A checked value in a composition's value form (shot/param_catalog.h), and back.
+Value valueOf(const SetValue& value);
+SetValue setValueOf(const ParamInfo& info, const Value& value);
 
 // Field names close to `key` (edit distance or containment), best first.
 std::vector<std::string> closeFieldNames(const std::string& key, const std::vector<std::string>& fieldNames);

@@ -16,6 +16,7 @@
 #include "reference/ineffective_settings.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
+#include "shot/constant_values.h"
 #include "shot/footage.h"
 #include "shot/frame_claim.h"
 #include "shot/frame_range.h"
@@ -48,9 +49,10 @@ std::vector<std::string> outputNames(const ShotPlan& plan) {
     return names;
 }
 
-std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionFile& file) {
+std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionSpec& file) {
     std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
     inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
+    if (!o.settings.empty()) inputs.push_back(inputFile("the look", o.settings));
     return inputs;
 }
 
@@ -58,11 +60,12 @@ ShotSizes shotSizes(const ShotPlan& plan) {
     const long long ds = plan.downsample;
     ShotSizes sizes;
     sizes.outputPixels = ((plan.file.width + ds - 1) / ds) * ((plan.file.height + ds - 1) / ds);
-    for (const LayerEntry& layer : plan.file.layers) {
-        if (layer.type != LayerType::Footage || !layer.footage.pictures) continue;
+    for (size_t i = 0; i < plan.file.layers.size(); ++i) {
+        const LayerEntry& layer = plan.file.layers[i];
+        if (layer.type != LayerType::Footage || !plan.footage[i]) continue;
         for (long long number : {layer.footage.firstFrame, 0LL}) {
             try {
-                const vmedia::PictureSize size = layer.footage.pictures->probe(number);
+                const vmedia::PictureSize size = plan.footage[i]->probe(number);
                 sizes.footagePixels.push_back((long long)size.width * size.height);
                 break;
             } catch (const vmedia::ReadError&) {
@@ -71,6 +74,44 @@ ShotSizes shotSizes(const ShotPlan& plan) {
         }
     }
     return sizes;
+}
+
+// The composition read and checked, and its footage opened through one cache, so
+// what the reading opened to check is what renders.
+void openComposition(const ShotRequest& o, ShotPlan& plan) {
+    const std::shared_ptr<vmedia::FootageCache> cache =
+        o.footage ? o.footage : std::make_shared<vmedia::FootageCache>();
+    try {
+        if (o.prepared) {
+            plan.file = *o.prepared;
+        } else {
+            CompositionRead read = loadCompositionFile(o.composition, catalogFromControls(), cache.get());
+            plan.file = std::move(read.spec);
+            plan.locations = std::move(read.locations);
+        }
+        plan.footage = openFootage(plan.file, *cache);
+    } catch (const CompositionError& e) {
+        throw ShotInputError(e.what());
+    } catch (const vmedia::ReadError& e) {
+        throw ShotInputError(e.what());
+    }
+}
+
+// The look, the --set values and the fit, over the composition's own values.
+void applyConstants(const ShotRequest& o, ShotPlan& plan) {
+    ConstantValues constants = constantValues(o.pluginPath, o.settings, o.sets);
+    constants.fit = constants.fit || o.fit;
+    if (constants.empty()) return;
+    vmedia::PictureSize size;
+    if (constants.fit) {
+        const size_t effect = size_t(plan.file.effectLayer);
+        try {
+            size = plan.footage.at(effect)->probe(plan.file.layers.at(effect).footage.firstFrame);
+        } catch (const vmedia::ReadError& e) {
+            throw ShotInputError(e.what());
+        }
+    }
+    applyConstantValues(plan.file, constants, size);
 }
 
 }  // namespace
@@ -119,11 +160,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         plan.pngCompression = 0;  // read back at once: speed over size
     }
 
-    try {
-        plan.file = o.prepared ? *o.prepared : loadCompositionFile(o.composition, catalogFromControls());
-    } catch (const CompositionError& e) {
-        throw ShotInputError(e.what());
-    }
+    openComposition(o, plan);
     const int count = frameCount(plan.file.durationFrames);
     if (o.frames.empty()) {
         plan.frames = allFrames(count);
@@ -137,7 +174,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
         try {
             const vmedia::PictureSize size =
-                clip.pictures->probe(sequenceNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
+                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
                                                      plan.file.frameRate));
             const int w = (size.width + plan.downsample - 1) / plan.downsample;
             const int h = (size.height + plan.downsample - 1) / plan.downsample;
@@ -159,7 +196,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         throw ShotInputError(clash);
     EffectPicture smallest;
     try {
-        smallest = checkFootageFrames(plan.file, plan.frames);
+        smallest = checkFootageFrames(plan.file, plan.locations, plan.footage, plan.frames);
     } catch (const CompositionError& e) {
         throw ShotInputError(e.what());
     }
@@ -173,7 +210,8 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
-    const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file);
+    applyConstants(o, plan);
+    const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file, &plan.locations);
     if (warn)
         for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);

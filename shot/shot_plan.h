@@ -11,12 +11,16 @@
 #include "media/video_files.h"
 #include "shot/color_parse.h"
 #include "shot/composition_model.h"
+#include "shot/footage.h"
+#include "shot/json_locations.h"
 #include "shot/output_pattern.h"
 
 namespace vshot {
 
 struct ShotPlan {
-    CompositionFile file;
+    CompositionSpec file;
+    JsonLocations locations;  // of the file's text, for messages; empty for a composition made in memory
+    LayerFootage footage;     // the file's footage, opened
     std::string pluginPath;
     OutputPattern output;
     std::vector<int> frames;  // still to render, in order

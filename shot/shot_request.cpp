@@ -9,6 +9,9 @@ std::vector<std::string> ShotRequest::toArgs() const {
         a.push_back(option);
         a.push_back(std::to_string(value));
     };
+    if (!settings.empty()) a.insert(a.end(), {"--settings", settings});
+    for (const std::string& set : sets) a.insert(a.end(), {"--set", set});
+    if (fit) a.push_back("--fit");
     if (!frames.empty()) a.insert(a.end(), {"--frames", frames});
     if (downsample != defaults.downsample) number("--downsample", downsample);
     if (jobs != defaults.jobs) number("--jobs", jobs);

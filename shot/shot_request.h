@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/footage_cache.h"
 #include "media/png/png_file.h"
 #include "shot/composition_model.h"
 #include "shot/input_clash.h"
@@ -17,11 +18,19 @@ struct ShotRequest {
     std::string composition;  // the .json file (or the clip a prepared composition was made of)
     // A composition made by the front end (a clip rendered as its own layer);
     // when set, `composition` only names it in messages.
-    std::shared_ptr<const CompositionFile> prepared;
+    std::shared_ptr<const CompositionSpec> prepared;
+    // Footage the front end opened already (the clip it measured), so the shot
+    // opens it once; null: the shot opens everything itself.
+    std::shared_ptr<vmedia::FootageCache> footage;
     std::string output;  // "####" stands for the frame number
     // Files the front end read besides the composition and its footage (a look),
     // which the output must not be.
     std::vector<ShotInput> otherInputs;
+    // Constant values over the composition's own: a look's (a file), then the
+    // --set texts ("KEY=VALUE"); `fit` frames the effect layer (shot/constant_values.h).
+    std::string settings;
+    std::vector<std::string> sets;
+    bool fit = false;
     std::string frames;  // "A", "A-B" or "A-BxSTEP"; empty: every frame
     int downsample = 1;
     int jobs = 1;

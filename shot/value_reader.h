@@ -21,7 +21,7 @@ struct Reader {
     std::string file;
     const JsonLocations* locations = nullptr;
     double frameRate = 0;  // for key times in seconds; 0 until the composition is read
-    // Footage opened already, by whoever renders (nullptr: every file is opened).
+    // Where footage is opened to be checked, kept by whoever renders.
     vmedia::FootageCache* footage = nullptr;
 };
 

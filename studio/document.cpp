@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "media/media_error.h"
 #include "shot/shot_error.h"
 #include "shot/composition_error.h"
 #include "shot/composition_loader.h"
@@ -54,11 +55,6 @@ OJson parseText(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-OJson numberJson(double v) {
-    if (v == std::floor(v) && std::fabs(v) < 1e15) return OJson(static_cast<long long>(v));
-    return OJson(v);
-}
-
 bool sameFrame(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 Document Document::fromFile(const std::string& path) {
@@ -76,7 +72,7 @@ Document Document::fromFile(const std::string& path) {
     return d;
 }
 
-int Document::frameCount() const { return vshot::frameCount(checked_->durationFrames); }
+int Document::frameCount() const { return vshot::frameCount(checked().durationFrames); }
 
 std::string Document::textOf(const OJson& root) const {
     return savedText_.empty() ? freshJsonText(root) : shapedJsonText(savedText_, savedRoot_, root);
@@ -93,44 +89,48 @@ void Document::saved(const std::string& text) {
 
 OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer_]["effect"]; }
 
+// The document is read as the JSON value it is: no text is written and parsed
+// again, and footage comes through the document's cache.
 void Document::commit(OJson candidate) {
-    std::shared_ptr<vshot::CompositionFile> file;
+    auto opened = std::make_shared<vshot::OpenedComposition>();
     try {
-        file = std::make_shared<vshot::CompositionFile>(
-            vshot::parseCompositionText(textOf(candidate), name_, folder_, catalog(), footage_.get()));
+        opened->spec = vshot::compositionFromJson(vshot::Json(candidate), name_, folder_, catalog(), *footage_);
+        opened->footage = vshot::openFootage(opened->spec, *footage_);
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     } catch (const vshot::ShotInputError& e) {
+        throw EditRefused(e.what());
+    } catch (const vmedia::ReadError& e) {
         throw EditRefused(e.what());
     }
     const OJson& layers = candidate["layers"];
     for (size_t i = 0; i < layers.size(); ++i)
         if (layers[i].is_object() && layers[i].contains("effect")) effectLayer_ = i;
     root_ = std::move(candidate);
-    checked_ = std::move(file);
+    checked_ = std::move(opened);
 }
 
 void Document::commitEffect(OJson candidate) {
     // Fitting to the layer depends on the effect's values and the layer's size:
-    // the whole file is read again.
-    if (checked_->fit || effectOf(candidate).contains(vshot::kFitKey)) return commit(std::move(candidate));
+    // the whole document is read again (its footage from the cache).
+    if (checked().fit || effectOf(candidate).contains(vshot::kFitKey)) return commit(std::move(candidate));
     // Only the effect changed: its values are read again, the layers (and their
     // decoded pictures) are kept.
-    auto file = std::make_shared<vshot::CompositionFile>(*checked_);
-    vshot::Reader reader{name_, nullptr, file->frameRate};
-    const std::string where = vshot::memberPath(file->layers.at(effectLayer_).path, "effect");
+    auto opened = std::make_shared<vshot::OpenedComposition>(*checked_);
+    vshot::CompositionSpec& spec = opened->spec;
+    const vshot::Reader reader{name_, nullptr, spec.frameRate, footage_.get()};
+    const std::string where = vshot::memberPath(spec.layers.at(effectLayer_).path, "effect");
     try {
-        file->params = vshot::readEffectParams(reader, vshot::Json::parse(effectOf(candidate).dump()), where, *file,
-                                              catalog());
+        spec.params = vshot::readEffectParams(reader, vshot::Json(effectOf(candidate)), where, spec, catalog());
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     }
     root_ = std::move(candidate);
-    checked_ = std::move(file);
+    checked_ = std::move(opened);
 }
 
 const vshot::EffectParam* Document::param(const std::string& field) const {
-    for (const vshot::EffectParam& p : checked_->params)
+    for (const vshot::EffectParam& p : checked().params)
         if (p.info.field == field) return &p;
     return nullptr;
 }
@@ -138,19 +138,9 @@ const vshot::EffectParam* Document::param(const std::string& field) const {
 OJson Document::fileValueAt(const std::string& field, double frame) const {
     const vshot::ParamInfo* info = vshot::findParam(catalog(), field);
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
-    const OJson shown = valuesAt(frame)[field];
-    switch (info->kind) {
-        case vshot::ParamKind::Number: return numberJson(shown.get<double>());
-        case vshot::ParamKind::Checkbox: return shown;
-        case vshot::ParamKind::Popup: return info->choices.at(size_t(shown.get<int>() - 1));
-        case vshot::ParamKind::Layer: return shown;
-        case vshot::ParamKind::Color: {
-            const std::string h = shown.get<std::string>();
-            return OJson::array({std::stoi(h.substr(1, 2), nullptr, 16), std::stoi(h.substr(3, 2), nullptr, 16),
-                                 std::stoi(h.substr(5, 2), nullptr, 16)});
-        }
-    }
-    return nullptr;
+    if (info->kind == vshot::ParamKind::Layer) return valuesAt(frame)[field];
+    const vshot::EffectParam* p = param(field);
+    return vshot::controlValueJson(*info, p ? vshot::valueAt(p->track, frame) : info->defaultValue);
 }
 
 void Document::setValue(const std::string& field, const OJson& value, double frame) {
@@ -226,14 +216,14 @@ OJson Document::valuesAt(double frame) const {
             case ControlKind::Checkbox: v = c.dflt != 0; break;
             case ControlKind::Color: v = vshot::hexColor(c.colorDefault); break;
             case ControlKind::Layer:
-                v = c.dflt == PF_LayerDefault_MYSELF ? OJson(checked_->layers.at(size_t(checked_->effectLayer)).name)
+                v = c.dflt == PF_LayerDefault_MYSELF ? OJson(checked().layers.at(size_t(checked().effectLayer)).name)
                                                      : OJson(nullptr);
                 break;
             default: continue;
         }
         values[c.field.name] = v;
     }
-    for (const vshot::EffectParam& p : checked_->params) {
+    for (const vshot::EffectParam& p : checked().params) {
         const vshot::Value x = vshot::valueAt(p.track, frame);
         switch (p.info.kind) {
             case vshot::ParamKind::Number: values[p.info.field] = x[0]; break;
@@ -243,7 +233,7 @@ OJson Document::valuesAt(double frame) const {
             case vshot::ParamKind::Layer: {
                 const long i = std::lround(x[0]);
                 values[p.info.field] =
-                    i >= 0 && size_t(i) < checked_->layers.size() ? OJson(checked_->layers[size_t(i)].name) : OJson(nullptr);
+                    i >= 0 && size_t(i) < checked().layers.size() ? OJson(checked().layers[size_t(i)].name) : OJson(nullptr);
                 break;
             }
         }
@@ -254,7 +244,7 @@ OJson Document::valuesAt(double frame) const {
 OJson Document::animationAt(double frame) const {
     OJson out = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
-    for (const vshot::EffectParam& p : checked_->params) {
+    for (const vshot::EffectParam& p : checked().params) {
         OJson a = animationOf(effect, p.info.field, p.track, frame);
         if (!a.is_null()) out[p.info.field] = std::move(a);
     }
@@ -263,7 +253,7 @@ OJson Document::animationAt(double frame) const {
 
 std::vector<std::string> Document::footageLayerNames() const {
     std::vector<std::string> names;
-    for (const vshot::LayerEntry& l : checked_->layers)
+    for (const vshot::LayerEntry& l : checked().layers)
         if (l.type == vshot::LayerType::Footage) names.push_back(l.name);
     return names;
 }

@@ -12,6 +12,8 @@
 
 #include "media/footage_cache.h"
 #include "shot/composition_model.h"
+#include "shot/control_json.h"
+#include "shot/footage.h"
 
 namespace studio {
 
@@ -31,8 +33,9 @@ public:
     // or a video. Save writes `savePath()`.
     static Document fromFootage(const std::string& path);
 
-    const vshot::CompositionFile& checked() const { return *checked_; }
-    std::shared_ptr<const vshot::CompositionFile> checkedShared() const { return checked_; }
+    const vshot::CompositionSpec& checked() const { return checked_->spec; }
+    // With the footage it names, opened: what the preview renders.
+    std::shared_ptr<const vshot::OpenedComposition> checkedShared() const { return checked_; }
     const std::string& savePath() const { return savePath_; }
     const std::string& folder() const { return folder_; }
     int frameCount() const;
@@ -107,7 +110,7 @@ private:
     OJson root_;
     std::string savedText_;  // what the file holds ("" for a new file)
     OJson savedRoot_;
-    std::shared_ptr<const vshot::CompositionFile> checked_;
+    std::shared_ptr<const vshot::OpenedComposition> checked_;
     std::string name_;      // for messages
     std::string folder_;    // paths in the file are relative to it
     std::string savePath_;
@@ -117,7 +120,7 @@ private:
 };
 
 // A number as a file holds it: whole numbers without a fraction.
-OJson numberJson(double v);
+using vshot::numberJson;
 
 // Key times this close (in frames) are the same key.
 bool sameFrame(double a, double b);

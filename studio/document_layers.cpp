@@ -59,7 +59,7 @@ OJson numbersJson(const vshot::Value& v, int components) {
 }  // namespace
 
 const vshot::LayerEntry& Document::entryOf(const std::string& name) const {
-    for (const vshot::LayerEntry& l : checked_->layers)
+    for (const vshot::LayerEntry& l : checked().layers)
         if (l.name == name) return l;
     throw EditRefused("no layer is named \"" + name + "\"");
 }
@@ -135,7 +135,7 @@ void Document::addFootage(const std::string& source) {
     while (!name.empty() && (name.back() == '_' || name.back() == '.' || name.back() == '-')) name.pop_back();
     if (name.empty()) name = "footage";
     std::string unique = name;
-    for (int n = 2; std::any_of(checked_->layers.begin(), checked_->layers.end(),
+    for (int n = 2; std::any_of(checked().layers.begin(), checked().layers.end(),
                                 [&](const vshot::LayerEntry& l) { return l.name == unique; });
          ++n)
         unique = name + " " + std::to_string(n);
@@ -149,10 +149,10 @@ OJson Document::layersAt(double frame) const {
     static const char* const kBlending[] = {"normal", "add", "screen", "multiply"};
     OJson out = OJson::array();
     const OJson& given = root_["layers"];
-    for (size_t i = 0; i < checked_->layers.size(); ++i) {
-        const vshot::LayerEntry& l = checked_->layers[i];
+    for (size_t i = 0; i < checked().layers.size(); ++i) {
+        const vshot::LayerEntry& l = checked().layers[i];
         const char* kind = l.type == vshot::LayerType::Camera ? "camera" : l.type == vshot::LayerType::Light ? "light" : "footage";
-        OJson layer = {{"name", l.name}, {"type", kind}, {"effect", int(i) == checked_->effectLayer}};
+        OJson layer = {{"name", l.name}, {"type", kind}, {"effect", int(i) == checked().effectLayer}};
         if (l.type == vshot::LayerType::Footage) {
             layer["source"] = l.footage.source;
             layer["visible"] = l.look.visible;

@@ -51,7 +51,7 @@ bool PreviewEngine::CacheKey::operator<(const CacheKey& o) const {
            std::tie(o.document, o.frame, o.downsample, o.flatten, o.r, o.g, o.b);
 }
 
-PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
                              PreviewListener listener)
     : listener_(std::move(listener)) {
     std::promise<void> started;
@@ -80,9 +80,10 @@ PreviewEngine::~PreviewEngine() {
     if (thread_.joinable()) thread_.join();
 }
 
-void PreviewEngine::applyFile(const vshot::CompositionFile& file) {
+void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
+    const vshot::CompositionSpec& file = opened.spec;
     vhost::Host& host = *host_;
-    host.composition() = vshot::hostComposition(file, log_);
+    host.composition() = vshot::hostComposition(file, opened.footage, log_);
     for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
     vshot::applyEffectParams(host, file);
     std::vector<int> watched;
@@ -109,7 +110,7 @@ std::vector<bool> PreviewEngine::notify(int changed, int frame) {
     return hidden;
 }
 
-void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
                         std::function<void(std::exception_ptr)> started) {
     std::unique_ptr<vshot::PluginSession> session;
     try {
@@ -328,7 +329,7 @@ void PreviewEngine::show(PreviewFrame f, bool cached) {
     if (listener_.frame) listener_.frame(*shown);
 }
 
-uint64_t PreviewEngine::update(std::shared_ptr<const vshot::CompositionFile> file, int changed,
+uint64_t PreviewEngine::update(std::shared_ptr<const vshot::OpenedComposition> file, int changed,
                                std::vector<bool>& hidden) {
     auto done = std::make_shared<std::promise<std::vector<bool>>>();
     std::future<std::vector<bool>> answer = done->get_future();

@@ -65,7 +65,7 @@ class PreviewEngine {
 public:
     // Loads the plug-in on its own thread and sets up its parameters; throws
     // vshot::ShotInputError or vshot::ShotError when that fails.
-    PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+    PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
                   PreviewListener listener);
     ~PreviewEngine();
     PreviewEngine(const PreviewEngine&) = delete;
@@ -77,7 +77,7 @@ public:
     // Applies `file`, tells the plug-in control `changed` changed (when it asked
     // to hear of it) and returns which controls it hides now, by host index.
     // Returns the request id of the new state.
-    uint64_t update(std::shared_ptr<const vshot::CompositionFile> file, int changed, std::vector<bool>& hidden);
+    uint64_t update(std::shared_ptr<const vshot::OpenedComposition> file, int changed, std::vector<bool>& hidden);
     // What to show; returns its request id. Visibility is asked again where a
     // control the plug-in watches is animated. A frame shown at once from the
     // cache is also given in `shown`.
@@ -105,10 +105,10 @@ private:
     };
     using Task = std::function<void()>;
 
-    void run(const std::string& pluginPath, std::shared_ptr<const vshot::CompositionFile> file,
+    void run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
-    void applyFile(const vshot::CompositionFile& file);
+    void applyFile(const vshot::OpenedComposition& opened);
     std::vector<bool> notify(int changed, int frame);
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
     CacheKey keyFor(const ViewSettings& view) const;

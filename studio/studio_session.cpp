@@ -187,7 +187,7 @@ struct StudioSession::Impl {
     }
 
     json fullState() const {
-        const vshot::CompositionFile& c = document.checked();
+        const vshot::CompositionSpec& c = document.checked();
         json s = stateOfFrame(0);
         s["composition"] = {{"file", fs::path(document.savePath()).filename().string()},
                             {"width", c.width},
@@ -239,13 +239,10 @@ struct StudioSession::Impl {
         } catch (const vshot::ShotInputError& e) {
             throw RequestRefused(400, inControlWords(e.what(), control.def.name));
         }
-        switch (v.kind) {
-            case PF_Param_FIX_SLIDER: return numberJson(v.number);
-            case PF_Param_POPUP: return vshot::splitChoices(control.choices).at(size_t(v.choice - 1));
-            case PF_Param_CHECKBOX: return v.on;
-            case PF_Param_COLOR: return OJson::array({v.color.red, v.color.green, v.color.blue});
-            default: throw RequestRefused(400, field + " carries no value");
-        }
+        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamInfo* info = vshot::findParam(catalog, field);
+        if (!info || info->kind == vshot::ParamKind::Layer) throw RequestRefused(400, field + " carries no value");
+        return vshot::controlValueJson(*info, vshot::valueOf(v));
     }
 
     json changed(int index) {

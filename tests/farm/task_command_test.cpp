@@ -52,6 +52,9 @@ TEST(FarmTaskCommand, CarriesEveryRenderOption) {
     frames.downsample = 2;
     frames.background = "#203040";
     frames.strict = true;
+    frames.settings = "/shots/look.json";
+    frames.sets = {"sphereSize=20", "fogColor=#ff8000"};
+    frames.fit = true;
     vfarm::JobRecord video = record();
     video.output = "/farm/.voxtera-farm/shot-7/frames/f_####.png";
     video.video = "/farm/shot.mp4";
@@ -66,7 +69,8 @@ TEST(FarmTaskCommand, CarriesEveryRenderOption) {
         std::vector<std::string> render;
     } cases[] = {
         {"frames", frames,
-         {"render", "/shots/it's here.json", "-o", "/farm/f_####.png", "--frames", "FRAMES", "--downsample", "2",
+         {"render", "/shots/it's here.json", "-o", "/farm/f_####.png", "--settings", "/shots/look.json", "--set",
+          "sphereSize=20", "--set", "fogColor=#ff8000", "--fit", "--frames", "FRAMES", "--downsample", "2",
           "--jobs", "3", "--skip-existing", "--background", "#203040", "--png-compression", "9", "--strict"}},
         {"video", video,
          {"render", "/shots/it's here.json", "-o", "OUTPUT", "--frames", "FRAMES", "--jobs", "3", "--skip-existing",

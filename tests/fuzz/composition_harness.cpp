@@ -11,11 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const vshot::CompositionFile composition =
-            vshot::parseCompositionText(text, "fuzz.json", VOXTERA_FUZZ_FOOTAGE_DIR, catalog);
+        vmedia::FootageCache footage;
+        const vshot::CompositionRead read =
+            vshot::parseCompositionText(text, "fuzz.json", VOXTERA_FUZZ_FOOTAGE_DIR, catalog, &footage);
         std::vector<int> frames;
-        for (int frame = 0; frame < 3 && frame < composition.durationFrames; ++frame) frames.push_back(frame);
-        vshot::checkFootageFrames(composition, frames);
+        for (int frame = 0; frame < 3 && frame < read.spec.durationFrames; ++frame) frames.push_back(frame);
+        vshot::checkFootageFrames(read.spec, read.locations, vshot::openFootage(read.spec, footage), frames);
     } catch (const vshot::CompositionError&) {
     }
     return 0;

@@ -22,10 +22,21 @@ const vshot::ParamCatalog& catalog() {
 
 int indexOf(const char* field) { return findControlByField(field)->index; }
 
-const vshot::EffectParam& param(const vshot::CompositionFile& c, const char* field) {
+const vshot::EffectParam& param(const vshot::CompositionSpec& c, const char* field) {
     for (const vshot::EffectParam& p : c.params)
         if (p.info.field == field) return p;
     throw std::runtime_error(std::string("no parameter ") + field);
+}
+
+// The host's composition, with the footage opened as a renderer opens it.
+vhost::Composition hostOf(const vshot::CompositionSpec& c, std::shared_ptr<vshot::FootageLog> log) {
+    vmedia::FootageCache cache;
+    return vshot::hostComposition(c, vshot::openFootage(c, cache), log);
+}
+
+vshot::EffectPicture checkFrames(const vshot::CompositionRead& read, const std::vector<int>& frames) {
+    vmedia::FootageCache cache;
+    return vshot::checkFootageFrames(read.spec, read.locations, vshot::openFootage(read.spec, cache), frames);
 }
 
 class CompositionFileTest : public ::testing::Test {
@@ -36,9 +47,10 @@ protected:
             writePng(dir / ("seq_000" + std::to_string(n) + ".png"), 16, 8,
                      [n](int, int) { return Rgba{uint8_t(n * 60), 0, 0, 128}; });
     }
-    vshot::CompositionFile parse(const std::string& text) {
+    vshot::CompositionRead read(const std::string& text) {
         return vshot::parseCompositionText(text, "test.json", dir.path, catalog());
     }
+    vshot::CompositionSpec parse(const std::string& text) { return read(text).spec; }
     ScratchDir dir;
 };
 
@@ -62,7 +74,7 @@ const char* const kFullFile = R"({
 })";
 
 TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
-    const vshot::CompositionFile c = parse(kFullFile);
+    const vshot::CompositionSpec c = parse(kFullFile);
     EXPECT_EQ(c.width, 320);
     EXPECT_EQ(c.height, 240);
     EXPECT_DOUBLE_EQ(c.durationFrames, 36);  // 1.5 s at 24 frames a second
@@ -92,7 +104,7 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
 }
 
 TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
-    const vshot::CompositionFile c = parse(R"({
+    const vshot::CompositionSpec c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 50},
       "layers": [{"name": "Cam", "type": "camera",
                   "position": {"keys": [[0, [0, 0, -100], "ease"], [24, [260, 190, -560], "easeIn"]]}},
@@ -119,7 +131,7 @@ TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
 }
 
 TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
-    const vshot::CompositionFile c = parse(R"({
+    const vshot::CompositionSpec c = parse(R"({
       "composition": {"width": 720, "height": 480, "frameRate": 30, "duration": 10},
       "layers": [{"name": "Cam", "type": "camera"}, {"name": "Light", "type": "light"},
                  {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
@@ -138,8 +150,8 @@ TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
 }
 
 TEST_F(CompositionFileTest, CameraAndLightStreamsFollowTheirKeys) {
-    const vshot::CompositionFile c = parse(kFullFile);
-    const vhost::Composition host = vshot::hostComposition(c, nullptr);
+    const vshot::CompositionSpec c = parse(kFullFile);
+    const vhost::Composition host = hostOf(c, nullptr);
     EXPECT_EQ(host.effectLayer, 4);
     EXPECT_TRUE(host.motionBlur);
     EXPECT_DOUBLE_EQ(host.shutterAngle, 90);
@@ -170,9 +182,9 @@ TEST_F(CompositionFileTest, CameraAndLightStreamsFollowTheirKeys) {
 }
 
 TEST_F(CompositionFileTest, SequenceShowsTheFrameOfTheTimeAskedPremultiplied) {
-    const vshot::CompositionFile c = parse(kFullFile);
+    const vshot::CompositionSpec c = parse(kFullFile);
     auto log = std::make_shared<vshot::FootageLog>();
-    const vhost::FootageFn plate = vshot::hostComposition(c, log).layers[3].footage;
+    const vhost::FootageFn plate = hostOf(c, log).layers[3].footage;
     const double rate = 24;
     struct Case {
         double frames;
@@ -195,11 +207,11 @@ TEST_F(CompositionFileTest, SequenceShowsTheFrameOfTheTimeAskedPremultiplied) {
 
 // The plug-in registers the parameters; the host then serves the file's values at any time.
 TEST_F(CompositionFileTest, TheHostServesEffectValuesAtAnyTime) {
-    const vshot::CompositionFile c = parse(kFullFile);
+    const vshot::CompositionSpec c = parse(kFullFile);
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.composition() = vshot::hostComposition(c, nullptr);
+    host.composition() = hostOf(c, nullptr);
     vshot::applyEffectParams(host, c);
 
     const int rotationY = indexOf("rotationY");
@@ -226,7 +238,7 @@ TEST_F(CompositionFileTest, TheHostServesEffectValuesAtAnyTime) {
 
 TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     writePng(dir / "other.png", 4, 4, [](int, int) { return Rgba{0, 200, 0, 255}; });
-    const vshot::CompositionFile c = parse(R"({
+    const vshot::CompositionSpec c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 10},
       "layers": [{"name": "A", "type": "footage", "source": "other.png", "visible": false},
                  {"name": "Photo", "type": "footage", "source": "photo.png",
@@ -234,7 +246,7 @@ TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.composition() = vshot::hostComposition(c, nullptr);
+    host.composition() = hostOf(c, nullptr);
     vshot::applyEffectParams(host, c);
     const int index = indexOf("layerToUse");
     EXPECT_EQ(host.valueAt(index, host.frameTime(2) + 99).u.ld.data, nullptr);
@@ -256,25 +268,25 @@ TEST_F(CompositionFileTest, OnlyTheSequenceFramesARenderReadsMustExist) {
                shutter + R"(},
           "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "effect": {}}]})";
     };
-    const vshot::CompositionFile half = parse(file("180"));
-    EXPECT_NO_THROW(vshot::checkFootageFrames(half, {0, 1, 2}));
-    EXPECT_NO_THROW(vshot::checkFootageFrames(half, {2}));
+    const vshot::CompositionRead half = read(file("180"));
+    EXPECT_NO_THROW(checkFrames(half, {0, 1, 2}));
+    EXPECT_NO_THROW(checkFrames(half, {2}));
     try {
-        vshot::checkFootageFrames(half, {1, 3});
+        checkFrames(half, {1, 3});
         ADD_FAILURE() << "frame 3 shows seq_0004.png, which is missing";
     } catch (const vshot::CompositionError& e) {
         EXPECT_NE(std::string(e.what()).find("test.json:3:69: layers[0].source"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("layers[0].source: cannot read image "), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("composition frame 3 shows sequence frame 4"), std::string::npos);
     }
-    const vshot::CompositionFile full = parse(file("360"));
-    EXPECT_NO_THROW(vshot::checkFootageFrames(full, {0, 1}));
-    EXPECT_THROW(vshot::checkFootageFrames(full, {2}), vshot::CompositionError);
+    const vshot::CompositionRead full = read(file("360"));
+    EXPECT_NO_THROW(checkFrames(full, {0, 1}));
+    EXPECT_THROW(checkFrames(full, {2}), vshot::CompositionError);
     // A sequence neither shown nor read by a parameter needs no frames at all.
-    const vshot::CompositionFile unused = parse(R"({"composition": {"width": 16, "height": 8, "frameRate": 24,
+    const vshot::CompositionRead unused = read(R"({"composition": {"width": 16, "height": 8, "frameRate": 24,
         "duration": 10}, "layers": [{"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
-    EXPECT_NO_THROW(vshot::checkFootageFrames(unused, {9}));
+    EXPECT_NO_THROW(checkFrames(unused, {9}));
 }
 
 }  // namespace

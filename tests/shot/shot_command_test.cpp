@@ -213,7 +213,7 @@ TEST_F(ShotCommandTest, BadArgumentsExitWithTwoAndWriteNothing) {
         {{"--downsample", "65"}, "--downsample 65 leaves no pixel of the effect layer's 96 x 64 image"},
         {{"--downsample", "2147483000"}, "photo.png; the largest factor is 64"},
         {{"--background", "plaid"}, "--background plaid: expected"},
-        {{"--set", "objectType=Grid"}, "--set, --source-layer and --driver-layer apply to a single picture"},
+        {{"--driver-layer", "still.png"}, "--source-layer and --driver-layer apply to a single picture"},
         {{"-o", "x/f_%04d_####.png"}, "the file name's last run of # stands for the frame number"},
         {{"-o", "x/shot.png"}, "has no #### or %04d for the frame number, and 6 frames are to be rendered"},
         {{"--plugin", "/nonexistent/Voxtera.so"}, "plug-in not found: /nonexistent/Voxtera.so"},

@@ -24,7 +24,7 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
     ScratchDir dir;
     writeTestPicture(dir / "photo.png", 48, 32);
     for (int n = 1; n <= 4; ++n) writeTestPicture(dir / ("seq_000" + std::to_string(n) + ".png"), 48, 32, n);
-    const vshot::CompositionFile file = vshot::parseCompositionText(R"({
+    const vshot::CompositionSpec file = vshot::parseCompositionText(R"({
       "composition": {"width": 48, "height": 32, "frameRate": 24, "duration": 4, "motionBlur": true,
                       "shutterAngle": 180},
       "layers": [
@@ -33,11 +33,12 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
         {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png",
          "effect": {"objectType": "Surface", "layerToUse": "Plate", "useCompositionLighting": true, "motionBlurQuality": 3}}]})",
-                                                                  "sub.json", dir.path, vshot::catalogFromControls());
+                                                                  "sub.json", dir.path, vshot::catalogFromControls()).spec;
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
-    host.composition() = vshot::hostComposition(file, nullptr);
+    vmedia::FootageCache footage;
+    host.composition() = vshot::hostComposition(file, vshot::openFootage(file, footage), nullptr);
     vshot::applyEffectParams(host, file);
     host.clearCalls();
 

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+
+#include "shot/host_setup.h"
 #include "shot/shot_error.h"
 #include "studio/document.h"
 #include "tests/shot/test_support.h"
@@ -124,18 +127,36 @@ TEST_F(DocumentTest, SaveKeepsWhatThePageDidNotTouch) {
     EXPECT_EQ(saved["layers"][1]["effect"].dump(), R"({"viewAngle":40})");
 }
 
+// Edits read the document again, but its footage stays opened: a picture removed
+// from disk since still shows, and nothing is opened again.
+TEST_F(DocumentTest, EditsKeepShowingFootageRemovedFromDisk) {
+    writeTestPicture(dir / "wide.png", 40, 20);
+    studio::Document d = studio::Document::fromFootage(dir / "wide.png");
+    std::filesystem::remove(dir / "wide.png");
+    d.setValue("viewAngle", 40, 0);
+    d.setLayerProperty("wide", "opacity", {50}, 0);
+    d.setValue("objectType", "Sphere", 0);
+    EXPECT_EQ(d.footageOpened(), 1);
+    const std::shared_ptr<const vshot::OpenedComposition> opened = d.checkedShared();
+    const vhost::Composition host = vshot::hostComposition(opened->spec, opened->footage, nullptr);
+    const vhost::ImagePtr picture = host.layers.at(0).footage(0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 40);
+    EXPECT_EQ(picture->height, 20);
+}
+
 // A fitted picture is read again after every change (the fit follows the view
 // angle); its file is opened once, and again only when it changes on disk.
 TEST_F(DocumentTest, EditsOpenNoFootageFileAgain) {
     writeTestPicture(dir / "wide.png", 40, 20);
     studio::Document d = studio::Document::fromFootage(dir / "wide.png");
-    const vmedia::FootageSource* first = d.checked().layers.at(0).footage.pictures.get();
+    const vmedia::FootageSource* first = d.checkedShared()->footage.at(0).get();
     for (int angle : {30, 40, 50}) d.setValue("viewAngle", angle, 0);
-    EXPECT_EQ(d.checked().layers.at(0).footage.pictures.get(), first);
+    EXPECT_EQ(d.checkedShared()->footage.at(0).get(), first);
     EXPECT_EQ(d.footageOpened(), 1);
     writeTestPicture(dir / "wide.png", 40, 22);
     d.setValue("viewAngle", 60, 0);
-    EXPECT_NE(d.checked().layers.at(0).footage.pictures.get(), first);
+    EXPECT_NE(d.checkedShared()->footage.at(0).get(), first);
     EXPECT_EQ(d.footageOpened(), 2);
 }
 
