@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shot/composition_loader.h"
+#include "composition/composition_loader.h"
 #include "studio/document.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/fit_hint.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
-#include "shot/input_compositions.h"
+#include "composition/input_compositions.h"
 #include "shot/shot_command.h"
 
 namespace vcli {

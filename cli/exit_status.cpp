@@ -2,8 +2,8 @@
 
 #include "cli/cli_error.h"
 #include "media/media_error.h"
-#include "shot/composition_error.h"
-#include "shot/shot_error.h"
+#include "composition/composition_error.h"
+#include "composition/shot_error.h"
 
 namespace vcli {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "shot/layer_fit.h"
+#include "composition/layer_fit.h"
 
 namespace vcli {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "shot/set_values.h"
+#include "session/set_values.h"
 #include "reference/ineffective_settings.h"
-#include "shot/look_file.h"
+#include "composition/look_file.h"
 
 namespace vhost {
 class Host;

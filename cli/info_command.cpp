@@ -8,7 +8,7 @@
 #include "cli/cli_error.h"
 #include "cli/subcommand.h"
 #include "media/video_files.h"
-#include "shot/plugin_session.h"
+#include "session/plugin_session.h"
 
 namespace vcli {
 namespace {

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "hostapi/fixed_point.h"
-#include "shot/control_json.h"
-#include "shot/param_catalog.h"
+#include "composition/control_json.h"
+#include "composition/param_catalog.h"
 
 namespace vcli {
 namespace {

@@ -1,13 +1,13 @@
 // The look block `params --export` prints; the look's own values and the fitted
-// framing come from the shot library (shot/layer_frame.h), which frei0r shares.
+// framing come from the shot library (session/layer_frame.h), which frei0r shares.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "shot/set_values.h"
-#include "shot/look_file.h"
-#include "shot/layer_frame.h"
+#include "session/set_values.h"
+#include "composition/look_file.h"
+#include "session/layer_frame.h"
 
 namespace vcli {
 

@@ -10,7 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/subcommand.h"
 #include "cli/version_command.h"
-#include "shot/plugin_session.h"
+#include "session/plugin_session.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"voxtera: load the Voxtera effect plug-in in a stand-in compositing host and show what it "

@@ -3,12 +3,12 @@
 #include <sstream>
 
 #include "cli/cli_error.h"
-#include "shot/control_fields.h"
-#include "shot/set_values.h"
+#include "composition/control_fields.h"
+#include "session/set_values.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
-#include "shot/control_values.h"
-#include "shot/text_match.h"
+#include "composition/control_values.h"
+#include "composition/text_match.h"
 
 namespace vcli {
 

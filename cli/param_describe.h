@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shot/param_listing.h"
+#include "session/param_listing.h"
 
 namespace vcli {
 

@@ -8,8 +8,8 @@
 #include "cli/look_values.h"
 #include "cli/param_describe.h"
 #include "cli/subcommand.h"
-#include "shot/control_fields.h"
-#include "shot/param_listing.h"
+#include "composition/control_fields.h"
+#include "session/param_listing.h"
 
 namespace vcli {
 

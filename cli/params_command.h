@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "shot/look_file.h"
-#include "shot/set_values.h"
-#include "shot/plugin_session.h"
+#include "composition/look_file.h"
+#include "session/set_values.h"
+#include "session/plugin_session.h"
 
 namespace vcli {
 

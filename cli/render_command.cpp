@@ -26,12 +26,12 @@
 #include "media/image_io.h"
 #include "media/output_folder.h"
 #include "media/video_files.h"
-#include "shot/color_parse.h"
-#include "shot/frame_render.h"
-#include "shot/input_clash.h"
+#include "composition/color_parse.h"
+#include "session/frame_render.h"
+#include "composition/input_clash.h"
 #include "shot/interrupt.h"
-#include "shot/plugin_session.h"
-#include "shot/shot_error.h"
+#include "session/plugin_session.h"
+#include "composition/shot_error.h"
 
 namespace vcli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/cli_error.h"
 #include "cli/terminal_report.h"
 #include "shot/shot_command.h"
-#include "shot/text_match.h"
+#include "composition/text_match.h"
 #include "shot/worker_protocol.h"
 
 namespace vcli {

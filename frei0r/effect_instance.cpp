@@ -8,8 +8,8 @@
 #include <string>
 
 #include "media/image_io.h"
-#include "shot/layer_frame.h"
-#include "shot/param_catalog.h"
+#include "session/layer_frame.h"
+#include "composition/param_catalog.h"
 
 namespace vfrei0r {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "shot/control_values.h"
+#include "composition/control_values.h"
 
 namespace vfrei0r {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "params/controls.h"
-#include "shot/set_values.h"
+#include "session/set_values.h"
 
 namespace vfrei0r {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 
 namespace vfrei0r {
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shot/plugin_session.h"
+#include "session/plugin_session.h"
 
 namespace vfrei0r {
 

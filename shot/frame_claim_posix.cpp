@@ -12,7 +12,7 @@
 #include "media/output_folder.h"
 #include "shot/frame_claim.h"
 #include "shot/interrupt.h"
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 
 namespace vshot {
 

@@ -5,14 +5,14 @@
 
 #include "media/atomic_file.h"
 #include "media/image_io.h"
-#include "shot/footage.h"
+#include "composition/footage.h"
 #include "shot/frame_claim.h"
-#include "shot/frame_render.h"
-#include "shot/frame_time.h"
-#include "shot/host_setup.h"
+#include "session/frame_render.h"
+#include "composition/frame_time.h"
+#include "session/host_setup.h"
 #include "shot/interrupt.h"
-#include "shot/plugin_session.h"
-#include "shot/shot_error.h"
+#include "session/plugin_session.h"
+#include "composition/shot_error.h"
 
 namespace vshot {
 

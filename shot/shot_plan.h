@@ -9,10 +9,10 @@
 #include "media/image_io.h"
 #include "media/png/png_file.h"
 #include "media/video_files.h"
-#include "shot/color_parse.h"
-#include "shot/composition_model.h"
-#include "shot/footage.h"
-#include "shot/json_locations.h"
+#include "composition/color_parse.h"
+#include "composition/composition_model.h"
+#include "composition/footage.h"
+#include "composition/json_locations.h"
 #include "shot/output_pattern.h"
 
 namespace vshot {

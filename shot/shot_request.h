@@ -9,8 +9,8 @@
 
 #include "media/footage_cache.h"
 #include "media/png/png_file.h"
-#include "shot/composition_model.h"
-#include "shot/input_clash.h"
+#include "composition/composition_model.h"
+#include "composition/input_clash.h"
 
 namespace vshot {
 
@@ -27,7 +27,7 @@ struct ShotRequest {
     // which the output must not be.
     std::vector<ShotInput> otherInputs;
     // Constant values over the composition's own: a look's (a file), then the
-    // --set texts ("KEY=VALUE"); `fit` frames the effect layer (shot/constant_values.h).
+    // --set texts ("KEY=VALUE"); `fit` frames the effect layer (session/constant_values.h).
     std::string settings;
     std::vector<std::string> sets;
     bool fit = false;

@@ -16,7 +16,7 @@
 #include "media/output_folder.h"
 #include "media/sequence_pattern.h"
 #include "shot/interrupt.h"
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 
 namespace vshot {
 

@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "media/footage_cache.h"
-#include "shot/composition_model.h"
-#include "shot/control_json.h"
-#include "shot/footage.h"
+#include "composition/composition_model.h"
+#include "composition/control_json.h"
+#include "composition/footage.h"
 
 namespace studio {
 

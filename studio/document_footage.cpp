@@ -9,8 +9,8 @@
 #include "media/media_error.h"
 #include "media/sequence_pattern.h"
 #include "media/video_files.h"
-#include "shot/effect_reader.h"
-#include "shot/shot_error.h"
+#include "composition/effect_reader.h"
+#include "composition/shot_error.h"
 #include "studio/document.h"
 
 namespace studio {

@@ -10,8 +10,8 @@
 
 #include "media/file_extension.h"
 #include "media/video_files.h"
-#include "shot/control_fields.h"
-#include "shot/effect_reader.h"
+#include "composition/control_fields.h"
+#include "composition/effect_reader.h"
 
 namespace studio {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "shot/composition_error.h"
+#include "composition/composition_error.h"
 
 namespace studio {
 

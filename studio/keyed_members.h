@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shot/keyframes.h"
+#include "composition/keyframes.h"
 #include "studio/document.h"
 
 namespace studio {

@@ -6,12 +6,12 @@
 #include <future>
 #include <tuple>
 
-#include "shot/shot_error.h"
-#include "shot/frame_time.h"
-#include "shot/host_setup.h"
-#include "shot/frame_render.h"
+#include "composition/shot_error.h"
+#include "composition/frame_time.h"
+#include "session/host_setup.h"
+#include "session/frame_render.h"
 #include "media/image_io.h"
-#include "shot/plugin_session.h"
+#include "session/plugin_session.h"
 
 namespace studio {
 

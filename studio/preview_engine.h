@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "shot/color_parse.h"
-#include "shot/composition_model.h"
-#include "shot/footage.h"
-#include "shot/control_values.h"
+#include "composition/color_parse.h"
+#include "composition/composition_model.h"
+#include "composition/footage.h"
+#include "composition/control_values.h"
 #include "host/host.h"
 
 namespace studio {

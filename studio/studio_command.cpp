@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shot/process_owners.h"
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 #include "studio/stale_temporaries.h"
 #include "studio/studio_server.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 #include "studio/access.h"
 #include "studio/event_stream.h"
 #include "studio/guarded_http.h"

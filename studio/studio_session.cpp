@@ -9,12 +9,12 @@
 #include <mutex>
 
 #include "media/atomic_file.h"
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 #include "shot/frame_range.h"
-#include "shot/control_fields.h"
-#include "shot/param_listing.h"
-#include "shot/set_values.h"
-#include "shot/ineffective_settings.h"
+#include "composition/control_fields.h"
+#include "session/param_listing.h"
+#include "session/set_values.h"
+#include "composition/ineffective_settings.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"

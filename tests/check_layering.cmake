@@ -17,11 +17,13 @@ set(rules
   "host|hostapi params/choices.h"
   "media|host hostapi"
   "reference|params hostapi"
-  "shot|reference media host hostapi params"
-  "farm|shot reference media host hostapi params"
-  "studio|reference shot media host hostapi params"
-  "cli|farm studio reference shot media host hostapi params shell"
-  "frei0r|shot reference media host hostapi params"
+  "composition|reference media host hostapi params"
+  "session|composition reference media host hostapi params"
+  "shot|session composition reference media host hostapi params"
+  "farm|shot session composition reference media host hostapi params"
+  "studio|reference shot session composition media host hostapi params"
+  "cli|farm studio reference shot session composition media host hostapi params shell"
+  "frei0r|shot session composition reference media host hostapi params"
 )
 
 set(violations "")

@@ -1,10 +1,10 @@
-#include "shot/set_values.h"
+#include "session/set_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "shot/shot_error.h"
+#include "composition/shot_error.h"
 #include "hostapi/fixed_point.h"
 #include "params/choices.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shot/composition_error.h"
-#include "shot/composition_loader.h"
+#include "composition/composition_error.h"
+#include "composition/composition_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const vshot::ParamCatalog catalog = vshot::catalogFromControls();

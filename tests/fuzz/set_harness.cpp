@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "shot/control_fields.h"
-#include "shot/plugin_session.h"
-#include "shot/set_values.h"
-#include "shot/shot_error.h"
+#include "composition/control_fields.h"
+#include "session/plugin_session.h"
+#include "session/set_values.h"
+#include "composition/shot_error.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "hostapi/fixed_point.h"
 #include "params/controls.h"
-#include "shot/composition_error.h"
-#include "shot/composition_loader.h"
-#include "shot/footage.h"
-#include "shot/host_setup.h"
+#include "composition/composition_error.h"
+#include "composition/composition_loader.h"
+#include "composition/footage.h"
+#include "session/host_setup.h"
 #include "test_support.h"
 
 using namespace vx;

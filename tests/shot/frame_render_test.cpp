@@ -1,10 +1,10 @@
 // One frame through the loaded plug-in, in process, with the host's faults.
-#include "shot/frame_render.h"
+#include "session/frame_render.h"
 
 #include <gtest/gtest.h>
 
-#include "shot/plugin_session.h"
-#include "shot/shot_error.h"
+#include "session/plugin_session.h"
+#include "composition/shot_error.h"
 
 namespace {
 

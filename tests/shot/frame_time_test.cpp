@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shot/frame_time.h"
+#include "composition/frame_time.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shot/keyframes.h"
+#include "composition/keyframes.h"
 
 namespace {
 

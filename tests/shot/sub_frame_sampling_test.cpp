@@ -5,8 +5,8 @@
 #include <set>
 
 #include "params/controls.h"
-#include "shot/composition_loader.h"
-#include "shot/host_setup.h"
+#include "composition/composition_loader.h"
+#include "session/host_setup.h"
 #include "test_support.h"
 
 using namespace vx;

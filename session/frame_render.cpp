@@ -1,0 +1,91 @@
+#include "session/frame_render.h"
+
+#include <cstdio>
+
+#include "session/plugin_session.h"
+#include "composition/shot_error.h"
+
+namespace vshot {
+
+void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
+    vhost::Composition& comp = host.composition();
+    comp.width = layers.input->width;
+    comp.height = layers.input->height;
+    comp.durationFrames = 1;
+    comp.layers.clear();
+    comp.layers.push_back(vhost::footageLayer("input", layers.input));
+    comp.effectLayer = 0;
+    if (layers.source) {
+        comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
+        comp.layers.back().visible = false;
+        host.setLayer(vx::kLayerToUseParam, int(comp.layers.size()) - 1);
+    }
+    if (layers.driver) {
+        comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));
+        comp.layers.back().visible = false;
+        host.setLayer(vx::kDriverLayerParam, int(comp.layers.size()) - 1);
+    }
+}
+
+namespace {
+
+void checkRendered(PF_Err err, bool flagged, const std::string& message) {
+    if (err != PF_Err_NONE || flagged || !message.empty()) {
+        std::string what = "render failed";
+        if (err != PF_Err_NONE) what += ": " + errorName(err);
+        if (!message.empty()) what += (err != PF_Err_NONE ? "; the plug-in says: \"" : ": the plug-in says: \"") +
+                                      message + "\"";
+        throw ShotError(what);
+    }
+}
+
+}  // namespace
+
+vhost::Image renderOneFrame(vhost::Host& host, A_long time, int downsample) {
+    vhost::Image frame;
+    std::string message;
+    PF_Err err = PF_Err_NONE;
+    try {
+        err = host.render(time, downsample, downsample, frame, message);
+    } catch (const vhost::HostError& e) {
+        throw ShotError(std::string("render failed: ") + e.what());
+    }
+    checkRendered(err, (host.outData().out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0, message);
+    return frame;
+}
+
+vhost::Image renderCompositionFrame(vhost::Host& host, A_long time, int downsample) {
+    vhost::Image frame;
+    std::string message;
+    PF_Err err = PF_Err_NONE;
+    try {
+        err = host.renderFrame(time, downsample, frame, message);
+    } catch (const vhost::HostError& e) {
+        throw ShotError(std::string("render failed: ") + e.what());
+    }
+    // A flag the effect raised has become an error code already.
+    checkRendered(err, false, message);
+    return frame;
+}
+
+ProgressDisplay::ProgressDisplay(vhost::Host& host) : host_(host) {
+    host_.onProgress = [this](A_long current, A_long total) -> PF_Err {
+        const long shown = total > 0 ? long(double(current) * 100.0 / double(total) + 0.5) : long(current);
+        if (shown == last_) return PF_Err_NONE;
+        last_ = shown;
+        if (total > 0)
+            std::fprintf(stderr, "\rrendering %3ld%%", shown);
+        else
+            std::fprintf(stderr, "\rrendering step %ld", shown);
+        std::fflush(stderr);
+        shown_ = true;
+        return PF_Err_NONE;
+    };
+}
+
+ProgressDisplay::~ProgressDisplay() {
+    host_.onProgress = nullptr;
+    if (shown_) std::fputs("\n", stderr);
+}
+
+}  // namespace vshot

@@ -1,0 +1,34 @@
+// A checked composition handed to the stand-in host: its layers, camera and
+// light streams and footage as functions of time, and the effect's values.
+#pragma once
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "composition/composition_model.h"
+#include "composition/footage.h"
+
+namespace vshot {
+
+// `footage`: the composition's opened sources, by layer (composition/footage.h).
+vhost::Composition hostComposition(const CompositionSpec& file, const LayerFootage& footage,
+                                   std::shared_ptr<FootageLog> log);
+vhost::StreamFn numberStream(const Track& track, double frameRate);
+vhost::StreamFn tripleStream(const Track& track, double frameRate);
+vhost::StreamFn colorStream(const Track& track, double frameRate);
+vhost::StreamFn componentStream(const Track& track, size_t component, double frameRate);
+
+// The value of every animated non-layer parameter over time, by host index.
+std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionSpec& file);
+
+// After parameter set-up: sets the constants, installs the animators and points
+// the layer parameters at their layers. A layer choice that changes over time
+// gets a footage layer of its own at the bottom of the composition, which shows
+// whichever layer is chosen at the time asked.
+void applyEffectParams(vhost::Host& host, const CompositionSpec& file);
+
+PF_RationalScale aspectRatio(double pixelAspect);
+
+}  // namespace vshot
