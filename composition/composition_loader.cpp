@@ -27,7 +27,7 @@ std::string jsonReason(const std::string& what) {
 
 std::string limitText() { return "the host's limit is " + std::to_string(vhost::kMaxLayerSide) + " pixels a side"; }
 
-void readSettings(Reader& reader, const Json& value, CompositionSpec& c) {
+void readSettings(Reader& reader, const Json& value, CompositionModel& c) {
     const std::string path = "composition";
     expectObject(reader, value, path,
                  {"width", "height", "frameRate", "duration", "pixelAspect", "motionBlur", "shutterAngle"});
@@ -65,7 +65,7 @@ void readSettings(Reader& reader, const Json& value, CompositionSpec& c) {
 }
 
 // Names and types first, so that layer parameters can name any layer.
-void readLayerHeads(const Reader& reader, const Json& layers, CompositionSpec& c) {
+void readLayerHeads(const Reader& reader, const Json& layers, CompositionModel& c) {
     if (!layers.is_array() || layers.empty())
         fail(reader, "layers", "expected a list of layers, top to bottom, with at least one footage layer");
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -95,9 +95,9 @@ void readLayerHeads(const Reader& reader, const Json& layers, CompositionSpec& c
 
 namespace {
 
-CompositionSpec readComposition(Reader& reader, const Json& root, const std::string& file, const std::string& baseDir,
+CompositionModel readComposition(Reader& reader, const Json& root, const std::string& file, const std::string& baseDir,
                                 const ParamCatalog& catalog) {
-    CompositionSpec c;
+    CompositionModel c;
     c.file = file;
     c.baseDir = baseDir;
     expectObject(reader, root, "", {"composition", "layers"});
@@ -174,14 +174,14 @@ CompositionRead parseCompositionText(const std::string& text, const std::string&
         read.locations = locateJson(text);
         Reader reader{file, &read.locations, 0, footage ? footage : &ownCache};
         const Json root = parseJsonText(reader, text, "a composition file");
-        read.spec = readComposition(reader, root, file, baseDir, catalog);
+        read.composition = readComposition(reader, root, file, baseDir, catalog);
     } catch (const Json::exception& e) {
         failOnJson(file, e);
     }
     return read;
 }
 
-CompositionSpec compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
+CompositionModel compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
                                     const ParamCatalog& catalog, vmedia::FootageCache& footage) {
     try {
         Reader reader{file, nullptr, 0, &footage};

@@ -16,7 +16,7 @@ namespace vshot {
 // A composition read from a text: the value, and apart from it where each of
 // its values stands in the text, for messages.
 struct CompositionRead {
-    CompositionSpec spec;
+    CompositionModel composition;
     JsonLocations locations;
 };
 
@@ -30,7 +30,7 @@ CompositionRead parseCompositionText(const std::string& text, const std::string&
                                      const ParamCatalog& catalog, vmedia::FootageCache* footage = nullptr);
 // A composition from a JSON value held in memory (the studio's document), checked
 // as a file is; its messages name the place by path ("layers[0].effect.zoom").
-CompositionSpec compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
+CompositionModel compositionFromJson(const Json& root, const std::string& file, const std::string& baseDir,
                                     const ParamCatalog& catalog, vmedia::FootageCache& footage);
 
 // The effect layer's picture with the shortest side over the frames rendered,
@@ -50,7 +50,7 @@ std::string jsonProblemText(const std::string& what);
 
 // Every sequence frame that rendering these composition frames reads exists and
 // has a picture the host takes.
-EffectPicture checkFootageFrames(const CompositionSpec& composition, const JsonLocations& locations,
+EffectPicture checkFootageFrames(const CompositionModel& composition, const JsonLocations& locations,
                                  const LayerFootage& footage, const std::vector<int>& frames);
 
 }  // namespace vshot

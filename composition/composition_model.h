@@ -66,7 +66,7 @@ struct EffectParam {
     std::string path;
 };
 
-struct CompositionSpec {
+struct CompositionModel {
     std::string file;     // as named by the user, for messages
     std::string baseDir;  // paths in the file are relative to it
     int width = 0, height = 0;

@@ -14,7 +14,7 @@ std::string choiceList(const ParamInfo& p) {
     return joined(p.choices, ", ") + " (or their numbers 1 to " + std::to_string(p.choices.size()) + ")";
 }
 
-std::string layerList(const CompositionSpec& c) {
+std::string layerList(const CompositionModel& c) {
     std::string text;
     for (const LayerEntry& l : c.layers)
         if (l.type == LayerType::Footage) text += (text.empty() ? "" : ", ") + ("\"" + l.name + "\"");
@@ -25,7 +25,7 @@ const char* typeWord(LayerType type) {
     return type == LayerType::Camera ? "camera" : type == LayerType::Light ? "light" : "footage";
 }
 
-ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const CompositionSpec& c) {
+ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const CompositionModel& c) {
     switch (p.kind) {
         case ParamKind::Number:
             return [&reader, &p](const Json& v, const std::string& path) {
@@ -94,7 +94,7 @@ bool readEffectFit(const Reader& reader, const Json& effect, const std::string& 
 }
 
 std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effect, const std::string& path,
-                                          const CompositionSpec& composition, const ParamCatalog& catalog) {
+                                          const CompositionModel& composition, const ParamCatalog& catalog) {
     if (!effect.is_object()) fail(reader, path, "expected an object of parameter values by settings field name");
     std::vector<EffectParam> params;
     for (auto it = effect.begin(); it != effect.end(); ++it) {
@@ -117,7 +117,7 @@ std::vector<EffectParam> readEffectParams(const Reader& reader, const Json& effe
 }
 
 // The distance is monotone between keys, so the keyed angles bound it.
-void checkFramable(const CompositionSpec& c, const ParamCatalog& catalog) {
+void checkFramable(const CompositionModel& c, const ParamCatalog& catalog) {
     std::vector<double> angles;
     for (const EffectParam& p : c.params)
         if (p.info.field == "viewAngle")
@@ -127,7 +127,7 @@ void checkFramable(const CompositionSpec& c, const ParamCatalog& catalog) {
 }
 
 void readEffectBlock(const Reader& reader, const Json& effect, const std::string& path, const ParamCatalog& catalog,
-                     CompositionSpec& composition, const std::function<vmedia::PictureSize()>& effectLayerSize) {
+                     CompositionModel& composition, const std::function<vmedia::PictureSize()>& effectLayerSize) {
     composition.params = readEffectParams(reader, effect, path, composition, catalog);
     composition.fit = readEffectFit(reader, effect, path);
     if (!composition.fit) return;

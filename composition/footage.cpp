@@ -32,7 +32,7 @@ vmedia::FootageSourcePtr openClip(const FootageClip& clip, vmedia::FootageCache&
     return cache.get(clip.files.before, [&clip] { return vmedia::openStill(clip.files.before); });
 }
 
-LayerFootage openFootage(const CompositionSpec& composition, vmedia::FootageCache& cache) {
+LayerFootage openFootage(const CompositionModel& composition, vmedia::FootageCache& cache) {
     LayerFootage footage;
     for (const LayerEntry& layer : composition.layers)
         footage.push_back(layer.type == LayerType::Footage ? openClip(layer.footage, cache) : nullptr);

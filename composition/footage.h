@@ -21,14 +21,14 @@ using LayerFootage = std::vector<vmedia::FootageSourcePtr>;
 
 // A composition with its footage opened: what a renderer is handed.
 struct OpenedComposition {
-    CompositionSpec spec;
+    CompositionModel composition;
     LayerFootage footage;
 };
 
 // vmedia::ReadError when a still or a video cannot be opened. A sequence opens
 // no file until a frame is asked for.
 vmedia::FootageSourcePtr openClip(const FootageClip& clip, vmedia::FootageCache& cache);
-LayerFootage openFootage(const CompositionSpec& composition, vmedia::FootageCache& cache);
+LayerFootage openFootage(const CompositionModel& composition, vmedia::FootageCache& cache);
 
 // Failures of footage read while rendering; the host cannot be told, so the
 // renderer reads them after each frame.

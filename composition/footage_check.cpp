@@ -14,7 +14,7 @@ namespace vshot {
 namespace {
 
 // Footage layers the effect reads: its own layer and every layer a layer parameter names.
-std::set<int> layersRead(const CompositionSpec& c) {
+std::set<int> layersRead(const CompositionModel& c) {
     std::set<int> used{c.effectLayer};
     for (const EffectParam& p : c.params)
         if (p.info.kind == ParamKind::Layer)
@@ -24,7 +24,7 @@ std::set<int> layersRead(const CompositionSpec& c) {
 }
 
 // With a full shutter the last motion-blur sub-frame lands on the next frame.
-bool shutterReachesNextFrame(const CompositionSpec& c) {
+bool shutterReachesNextFrame(const CompositionModel& c) {
     if (c.motionBlur && c.shutterAngle >= 360) return true;
     for (const EffectParam& p : c.params)
         if (p.info.field == "customShutterAngle")
@@ -35,7 +35,7 @@ bool shutterReachesNextFrame(const CompositionSpec& c) {
 
 }  // namespace
 
-EffectPicture checkFootageFrames(const CompositionSpec& c, const JsonLocations& locations, const LayerFootage& footage,
+EffectPicture checkFootageFrames(const CompositionModel& c, const JsonLocations& locations, const LayerFootage& footage,
                                  const std::vector<int>& frames) {
     const Reader reader{c.file, &locations, c.frameRate};
     const bool nextToo = shutterReachesNextFrame(c);

@@ -10,14 +10,14 @@ namespace vshot {
 
 namespace {
 
-const EffectParam* paramOf(const CompositionSpec& file, const char* field) {
+const EffectParam* paramOf(const CompositionModel& file, const char* field) {
     for (const EffectParam& p : file.params)
         if (p.info.field == field) return &p;
     return nullptr;
 }
 
 // Every value a track takes at a key; the registered default when the file sets none.
-std::set<A_long> valuesOf(const CompositionSpec& file, PF_ParamIndex index) {
+std::set<A_long> valuesOf(const CompositionModel& file, PF_ParamIndex index) {
     const EffectParam* p = paramOf(file, vx::controlAt(index)->field.name);
     if (!p) return {vx::controlAt(index)->dflt};
     std::set<A_long> values;
@@ -25,7 +25,7 @@ std::set<A_long> valuesOf(const CompositionSpec& file, PF_ParamIndex index) {
     return values;
 }
 
-std::string originOf(const CompositionSpec& file, const JsonLocations* locations, const EffectParam& p) {
+std::string originOf(const CompositionModel& file, const JsonLocations* locations, const EffectParam& p) {
     const TextPosition at = locations ? valuePosition(*locations, p.path) : TextPosition{};
     std::string text = problemText(file.file, at, p.path, "");
     return text.substr(0, text.size() - 2);  // without the ": " before a message
@@ -40,7 +40,7 @@ bool anyKey(const EffectParam* p, bool (*test)(double)) {
 
 }  // namespace
 
-std::vector<std::string> ineffectiveSettingsOf(const CompositionSpec& file, const JsonLocations* locations) {
+std::vector<std::string> ineffectiveSettingsOf(const CompositionModel& file, const JsonLocations* locations) {
     vref::RenderUse use;
     for (A_long type : valuesOf(file, vx::kObjectTypeParam))
         for (A_long mode : valuesOf(file, vx::kBlendingModeParam))

@@ -14,6 +14,6 @@ namespace vshot {
 
 // One line per value without effect, each starting "file:line:column: path"
 // (without the line and column when no `locations` of a text are given).
-std::vector<std::string> ineffectiveSettingsOf(const CompositionSpec& file, const JsonLocations* locations = nullptr);
+std::vector<std::string> ineffectiveSettingsOf(const CompositionModel& file, const JsonLocations* locations = nullptr);
 
 }  // namespace vshot

@@ -70,7 +70,7 @@ std::string clashWith(const fs::path& output, const RealInput& in) {
 
 ShotInput inputFile(const std::string& role, const std::string& path) { return {role, {path, "", 0, false}}; }
 
-std::vector<ShotInput> compositionInputs(const CompositionSpec& file, const std::string& compositionPath) {
+std::vector<ShotInput> compositionInputs(const CompositionModel& file, const std::string& compositionPath) {
     std::vector<ShotInput> inputs;
     if (!compositionPath.empty()) inputs.push_back(inputFile("the composition file", compositionPath));
     for (const LayerEntry& layer : file.layers) {

@@ -18,7 +18,7 @@ struct ShotInput {
 
 ShotInput inputFile(const std::string& role, const std::string& path);
 // The composition file (when named) and every footage layer's file or frames.
-std::vector<ShotInput> compositionInputs(const CompositionSpec& file, const std::string& compositionPath);
+std::vector<ShotInput> compositionInputs(const CompositionModel& file, const std::string& compositionPath);
 
 // "" when no output name is one of the inputs, else a message naming both.
 std::string outputOverInput(const std::vector<std::string>& outputs, const std::vector<ShotInput>& inputs);

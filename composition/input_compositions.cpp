@@ -7,7 +7,7 @@
 
 namespace vshot {
 
-CompositionSpec clipComposition(const std::string& path, vmedia::FootageCache& footage) {
+CompositionModel clipComposition(const std::string& path, vmedia::FootageCache& footage) {
     LayerEntry layer;
     layer.name = "clip";
     layer.type = LayerType::Footage;
@@ -28,7 +28,7 @@ CompositionSpec clipComposition(const std::string& path, vmedia::FootageCache& f
                              std::to_string(size.height) + " pixels; the host takes layers up to " +
                              std::to_string(vhost::kMaxLayerSide) + " pixels a side");
     layer.footage.ownFrameRate = clip->ownFrameRate();
-    CompositionSpec c;
+    CompositionModel c;
     c.file = path;
     c.width = size.width;
     c.height = size.height;

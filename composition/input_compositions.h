@@ -12,6 +12,6 @@ namespace vshot {
 
 // A video clip: every frame its own, at the clip's rate. Opened through
 // `footage`; ShotInputError when it cannot be played or is over the host's size.
-CompositionSpec clipComposition(const std::string& path, vmedia::FootageCache& footage);
+CompositionModel clipComposition(const std::string& path, vmedia::FootageCache& footage);
 
 }  // namespace vshot

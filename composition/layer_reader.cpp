@@ -157,7 +157,7 @@ void readFootageLayer(const Reader& reader, const Json& layer, const std::string
                  std::to_string(vhost::kMaxLayerSide) + " pixels a side");
 }
 
-void readCameraLayer(const Reader& reader, const Json& layer, const CompositionSpec& c, LayerEntry& entry) {
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionModel& c, LayerEntry& entry) {
     if (layer.contains("effect"))
         failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a camera");
     expectObject(reader, layer, entry.path,
@@ -179,7 +179,7 @@ void readCameraLayer(const Reader& reader, const Json& layer, const CompositionS
                           {0, 0, 0});
 }
 
-void readLightLayer(const Reader& reader, const Json& layer, const CompositionSpec& c, LayerEntry& entry) {
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionModel& c, LayerEntry& entry) {
     if (layer.contains("effect"))
         failAtKey(reader, memberPath(entry.path, "effect"), "an effect sits on a footage layer, not on a light");
     expectObject(reader, layer, entry.path,

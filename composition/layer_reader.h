@@ -7,8 +7,8 @@
 namespace vshot {
 
 void readFootageLayer(const Reader& reader, const Json& layer, const std::string& baseDir, LayerEntry& entry);
-void readCameraLayer(const Reader& reader, const Json& layer, const CompositionSpec& composition, LayerEntry& entry);
-void readLightLayer(const Reader& reader, const Json& layer, const CompositionSpec& composition, LayerEntry& entry);
+void readCameraLayer(const Reader& reader, const Json& layer, const CompositionModel& composition, LayerEntry& entry);
+void readLightLayer(const Reader& reader, const Json& layer, const CompositionModel& composition, LayerEntry& entry);
 
 // Full path of `source` in the file's folder.
 std::string resolvePath(const std::string& baseDir, const std::string& source);

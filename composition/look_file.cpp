@@ -31,7 +31,7 @@ Look readLookText(const std::string& text, const std::string& file, const ParamC
     }
     Look look;
     look.fit = readEffectFit(reader, root, "");
-    look.params = readEffectParams(reader, root, "", CompositionSpec{}, catalog);
+    look.params = readEffectParams(reader, root, "", CompositionModel{}, catalog);
     return look;
 }
 

@@ -45,7 +45,7 @@ ConstantValues constantValues(const std::string& pluginPath, const std::string& 
     return out;
 }
 
-void applyConstantValues(CompositionSpec& composition, const ConstantValues& constants,
+void applyConstantValues(CompositionModel& composition, const ConstantValues& constants,
                          const vmedia::PictureSize& effectLayerSize) {
     const ParamCatalog catalog = catalogFromControls();
     std::vector<EffectParam>& params = composition.params;

@@ -29,7 +29,7 @@ ConstantValues constantValues(const std::string& pluginPath, const std::string& 
 // values in their order. With the fit, `effectLayerSize` is the picture it
 // frames; ShotInputError when no camera distance frames it at a view angle the
 // shot keys.
-void applyConstantValues(CompositionSpec& composition, const ConstantValues& constants,
+void applyConstantValues(CompositionModel& composition, const ConstantValues& constants,
                          const vmedia::PictureSize& effectLayerSize);
 
 }  // namespace vshot

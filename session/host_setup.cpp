@@ -108,7 +108,7 @@ PF_RationalScale aspectRatio(double pixelAspect) {
     return best;
 }
 
-vhost::Composition hostComposition(const CompositionSpec& file, const LayerFootage& footage,
+vhost::Composition hostComposition(const CompositionModel& file, const LayerFootage& footage,
                                    std::shared_ptr<FootageLog> log) {
     vhost::Composition c;
     c.width = file.width;
@@ -143,7 +143,7 @@ vhost::Composition hostComposition(const CompositionSpec& file, const LayerFoota
     return c;
 }
 
-std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionSpec& file) {
+std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionModel& file) {
     std::vector<std::pair<int, vhost::ParamAnimator>> animators;
     const double rate = file.frameRate;
     for (const EffectParam& p : file.params) {
@@ -159,7 +159,7 @@ std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const Compositi
 
 namespace {
 
-const EffectParam* paramNamed(const CompositionSpec& file, const std::string& field) {
+const EffectParam* paramNamed(const CompositionModel& file, const std::string& field) {
     for (const EffectParam& p : file.params)
         if (p.info.field == field) return &p;
     return nullptr;
@@ -167,7 +167,7 @@ const EffectParam* paramNamed(const CompositionSpec& file, const std::string& fi
 
 // The fitted values the effect block does not give itself, following a keyed
 // view angle (the loader checked they stay in range).
-void applyFit(vhost::Host& host, const CompositionSpec& file) {
+void applyFit(vhost::Host& host, const CompositionModel& file) {
     const ParamCatalog catalog = catalogFromControls();
     const EffectParam* angle = paramNamed(file, "viewAngle");
     const Track angleTrack = angle ? angle->track : constantTrack(findParam(catalog, "viewAngle")->defaultValue[0]);
@@ -191,7 +191,7 @@ void applyFit(vhost::Host& host, const CompositionSpec& file) {
 
 }  // namespace
 
-void applyEffectParams(vhost::Host& host, const CompositionSpec& file) {
+void applyEffectParams(vhost::Host& host, const CompositionModel& file) {
     for (const EffectParam& p : file.params) {
         if (!isConstant(p.track) || p.info.kind == ParamKind::Layer) continue;
         const Value& v = p.track.keys.front().value;

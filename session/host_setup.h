@@ -13,7 +13,7 @@
 namespace vshot {
 
 // `footage`: the composition's opened sources, by layer (composition/footage.h).
-vhost::Composition hostComposition(const CompositionSpec& file, const LayerFootage& footage,
+vhost::Composition hostComposition(const CompositionModel& file, const LayerFootage& footage,
                                    std::shared_ptr<FootageLog> log);
 vhost::StreamFn numberStream(const Track& track, double frameRate);
 vhost::StreamFn tripleStream(const Track& track, double frameRate);
@@ -21,13 +21,13 @@ vhost::StreamFn colorStream(const Track& track, double frameRate);
 vhost::StreamFn componentStream(const Track& track, size_t component, double frameRate);
 
 // The value of every animated non-layer parameter over time, by host index.
-std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionSpec& file);
+std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const CompositionModel& file);
 
 // After parameter set-up: sets the constants, installs the animators and points
 // the layer parameters at their layers. A layer choice that changes over time
 // gets a footage layer of its own at the bottom of the composition, which shows
 // whichever layer is chosen at the time asked.
-void applyEffectParams(vhost::Host& host, const CompositionSpec& file);
+void applyEffectParams(vhost::Host& host, const CompositionModel& file);
 
 PF_RationalScale aspectRatio(double pixelAspect);
 

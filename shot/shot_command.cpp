@@ -49,7 +49,7 @@ std::vector<std::string> outputNames(const ShotPlan& plan) {
     return names;
 }
 
-std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionSpec& file) {
+std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionModel& file) {
     std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
     inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
     if (!o.settings.empty()) inputs.push_back(inputFile("the look", o.settings));
@@ -86,7 +86,7 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
             plan.file = *o.prepared;
         } else {
             CompositionRead read = loadCompositionFile(o.composition, catalogFromControls(), cache.get());
-            plan.file = std::move(read.spec);
+            plan.file = std::move(read.composition);
             plan.locations = std::move(read.locations);
         }
         plan.footage = openFootage(plan.file, *cache);

@@ -18,7 +18,7 @@
 namespace vshot {
 
 struct ShotPlan {
-    CompositionSpec file;
+    CompositionModel file;
     JsonLocations locations;  // of the file's text, for messages; empty for a composition made in memory
     LayerFootage footage;     // the file's footage, opened
     std::string pluginPath;

@@ -18,7 +18,7 @@ struct ShotRequest {
     std::string composition;  // the .json file (or the clip a prepared composition was made of)
     // A composition made by the front end (a clip rendered as its own layer);
     // when set, `composition` only names it in messages.
-    std::shared_ptr<const CompositionSpec> prepared;
+    std::shared_ptr<const CompositionModel> prepared;
     // Footage the front end opened already (the clip it measured), so the shot
     // opens it once; null: the shot opens everything itself.
     std::shared_ptr<vmedia::FootageCache> footage;

@@ -94,8 +94,8 @@ OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer
 void Document::commit(OJson candidate) {
     auto opened = std::make_shared<vshot::OpenedComposition>();
     try {
-        opened->spec = vshot::compositionFromJson(vshot::Json(candidate), name_, folder_, catalog(), *footage_);
-        opened->footage = vshot::openFootage(opened->spec, *footage_);
+        opened->composition = vshot::compositionFromJson(vshot::Json(candidate), name_, folder_, catalog(), *footage_);
+        opened->footage = vshot::openFootage(opened->composition, *footage_);
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     } catch (const vshot::ShotInputError& e) {
@@ -117,11 +117,12 @@ void Document::commitEffect(OJson candidate) {
     // Only the effect changed: its values are read again, the layers (and their
     // decoded pictures) are kept.
     auto opened = std::make_shared<vshot::OpenedComposition>(*checked_);
-    vshot::CompositionSpec& spec = opened->spec;
-    const vshot::Reader reader{name_, nullptr, spec.frameRate, footage_.get()};
-    const std::string where = vshot::memberPath(spec.layers.at(effectLayer_).path, "effect");
+    vshot::CompositionModel& composition = opened->composition;
+    const vshot::Reader reader{name_, nullptr, composition.frameRate, footage_.get()};
+    const std::string where = vshot::memberPath(composition.layers.at(effectLayer_).path, "effect");
     try {
-        spec.params = vshot::readEffectParams(reader, vshot::Json(effectOf(candidate)), where, spec, catalog());
+        composition.params =
+            vshot::readEffectParams(reader, vshot::Json(effectOf(candidate)), where, composition, catalog());
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     }

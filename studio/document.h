@@ -33,7 +33,7 @@ public:
     // or a video. Save writes `savePath()`.
     static Document fromFootage(const std::string& path);
 
-    const vshot::CompositionSpec& checked() const { return checked_->spec; }
+    const vshot::CompositionModel& checked() const { return checked_->composition; }
     // With the footage it names, opened: what the preview renders.
     std::shared_ptr<const vshot::OpenedComposition> checkedShared() const { return checked_; }
     const std::string& savePath() const { return savePath_; }

@@ -81,7 +81,7 @@ PreviewEngine::~PreviewEngine() {
 }
 
 void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
-    const vshot::CompositionSpec& file = opened.spec;
+    const vshot::CompositionModel& file = opened.composition;
     vhost::Host& host = *host_;
     host.composition() = vshot::hostComposition(file, opened.footage, log_);
     for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);

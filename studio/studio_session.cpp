@@ -187,7 +187,7 @@ struct StudioSession::Impl {
     }
 
     json fullState() const {
-        const vshot::CompositionSpec& c = document.checked();
+        const vshot::CompositionModel& c = document.checked();
         json s = stateOfFrame(0);
         s["composition"] = {{"file", fs::path(document.savePath()).filename().string()},
                             {"width", c.width},

@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const vshot::CompositionRead read =
             vshot::parseCompositionText(text, "fuzz.json", VOXTERA_FUZZ_FOOTAGE_DIR, catalog, &footage);
         std::vector<int> frames;
-        for (int frame = 0; frame < 3 && frame < read.spec.durationFrames; ++frame) frames.push_back(frame);
-        vshot::checkFootageFrames(read.spec, read.locations, vshot::openFootage(read.spec, footage), frames);
+        for (int frame = 0; frame < 3 && frame < read.composition.durationFrames; ++frame) frames.push_back(frame);
+        vshot::checkFootageFrames(read.composition, read.locations, vshot::openFootage(read.composition, footage),
+                                  frames);
     } catch (const vshot::CompositionError&) {
     }
     return 0;

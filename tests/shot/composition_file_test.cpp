@@ -22,21 +22,22 @@ const vshot::ParamCatalog& catalog() {
 
 int indexOf(const char* field) { return findControlByField(field)->index; }
 
-const vshot::EffectParam& param(const vshot::CompositionSpec& c, const char* field) {
+const vshot::EffectParam& param(const vshot::CompositionModel& c, const char* field) {
     for (const vshot::EffectParam& p : c.params)
         if (p.info.field == field) return p;
     throw std::runtime_error(std::string("no parameter ") + field);
 }
 
 // The host's composition, with the footage opened as a renderer opens it.
-vhost::Composition hostOf(const vshot::CompositionSpec& c, std::shared_ptr<vshot::FootageLog> log) {
+vhost::Composition hostOf(const vshot::CompositionModel& c, std::shared_ptr<vshot::FootageLog> log) {
     vmedia::FootageCache cache;
     return vshot::hostComposition(c, vshot::openFootage(c, cache), log);
 }
 
 vshot::EffectPicture checkFrames(const vshot::CompositionRead& read, const std::vector<int>& frames) {
     vmedia::FootageCache cache;
-    return vshot::checkFootageFrames(read.spec, read.locations, vshot::openFootage(read.spec, cache), frames);
+    return vshot::checkFootageFrames(read.composition, read.locations, vshot::openFootage(read.composition, cache),
+                                     frames);
 }
 
 class CompositionFileTest : public ::testing::Test {
@@ -50,7 +51,7 @@ protected:
     vshot::CompositionRead read(const std::string& text) {
         return vshot::parseCompositionText(text, "test.json", dir.path, catalog());
     }
-    vshot::CompositionSpec parse(const std::string& text) { return read(text).spec; }
+    vshot::CompositionModel parse(const std::string& text) { return read(text).composition; }
     ScratchDir dir;
 };
 
@@ -74,7 +75,7 @@ const char* const kFullFile = R"({
 })";
 
 TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
-    const vshot::CompositionSpec c = parse(kFullFile);
+    const vshot::CompositionModel c = parse(kFullFile);
     EXPECT_EQ(c.width, 320);
     EXPECT_EQ(c.height, 240);
     EXPECT_DOUBLE_EQ(c.durationFrames, 36);  // 1.5 s at 24 frames a second
@@ -104,7 +105,7 @@ TEST_F(CompositionFileTest, ReadsEveryFormOfValue) {
 }
 
 TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
-    const vshot::CompositionSpec c = parse(R"({
+    const vshot::CompositionModel c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 50},
       "layers": [{"name": "Cam", "type": "camera",
                   "position": {"keys": [[0, [0, 0, -100], "ease"], [24, [260, 190, -560], "easeIn"]]}},
@@ -131,7 +132,7 @@ TEST_F(CompositionFileTest, KeysNameHowTheValueMovesAtThem) {
 }
 
 TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
-    const vshot::CompositionSpec c = parse(R"({
+    const vshot::CompositionModel c = parse(R"({
       "composition": {"width": 720, "height": 480, "frameRate": 30, "duration": 10},
       "layers": [{"name": "Cam", "type": "camera"}, {"name": "Light", "type": "light"},
                  {"name": "Photo", "type": "footage", "source": "photo.png", "effect": {}}]})");
@@ -150,7 +151,7 @@ TEST_F(CompositionFileTest, LeftOutValuesTakeTheirDefaults) {
 }
 
 TEST_F(CompositionFileTest, CameraAndLightStreamsFollowTheirKeys) {
-    const vshot::CompositionSpec c = parse(kFullFile);
+    const vshot::CompositionModel c = parse(kFullFile);
     const vhost::Composition host = hostOf(c, nullptr);
     EXPECT_EQ(host.effectLayer, 4);
     EXPECT_TRUE(host.motionBlur);
@@ -182,7 +183,7 @@ TEST_F(CompositionFileTest, CameraAndLightStreamsFollowTheirKeys) {
 }
 
 TEST_F(CompositionFileTest, SequenceShowsTheFrameOfTheTimeAskedPremultiplied) {
-    const vshot::CompositionSpec c = parse(kFullFile);
+    const vshot::CompositionModel c = parse(kFullFile);
     auto log = std::make_shared<vshot::FootageLog>();
     const vhost::FootageFn plate = hostOf(c, log).layers[3].footage;
     const double rate = 24;
@@ -207,7 +208,7 @@ TEST_F(CompositionFileTest, SequenceShowsTheFrameOfTheTimeAskedPremultiplied) {
 
 // The plug-in registers the parameters; the host then serves the file's values at any time.
 TEST_F(CompositionFileTest, TheHostServesEffectValuesAtAnyTime) {
-    const vshot::CompositionSpec c = parse(kFullFile);
+    const vshot::CompositionModel c = parse(kFullFile);
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);
@@ -238,7 +239,7 @@ TEST_F(CompositionFileTest, TheHostServesEffectValuesAtAnyTime) {
 
 TEST_F(CompositionFileTest, AKeyedLayerChoiceSwitchesLayersAtItsKeys) {
     writePng(dir / "other.png", 4, 4, [](int, int) { return Rgba{0, 200, 0, 255}; });
-    const vshot::CompositionSpec c = parse(R"({
+    const vshot::CompositionModel c = parse(R"({
       "composition": {"width": 32, "height": 24, "frameRate": 25, "duration": 10},
       "layers": [{"name": "A", "type": "footage", "source": "other.png", "visible": false},
                  {"name": "Photo", "type": "footage", "source": "photo.png",

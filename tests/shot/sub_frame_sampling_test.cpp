@@ -24,7 +24,7 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
     ScratchDir dir;
     writeTestPicture(dir / "photo.png", 48, 32);
     for (int n = 1; n <= 4; ++n) writeTestPicture(dir / ("seq_000" + std::to_string(n) + ".png"), 48, 32, n);
-    const vshot::CompositionSpec file = vshot::parseCompositionText(R"({
+    const vshot::CompositionModel file = vshot::parseCompositionText(R"({
       "composition": {"width": 48, "height": 32, "frameRate": 24, "duration": 4, "motionBlur": true,
                       "shutterAngle": 180},
       "layers": [
@@ -33,7 +33,8 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
         {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png",
          "effect": {"objectType": "Surface", "layerToUse": "Plate", "useCompositionLighting": true, "motionBlurQuality": 3}}]})",
-                                                                  "sub.json", dir.path, vshot::catalogFromControls()).spec;
+                                                                  "sub.json", dir.path, vshot::catalogFromControls())
+                                    .composition;
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);
     ASSERT_EQ(host.paramsSetup(), PF_Err_NONE);

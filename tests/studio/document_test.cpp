@@ -138,7 +138,7 @@ TEST_F(DocumentTest, EditsKeepShowingFootageRemovedFromDisk) {
     d.setValue("objectType", "Sphere", 0);
     EXPECT_EQ(d.footageOpened(), 1);
     const std::shared_ptr<const vshot::OpenedComposition> opened = d.checkedShared();
-    const vhost::Composition host = vshot::hostComposition(opened->spec, opened->footage, nullptr);
+    const vhost::Composition host = vshot::hostComposition(opened->composition, opened->footage, nullptr);
     const vhost::ImagePtr picture = host.layers.at(0).footage(0);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, 40);
