@@ -1,9 +1,9 @@
 #include "cli/exit_status.h"
 
 #include "cli/cli_error.h"
-#include "media/media_error.h"
 #include "composition/composition_error.h"
 #include "composition/shot_error.h"
+#include "media/media_error.h"
 
 namespace vcli {
 

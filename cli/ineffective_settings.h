@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "session/set_values.h"
-#include "reference/ineffective_settings.h"
 #include "composition/look_file.h"
+#include "reference/ineffective_settings.h"
+#include "session/set_values.h"
 
 namespace vhost {
 class Host;

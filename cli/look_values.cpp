@@ -5,9 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostapi/fixed_point.h"
 #include "composition/control_json.h"
 #include "composition/param_catalog.h"
+#include "hostapi/fixed_point.h"
 
 namespace vcli {
 namespace {

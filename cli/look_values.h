@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "session/set_values.h"
 #include "composition/look_file.h"
 #include "session/layer_frame.h"
+#include "session/set_values.h"
 
 namespace vcli {
 

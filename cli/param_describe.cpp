@@ -4,11 +4,11 @@
 
 #include "cli/cli_error.h"
 #include "composition/control_fields.h"
-#include "session/set_values.h"
-#include "reference/control_reference.h"
-#include "reference/matters_for.h"
 #include "composition/control_values.h"
 #include "composition/text_match.h"
+#include "reference/control_reference.h"
+#include "reference/matters_for.h"
+#include "session/set_values.h"
 
 namespace vcli {
 

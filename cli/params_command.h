@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "composition/look_file.h"
-#include "session/set_values.h"
 #include "session/plugin_session.h"
+#include "session/set_values.h"
 
 namespace vcli {
 

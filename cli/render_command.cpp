@@ -22,16 +22,16 @@
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "cli/subcommand.h"
+#include "composition/color_parse.h"
+#include "composition/input_clash.h"
+#include "composition/shot_error.h"
 #include "media/frame_sink.h"
 #include "media/image_io.h"
 #include "media/output_folder.h"
 #include "media/video_files.h"
-#include "composition/color_parse.h"
 #include "session/frame_render.h"
-#include "composition/input_clash.h"
-#include "shot/interrupt.h"
 #include "session/plugin_session.h"
-#include "composition/shot_error.h"
+#include "shot/interrupt.h"
 
 namespace vcli {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "cli/cli_error.h"
 #include "cli/terminal_report.h"
-#include "shot/shot_command.h"
 #include "composition/text_match.h"
+#include "shot/shot_command.h"
 #include "shot/worker_protocol.h"
 
 namespace vcli {

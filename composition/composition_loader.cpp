@@ -4,14 +4,14 @@
 #include <cstring>
 #include <limits>
 
-#include "media/media_error.h"
-#include "media/regular_file.h"
 #include "composition/composition_error.h"
 #include "composition/effect_reader.h"
 #include "composition/footage.h"
 #include "composition/layer_reader.h"
 #include "composition/shot_error.h"
 #include "composition/value_reader.h"
+#include "media/media_error.h"
+#include "media/regular_file.h"
 
 namespace vshot {
 

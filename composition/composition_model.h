@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "media/sequence_pattern.h"
 #include "composition/keyframes.h"
 #include "composition/param_catalog.h"
+#include "host/host.h"
+#include "media/sequence_pattern.h"
 
 namespace vshot {
 

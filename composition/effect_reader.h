@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "media/footage_source.h"
 #include "composition/composition_model.h"
 #include "composition/value_reader.h"
+#include "media/footage_source.h"
 
 namespace vshot {
 

@@ -3,10 +3,10 @@
 #include <deque>
 #include <utility>
 
+#include "composition/frame_time.h"
 #include "media/frame_mapping.h"
 #include "media/media_error.h"
 #include "media/video_files.h"
-#include "composition/frame_time.h"
 
 namespace vshot {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "composition/composition_model.h"
 #include "host/host.h"
 #include "media/footage_cache.h"
 #include "media/footage_source.h"
-#include "composition/composition_model.h"
 
 namespace vshot {
 

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <set>
 
-#include "media/media_error.h"
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
 #include "composition/frame_time.h"
 #include "composition/value_reader.h"
+#include "media/media_error.h"
 
 namespace vshot {
 

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "composition/composition_error.h"
 #include "params/controls.h"
 #include "reference/ineffective_settings.h"
-#include "composition/composition_error.h"
 
 namespace vshot {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/sequence_pattern.h"
 #include "composition/composition_model.h"
+#include "media/sequence_pattern.h"
 
 namespace vshot {
 

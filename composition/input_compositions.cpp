@@ -1,9 +1,9 @@
 #include "composition/input_compositions.h"
 
-#include "media/media_error.h"
-#include "media/video_files.h"
 #include "composition/footage.h"
 #include "composition/shot_error.h"
+#include "media/media_error.h"
+#include "media/video_files.h"
 
 namespace vshot {
 

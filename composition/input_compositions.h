@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "media/footage_cache.h"
 #include "composition/composition_model.h"
+#include "media/footage_cache.h"
 
 namespace vshot {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "composition/shot_error.h"
 #include "composition/composition_error.h"
+#include "composition/shot_error.h"
 
 namespace vshot {
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <limits>
 
+#include "composition/composition_error.h"
+#include "composition/footage.h"
 #include "media/footage_source.h"
 #include "media/media_error.h"
 #include "media/video_files.h"
-#include "composition/composition_error.h"
-#include "composition/footage.h"
 
 namespace vshot {
 

@@ -1,11 +1,11 @@
 #include "composition/look_file.h"
 
-#include "media/media_error.h"
-#include "media/regular_file.h"
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/effect_reader.h"
 #include "composition/value_reader.h"
+#include "media/media_error.h"
+#include "media/regular_file.h"
 
 namespace vshot {
 

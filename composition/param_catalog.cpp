@@ -1,9 +1,9 @@
 #include "composition/param_catalog.h"
 
-#include "hostapi/fixed_point.h"
-#include "params/controls.h"
 #include "composition/control_values.h"
 #include "composition/text_match.h"
+#include "hostapi/fixed_point.h"
+#include "params/controls.h"
 
 namespace vshot {
 

@@ -11,19 +11,19 @@
 #include <ostream>
 #include <set>
 
-#include "media/atomic_file.h"
-#include "farm/farm_error.h"
-#include "shot/frame_claim.h"
-#include "shot/shot_command.h"
-#include "shot/shot_plan.h"
-#include "media/image_io.h"
-#include "media/output_folder.h"
-#include "media/video_files.h"
 #include "farm/command_run.h"
+#include "farm/farm_error.h"
 #include "farm/job_record.h"
 #include "farm/job_scripts.h"
 #include "farm/job_status.h"
 #include "farm/slurm.h"
+#include "media/atomic_file.h"
+#include "media/image_io.h"
+#include "media/output_folder.h"
+#include "media/video_files.h"
+#include "shot/frame_claim.h"
+#include "shot/shot_command.h"
+#include "shot/shot_plan.h"
 
 namespace vfarm {
 

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "media/atomic_file.h"
 #include "farm/farm_error.h"
 #include "farm/slurm.h"
+#include "media/atomic_file.h"
 
 namespace vfarm {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "composition/param_catalog.h"
 #include "media/image_io.h"
 #include "session/layer_frame.h"
-#include "composition/param_catalog.h"
 
 namespace vfrei0r {
 namespace {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/global_data.h"
 #include "core/locked_handle.h"
+#include "core/suite_handler.h"
 #include "hostapi/fixed_point.h"
 #include "params/effect_settings.h"
 #include "params/visibility.h"
@@ -14,8 +16,6 @@
 #include "render/readback.h"
 #include "render/render_guards.h"
 #include "render/render_pass.h"
-#include "core/global_data.h"
-#include "core/suite_handler.h"
 
 namespace vx {
 

@@ -5,11 +5,11 @@
 #include "composition/composition_error.h"
 #include "composition/control_fields.h"
 #include "composition/effect_reader.h"
-#include "session/layer_frame.h"
 #include "composition/look_file.h"
 #include "composition/param_catalog.h"
-#include "session/plugin_session.h"
 #include "composition/shot_error.h"
+#include "session/layer_frame.h"
+#include "session/plugin_session.h"
 
 namespace vshot {
 namespace {

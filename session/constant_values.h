@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "media/footage_source.h"
 #include "composition/composition_model.h"
+#include "media/footage_source.h"
 #include "session/set_values.h"
 
 namespace vshot {

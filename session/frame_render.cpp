@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "session/plugin_session.h"
 #include "composition/shot_error.h"
+#include "session/plugin_session.h"
 
 namespace vshot {
 

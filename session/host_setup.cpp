@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "hostapi/fixed_point.h"
 #include "composition/frame_time.h"
 #include "composition/layer_fit.h"
+#include "hostapi/fixed_point.h"
 
 namespace vshot {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/host.h"
 #include "composition/composition_model.h"
 #include "composition/footage.h"
+#include "host/host.h"
 
 namespace vshot {
 

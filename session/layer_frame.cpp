@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "session/frame_render.h"
 #include "composition/layer_fit.h"
 #include "composition/param_catalog.h"
+#include "session/frame_render.h"
 
 namespace vshot {
 namespace {

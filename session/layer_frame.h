@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "host/host.h"
 #include "composition/look_file.h"
+#include "host/host.h"
 #include "session/plugin_session.h"
 #include "session/set_values.h"
 

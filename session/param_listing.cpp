@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "composition/text_match.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
-#include "composition/text_match.h"
 
 namespace vshot {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
 #include "composition/control_values.h"
+#include "host/host.h"
 
 namespace vshot {
 

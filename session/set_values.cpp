@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "composition/color_parse.h"
 #include "composition/shot_error.h"
+#include "composition/text_match.h"
 #include "host/host.h"
 #include "hostapi/fixed_point.h"
 #include "params/choices.h"
-#include "composition/color_parse.h"
-#include "composition/text_match.h"
 
 namespace vshot {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/effect_api.h"
 #include "composition/control_values.h"
 #include "composition/keyframes.h"
 #include "composition/param_catalog.h"
+#include "hostapi/effect_api.h"
 
 namespace vhost {
 class Host;

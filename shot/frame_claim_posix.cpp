@@ -8,11 +8,11 @@
 #include <ctime>
 #include <thread>
 
+#include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "media/output_folder.h"
 #include "shot/frame_claim.h"
 #include "shot/interrupt.h"
-#include "composition/shot_error.h"
 
 namespace vshot {
 

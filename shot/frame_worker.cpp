@@ -3,16 +3,16 @@
 #include <chrono>
 #include <memory>
 
+#include "composition/footage.h"
+#include "composition/frame_time.h"
+#include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
-#include "composition/footage.h"
-#include "shot/frame_claim.h"
 #include "session/frame_render.h"
-#include "composition/frame_time.h"
 #include "session/host_setup.h"
-#include "shot/interrupt.h"
 #include "session/plugin_session.h"
-#include "composition/shot_error.h"
+#include "shot/frame_claim.h"
+#include "shot/interrupt.h"
 
 namespace vshot {
 

@@ -11,21 +11,21 @@
 #include <set>
 #include <system_error>
 
+#include "composition/composition_error.h"
+#include "composition/composition_loader.h"
+#include "composition/footage.h"
+#include "composition/frame_time.h"
+#include "composition/ineffective_settings.h"
+#include "composition/shot_error.h"
 #include "media/media_error.h"
 #include "media/output_folder.h"
 #include "reference/ineffective_settings.h"
-#include "composition/composition_error.h"
-#include "composition/composition_loader.h"
 #include "session/constant_values.h"
-#include "composition/footage.h"
 #include "shot/frame_claim.h"
 #include "shot/frame_range.h"
-#include "composition/frame_time.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
-#include "composition/ineffective_settings.h"
 #include "shot/memory_estimate.h"
-#include "composition/shot_error.h"
 #include "shot/shot_tally.h"
 #include "shot/video_assembly.h"
 #include "shot/worker_pool.h"
@@ -174,8 +174,8 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
         try {
             const vmedia::PictureSize size =
-                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(clip, secondsAt(plan.frames.front(), plan.file.frameRate),
-                                                     plan.file.frameRate));
+                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(
+                    clip, secondsAt(plan.frames.front(), plan.file.frameRate), plan.file.frameRate));
             const int w = (size.width + plan.downsample - 1) / plan.downsample;
             const int h = (size.height + plan.downsample - 1) / plan.downsample;
             if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "media/image_io.h"
-#include "media/png/png_file.h"
-#include "media/video_files.h"
 #include "composition/color_parse.h"
 #include "composition/composition_model.h"
 #include "composition/footage.h"
 #include "composition/json_locations.h"
+#include "media/image_io.h"
+#include "media/png/png_file.h"
+#include "media/video_files.h"
 #include "shot/output_pattern.h"
 
 namespace vshot {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "media/footage_cache.h"
-#include "media/png/png_file.h"
 #include "composition/composition_model.h"
 #include "composition/input_clash.h"
+#include "media/footage_cache.h"
+#include "media/png/png_file.h"
 
 namespace vshot {
 

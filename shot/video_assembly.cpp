@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
 #include "media/media_error.h"
 #include "media/output_folder.h"
 #include "media/sequence_pattern.h"
 #include "shot/interrupt.h"
-#include "composition/shot_error.h"
 
 namespace vshot {
 

@@ -8,15 +8,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "media/media_error.h"
-#include "composition/shot_error.h"
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
+#include "composition/control_values.h"
 #include "composition/effect_reader.h"
 #include "composition/json_locations.h"
-#include "shot/frame_range.h"
-#include "composition/control_values.h"
+#include "composition/shot_error.h"
+#include "media/media_error.h"
 #include "params/controls.h"
+#include "shot/frame_range.h"
 #include "studio/keyed_members.h"
 #include "studio/shaped_json.h"
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "media/footage_cache.h"
 #include "composition/composition_model.h"
 #include "composition/control_json.h"
 #include "composition/footage.h"
+#include "media/footage_cache.h"
 
 namespace studio {
 

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <filesystem>
 
+#include "composition/effect_reader.h"
+#include "composition/shot_error.h"
 #include "media/footage_source.h"
 #include "media/image_io.h"
 #include "media/media_error.h"
 #include "media/sequence_pattern.h"
 #include "media/video_files.h"
-#include "composition/effect_reader.h"
-#include "composition/shot_error.h"
 #include "studio/document.h"
 
 namespace studio {

@@ -8,10 +8,10 @@
 #include <set>
 #include <sstream>
 
-#include "media/file_extension.h"
-#include "media/video_files.h"
 #include "composition/control_fields.h"
 #include "composition/effect_reader.h"
+#include "media/file_extension.h"
+#include "media/video_files.h"
 
 namespace studio {
 

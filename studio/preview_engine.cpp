@@ -6,11 +6,11 @@
 #include <future>
 #include <tuple>
 
-#include "composition/shot_error.h"
 #include "composition/frame_time.h"
-#include "session/host_setup.h"
-#include "session/frame_render.h"
+#include "composition/shot_error.h"
 #include "media/image_io.h"
+#include "session/frame_render.h"
+#include "session/host_setup.h"
 #include "session/plugin_session.h"
 
 namespace studio {

@@ -21,8 +21,8 @@
 
 #include "composition/color_parse.h"
 #include "composition/composition_model.h"
-#include "composition/footage.h"
 #include "composition/control_values.h"
+#include "composition/footage.h"
 #include "host/host.h"
 
 namespace studio {

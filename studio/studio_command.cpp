@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "shot/process_owners.h"
 #include "composition/shot_error.h"
+#include "shot/process_owners.h"
 #include "studio/stale_temporaries.h"
 #include "studio/studio_server.h"
 

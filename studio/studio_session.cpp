@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <mutex>
 
-#include "media/atomic_file.h"
-#include "composition/shot_error.h"
-#include "shot/frame_range.h"
 #include "composition/control_fields.h"
+#include "composition/ineffective_settings.h"
+#include "composition/shot_error.h"
+#include "media/atomic_file.h"
 #include "session/param_listing.h"
 #include "session/set_values.h"
-#include "composition/ineffective_settings.h"
+#include "shot/frame_range.h"
 #include "studio/control_description.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"

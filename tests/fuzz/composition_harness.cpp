@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const vshot::ParamCatalog catalog = vshot::catalogFromControls();

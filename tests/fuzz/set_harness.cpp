@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_input.h"
 #include "composition/control_fields.h"
+#include "composition/shot_error.h"
+#include "fuzz_input.h"
 #include "session/plugin_session.h"
 #include "session/set_values.h"
-#include "composition/shot_error.h"
 
 namespace {
 

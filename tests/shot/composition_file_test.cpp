@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "hostapi/fixed_point.h"
-#include "params/controls.h"
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
+#include "hostapi/fixed_point.h"
+#include "params/controls.h"
 #include "session/host_setup.h"
 #include "test_support.h"
 

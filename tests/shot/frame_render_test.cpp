@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "session/plugin_session.h"
 #include "composition/shot_error.h"
+#include "session/plugin_session.h"
 
 namespace {
 

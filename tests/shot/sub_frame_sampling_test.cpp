@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "params/controls.h"
 #include "composition/composition_loader.h"
+#include "params/controls.h"
 #include "session/host_setup.h"
 #include "test_support.h"
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "session/host_setup.h"
 #include "composition/shot_error.h"
+#include "session/host_setup.h"
 #include "studio/document.h"
 #include "tests/shot/test_support.h"
 
