@@ -1,7 +1,7 @@
 #include "composition/effect_reader.h"
 
 #include "composition/composition_error.h"
-#include "composition/control_value.h"
+#include "composition/control_value_reader.h"
 #include "composition/layer_fit.h"
 #include "composition/shot_error.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "composition/composition_error.h"
-#include "composition/control_value.h"
+#include "composition/control_value_reader.h"
 #include "composition/text_match.h"
 
 namespace vshot {

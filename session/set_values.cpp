@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "composition/control_value.h"
+#include "composition/control_value_reader.h"
 #include "composition/shot_error.h"
 #include "composition/text_match.h"
 #include "host/host.h"

@@ -1,5 +1,5 @@
 // --set KEY=VALUE: KEY is a control's settings field name, VALUE is read as a
-// composition file's value is (composition/control_value.h) and checked against
+// composition file's value is (composition/control_value_reader.h) and checked against
 // the catalog, with no plug-in loaded. Everything is checked before any value
 // reaches the host, so a bad --set changes nothing.
 #pragma once

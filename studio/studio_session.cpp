@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "composition/control_fields.h"
-#include "composition/control_value.h"
+#include "composition/control_value_reader.h"
 #include "composition/ineffective_settings.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
@@ -36,8 +36,6 @@ json toJson(const OJson& v) { return json::parse(v.dump()); }
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-// "-5" from "--set sphereSize=-5: sphereSize ("Sphere Size") takes ...": the
-// command line's refusal in the page's words, "Sphere Size takes ...".
 std::vector<double> numbersIn(const std::string& text, const std::string& what) {
     std::vector<double> out;
     size_t at = 0;

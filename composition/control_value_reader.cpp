@@ -1,4 +1,4 @@
-#include "composition/control_value.h"
+#include "composition/control_value_reader.h"
 
 #include <cctype>
 #include <cmath>
