@@ -24,7 +24,7 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
 }
 
 void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args) {
-    vshot::applyAndNotify(session, checkSetValues(args, session.registeredControls()));
+    vshot::applyAndNotify(session, checkSetValues(args, vshot::catalogFromControls()));
 }
 
 vshot::Look readLookOption(const std::string& path) {
@@ -32,10 +32,9 @@ vshot::Look readLookOption(const std::string& path) {
     return vshot::loadLookFile(path, vshot::catalogFromControls());
 }
 
-std::vector<SetValue> lookAndSetValues(vshot::PluginSession& session, const vshot::Look& look,
-                                       const std::vector<SetArgument>& args) {
+std::vector<SetValue> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args) {
     std::vector<SetValue> values = vshot::lookConstants(look);
-    for (const SetValue& v : checkSetValues(args, session.registeredControls())) values.push_back(v);
+    for (const SetValue& v : checkSetValues(args, vshot::catalogFromControls())) values.push_back(v);
     return values;
 }
 
@@ -43,9 +42,9 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
     const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     if (options.exportLook && options.json) throw BadInput("--export prints a look, --json the listing: give one");
+    const std::vector<SetValue> chosen = lookAndSetValues(look, args);
     vshot::PluginSession session(pluginPath);
     session.setUpParameters();
-    const std::vector<SetValue> chosen = lookAndSetValues(session, look, args);
     if (options.exportLook) {
         out << exportLook(chosen, look.fit);
         return kExitOk;

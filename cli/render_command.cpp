@@ -159,7 +159,7 @@ int runRender(const std::string& pluginPath, const RenderOptions& options, std::
     const std::unique_ptr<vshot::PluginSession> loaded = sessionLoad.get();
     vshot::PluginSession& session = *loaded;
     vshot::setUpComposition(session.host(), layers);
-    std::vector<SetValue> values = lookAndSetValues(session, look, args);
+    std::vector<SetValue> values = lookAndSetValues(look, args);
     if (options.fit || look.fit) values = vshot::withLayerFraming(values, layers.input->width, layers.input->height);
     else hintFit(options.input, layers.input->width, layers.input->height, std::cerr);
     vshot::applyAndNotify(session, values);

@@ -1,87 +1,23 @@
 #include "composition/effect_reader.h"
 
 #include "composition/composition_error.h"
-#include "composition/control_values.h"
+#include "composition/control_value_reader.h"
 #include "composition/layer_fit.h"
 #include "composition/shot_error.h"
-#include "composition/text_match.h"
 
 namespace vshot {
 
 namespace {
 
-std::string choiceList(const ParamInfo& p) {
-    return joined(p.choices, ", ") + " (or their numbers 1 to " + std::to_string(p.choices.size()) + ")";
-}
-
-std::string layerList(const CompositionModel& c) {
-    std::string text;
-    for (const LayerEntry& l : c.layers)
-        if (l.type == LayerType::Footage) text += (text.empty() ? "" : ", ") + ("\"" + l.name + "\"");
-    return text.empty() ? "none" : text;
-}
-
-const char* typeWord(LayerType type) {
-    return type == LayerType::Camera ? "camera" : type == LayerType::Light ? "light" : "footage";
-}
-
+// Every kind through the one reader; this front frames a refusal with its place.
 ValueReaderFn valueReader(const Reader& reader, const ParamInfo& p, const CompositionModel& c) {
-    switch (p.kind) {
-        case ParamKind::Number:
-            return [&reader, &p](const Json& v, const std::string& path) {
-                const double x = readNumber(reader, v, path);
-                if (!(x >= p.validMin && x <= p.validMax))
-                    fail(reader, path,
-                         numberText(x) + " is outside the valid range of " + p.field + ": " + numberText(p.validMin) +
-                             " to " + numberText(p.validMax));
-                return Value{x, 0, 0};
-            };
-        case ParamKind::Popup:
-            return [&reader, &p](const Json& v, const std::string& path) {
-                if (v.is_string()) {
-                    const std::string name = v.get<std::string>();
-                    if (const int choice = choiceNamed(p.choices, name)) return Value{double(choice), 0, 0};
-                    fail(reader, path, "\"" + name + "\" is not a choice of " + p.field + "; choices: " + choiceList(p));
-                }
-                if (!v.is_number()) fail(reader, path, p.field + " takes one of " + choiceList(p));
-                const double n = v.get<double>();
-                const int choice = choiceNumbered(n, p.choices.size());
-                if (!choice)
-                    fail(reader, path, numberText(n) + " is not a choice of " + p.field + "; choices: " + choiceList(p));
-                return Value{double(choice), 0, 0};
-            };
-        case ParamKind::Checkbox:
-            return [&reader](const Json& v, const std::string& path) {
-                return Value{readBool(reader, v, path) ? 1.0 : 0.0, 0, 0};
-            };
-        case ParamKind::Color:
-            return [&reader, &p](const Json& v, const std::string& path) {
-                if (!v.is_array() || v.size() != 3)
-                    fail(reader, path, p.field + " is a list [red, green, blue] of numbers 0 to 255");
-                Value rgb{};
-                for (size_t i = 0; i < 3; ++i)
-                    rgb[i] = readNumberIn(reader, v[i], elementPath(path, i), 0, 255,
-                                          p.field + " channels are 0 to 255");
-                return rgb;
-            };
-        case ParamKind::Layer:
-            return [&reader, &p, &c](const Json& v, const std::string& path) {
-                if (v.is_null()) return Value{-1, 0, 0};
-                if (!v.is_string())
-                    fail(reader, path, p.field + " names a footage layer (" + layerList(c) + "), or null for none");
-                const std::string name = v.get<std::string>();
-                for (size_t i = 0; i < c.layers.size(); ++i) {
-                    if (c.layers[i].name != name) continue;
-                    if (c.layers[i].type != LayerType::Footage)
-                        fail(reader, path,
-                             "\"" + name + "\" is a " + typeWord(c.layers[i].type) + " layer; " + p.field +
-                                 " names a footage layer (" + layerList(c) + ")");
-                    return Value{double(i), 0, 0};
-                }
-                fail(reader, path, "no layer is named \"" + name + "\"; footage layers: " + layerList(c));
-            };
-    }
-    return nullptr;
+    return [&reader, &p, &c](const Json& v, const std::string& path) {
+        try {
+            return readControlValue(p, v, c.layers);
+        } catch (const ValueRefused& r) {
+            fail(reader, r.channel >= 0 ? elementPath(path, size_t(r.channel)) : path, inFileWords(p, r, c.layers));
+        }
+    };
 }
 
 }  // namespace

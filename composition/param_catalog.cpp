@@ -13,6 +13,7 @@ ParamCatalog catalogFromControls() {
         if (c.field.type == vx::FieldType::None || !c.field.name || !*c.field.name) continue;
         ParamInfo p;
         p.field = c.field.name;
+        p.name = c.name;
         p.index = c.index;
         switch (c.kind) {
             case vx::ControlKind::Popup:

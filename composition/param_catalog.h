@@ -12,6 +12,7 @@ enum class ParamKind { Number, Popup, Checkbox, Color, Layer };
 
 struct ParamInfo {
     std::string field;  // settings field name ("fogColor" for the colour)
+    std::string name;   // as the plug-in registers it: "Fog Color"
     int index = 0;      // in the host's parameter list
     ParamKind kind = ParamKind::Number;
     double validMin = 0, validMax = 0;  // numbers

@@ -4,22 +4,10 @@
 #include <cstdlib>
 
 #include "composition/composition_error.h"
+#include "composition/control_value_reader.h"
 #include "composition/text_match.h"
 
 namespace vshot {
-
-namespace {
-
-std::string typeName(const Json& value) {
-    if (value.is_null()) return "null";
-    if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-    if (value.is_number()) return "a number";
-    if (value.is_string()) return "a string";
-    if (value.is_array()) return "a list";
-    return "an object";
-}
-
-}  // namespace
 
 void fail(const Reader& reader, const std::string& path, const std::string& what) {
     const TextPosition at = reader.locations ? valuePosition(*reader.locations, path) : TextPosition{};
@@ -34,7 +22,7 @@ void failAtKey(const Reader& reader, const std::string& path, const std::string&
 
 void expectObject(const Reader& reader, const Json& value, const std::string& path,
                   const std::vector<std::string>& allowed) {
-    if (!value.is_object()) fail(reader, path, "expected an object {...}, found " + typeName(value));
+    if (!value.is_object()) fail(reader, path, "expected an object {...}, found " + jsonKind(value));
     for (auto it = value.begin(); it != value.end(); ++it) {
         bool known = false;
         for (const std::string& a : allowed) known = known || a == it.key();
@@ -49,7 +37,7 @@ void require(const Reader& reader, const Json& object, const std::string& path, 
 }
 
 double readNumber(const Reader& reader, const Json& value, const std::string& path) {
-    if (!value.is_number()) fail(reader, path, "expected a number, found " + typeName(value));
+    if (!value.is_number()) fail(reader, path, "expected a number, found " + jsonKind(value));
     return value.get<double>();
 }
 
@@ -70,18 +58,18 @@ int readWholeNumber(const Reader& reader, const Json& value, const std::string& 
 }
 
 bool readBool(const Reader& reader, const Json& value, const std::string& path) {
-    if (!value.is_boolean()) fail(reader, path, "expected true or false, found " + typeName(value));
+    if (!value.is_boolean()) fail(reader, path, "expected true or false, found " + jsonKind(value));
     return value.get<bool>();
 }
 
 std::string readString(const Reader& reader, const Json& value, const std::string& path) {
-    if (!value.is_string()) fail(reader, path, "expected a string, found " + typeName(value));
+    if (!value.is_string()) fail(reader, path, "expected a string, found " + jsonKind(value));
     return value.get<std::string>();
 }
 
 Value readTriple(const Reader& reader, const Json& value, const std::string& path) {
     if (!value.is_array() || value.size() != 3)
-        fail(reader, path, "expected a list of three numbers [x, y, z], found " + typeName(value));
+        fail(reader, path, "expected a list of three numbers [x, y, z], found " + jsonKind(value));
     Value v{};
     for (size_t i = 0; i < 3; ++i) v[i] = readNumber(reader, value[i], elementPath(path, i));
     return v;

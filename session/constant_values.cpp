@@ -9,7 +9,6 @@
 #include "composition/param_catalog.h"
 #include "composition/shot_error.h"
 #include "session/layer_frame.h"
-#include "session/plugin_session.h"
 
 namespace vshot {
 namespace {
@@ -23,13 +22,13 @@ const ParamInfo& infoOf(const ParamCatalog& catalog, int index) {
 
 }  // namespace
 
-ConstantValues constantValues(const std::string& pluginPath, const std::string& lookPath,
-                              const std::vector<std::string>& sets) {
+ConstantValues constantValues(const std::string& lookPath, const std::vector<std::string>& sets) {
+    const ParamCatalog catalog = catalogFromControls();
     ConstantValues out;
     if (!lookPath.empty()) {
         Look look;
         try {
-            look = loadLookFile(lookPath, catalogFromControls());
+            look = loadLookFile(lookPath, catalog);
         } catch (const CompositionError& e) {
             throw ShotInputError(e.what());
         }
@@ -38,10 +37,7 @@ ConstantValues constantValues(const std::string& pluginPath, const std::string& 
     }
     std::vector<SetArgument> args;
     for (const std::string& text : sets) args.push_back(parseSetArgument(text, controlFieldNames()));
-    if (args.empty()) return out;
-    PluginSession session(pluginPath);
-    session.setUpParameters();
-    for (const SetValue& v : checkSetValues(args, session.registeredControls())) out.values.push_back(v);
+    for (const SetValue& v : checkSetValues(args, catalog)) out.values.push_back(v);
     return out;
 }
 

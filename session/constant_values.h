@@ -19,11 +19,9 @@ struct ConstantValues {
 };
 
 // The look at `lookPath` ("" for none) and the --set texts, checked against the
-// controls the plug-in at `pluginPath` registers (loaded only when there are
-// --set values). ShotInputError naming the file, or the key, the control and
-// what it allows.
-ConstantValues constantValues(const std::string& pluginPath, const std::string& lookPath,
-                              const std::vector<std::string>& sets);
+// catalog of the effect's controls: no plug-in is loaded. ShotInputError naming
+// the file, or the key, the control and what it allows.
+ConstantValues constantValues(const std::string& lookPath, const std::vector<std::string>& sets);
 
 // The values as constant tracks of `composition`'s effect, at the end of its
 // values in their order. With the fit, `effectLayerSize` is the picture it

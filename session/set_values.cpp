@@ -1,16 +1,12 @@
 #include "session/set_values.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 
-#include "composition/color_parse.h"
+#include "composition/control_value_reader.h"
 #include "composition/shot_error.h"
 #include "composition/text_match.h"
 #include "host/host.h"
-#include "hostapi/fixed_point.h"
 #include "params/choices.h"
 
 namespace vshot {
@@ -18,73 +14,8 @@ namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-[[noreturn]] void refuse(const SetArgument& arg, const PF_ParamDef& def, const std::string& allowed) {
-    throw ShotInputError("--set " + arg.text + ": " + arg.key + " (" + quoted(def.name) + ") " + allowed);
-}
-
-std::optional<double> parseNumber(const std::string& s) {
-    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return std::nullopt;
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
-SetValue valueFor(const SetArgument& arg, PF_ParamType kind) {
-    SetValue out;
-    out.index = arg.index;
-    out.kind = kind;
-    return out;
-}
-
-SetValue sliderValue(const SetArgument& arg, const PF_ParamDef& def) {
-    const PF_FixedSliderDef& fd = def.u.fd;
-    const std::string range =
-        "takes a number from " + vshot::formatUnits(fd.valid_min) + " to " + vshot::formatUnits(fd.valid_max);
-    std::optional<double> v = parseNumber(arg.value);
-    if (!v) refuse(arg, def, range + "; " + quoted(arg.value) + " is not a number");
-    double fixed = std::round(*v * kFixedOne);
-    if (fixed < double(fd.valid_min) || fixed > double(fd.valid_max))
-        refuse(arg, def, range + "; " + arg.value + " is outside that range");
-    SetValue out = valueFor(arg, PF_Param_FIX_SLIDER);
-    out.number = *v;
-    return out;
-}
-
-SetValue popupValue(const SetArgument& arg, const vshot::RegisteredControl& control) {
-    std::vector<std::string> choices = vshot::splitChoices(control.choices);
-    const int count = std::min(int(control.def.u.pd.num_choices), int(choices.size()));
-    choices.resize(size_t(std::max(count, 0)));
-    int choice = vshot::choiceNamed(choices, arg.value);
-    if (!choice) {
-        std::optional<double> n = parseNumber(arg.value);
-        if (n) choice = vshot::choiceNumbered(*n, choices.size());
-    }
-    if (choice) {
-        SetValue out = valueFor(arg, PF_Param_POPUP);
-        out.choice = A_long(choice);
-        return out;
-    }
-    refuse(arg, control.def,
-           "has no choice " + quoted(arg.value) + "; choices: " + vshot::joined(choices, ", ") + " (or 1-" +
-               std::to_string(count) + ")");
-}
-
-SetValue checkboxValue(const SetArgument& arg, const PF_ParamDef& def) {
-    const std::string v = vshot::lowered(arg.value);
-    SetValue out = valueFor(arg, PF_Param_CHECKBOX);
-    if (v == "on" || v == "1" || v == "true") out.on = true;
-    else if (v == "off" || v == "0" || v == "false") out.on = false;
-    else refuse(arg, def, "is a checkbox: on/off, 1/0 or true/false");
-    return out;
-}
-
-SetValue colorValue(const SetArgument& arg, const PF_ParamDef& def) {
-    std::optional<vshot::Rgb> rgb = vshot::parseColor(arg.value);
-    if (!rgb) refuse(arg, def, "takes a colour: " + vshot::colorForms());
-    SetValue out = valueFor(arg, PF_Param_COLOR);
-    out.color = PF_Pixel{255, rgb->red, rgb->green, rgb->blue};
-    return out;
+[[noreturn]] void refuse(const SetArgument& arg, const ParamInfo& info, const std::string& allowed) {
+    throw ShotInputError("--set " + arg.text + ": " + arg.key + " (" + quoted(info.name) + ") " + allowed);
 }
 
 }  // namespace
@@ -138,29 +69,24 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
                    " (`voxtera params` lists every key in its field column)");
 }
 
-SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& control) {
-    const PF_ParamDef& def = control.def;
-    switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: return sliderValue(arg, def);
-        case PF_Param_POPUP: return popupValue(arg, control);
-        case PF_Param_CHECKBOX: return checkboxValue(arg, def);
-        case PF_Param_COLOR: return colorValue(arg, def);
-        case PF_Param_LAYER:
-            refuse(arg, def,
-                   std::string("is a layer and is not set with --set; render chooses it with ") +
-                       (arg.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
-        default: refuse(arg, def, "carries no value");
+SetValue checkSetValue(const SetArgument& arg, const ParamInfo& info) {
+    if (info.kind == ParamKind::Layer)
+        refuse(arg, info,
+               std::string("is a layer and is not set with --set; render chooses it with ") +
+                   (info.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
+    try {
+        return setValueOf(info, readControlValue(info, arg.value));
+    } catch (const ValueRefused& r) {
+        refuse(arg, info, typedWords(info, r));
     }
 }
 
-std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
-                                     const std::vector<vshot::RegisteredControl>& controls) {
+std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args, const ParamCatalog& catalog) {
     std::vector<SetValue> out;
     for (const SetArgument& arg : args) {
-        if (arg.index <= 0 || size_t(arg.index) >= controls.size())
-            throw ShotInputError("--set " + arg.text + ": the plug-in registered no control " +
-                           std::to_string(arg.index) + " for " + arg.key);
-        out.push_back(checkSetValue(arg, controls[size_t(arg.index)]));
+        const ParamInfo* info = findParam(catalog, arg.key);
+        if (!info) throw ShotInputError("--set " + arg.text + ": the effect has no control " + quoted(arg.key));
+        out.push_back(checkSetValue(arg, *info));
     }
     return out;
 }

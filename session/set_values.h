@@ -1,12 +1,12 @@
-// --set KEY=VALUE: KEY is a control's settings field name, VALUE is checked
-// against the control as the plug-in registered it. Everything is checked before
-// any value reaches the host, so a bad --set changes nothing.
+// --set KEY=VALUE: KEY is a control's settings field name, VALUE is read as a
+// composition file's value is (composition/control_value_reader.h) and checked against
+// the catalog, with no plug-in loaded. Everything is checked before any value
+// reaches the host, so a bad --set changes nothing.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "composition/control_values.h"
 #include "composition/keyframes.h"
 #include "composition/param_catalog.h"
 #include "hostapi/effect_api.h"
@@ -38,11 +38,8 @@ struct SetValue {
 SetArgument parseSetArgument(const std::string& text, const std::vector<std::string>& fieldNames);
 
 // ShotInputError naming the key, the control and what it allows.
-SetValue checkSetValue(const SetArgument& arg, const vshot::RegisteredControl& control);
-
-// `controls` is indexed by control index.
-std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args,
-                                     const std::vector<vshot::RegisteredControl>& controls);
+SetValue checkSetValue(const SetArgument& arg, const ParamInfo& info);
+std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args, const ParamCatalog& catalog);
 
 void applySetValues(vhost::Host& host, const std::vector<SetValue>& values);
 

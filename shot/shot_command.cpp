@@ -99,7 +99,7 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
 
 // The look, the --set values and the fit, over the composition's own values.
 void applyConstants(const ShotRequest& o, ShotPlan& plan) {
-    ConstantValues constants = constantValues(o.pluginPath, o.settings, o.sets);
+    ConstantValues constants = constantValues(o.settings, o.sets);
     constants.fit = constants.fit || o.fit;
     if (constants.empty()) return;
     vmedia::PictureSize size;

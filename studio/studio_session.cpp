@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "composition/control_fields.h"
+#include "composition/control_value_reader.h"
 #include "composition/ineffective_settings.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
@@ -34,14 +35,6 @@ const char* const kBundledPrefix = "bundled/";
 json toJson(const OJson& v) { return json::parse(v.dump()); }
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
-
-// "-5" from "--set sphereSize=-5: sphereSize ("Sphere Size") takes ...": the
-// command line's refusal in the page's words, "Sphere Size takes ...".
-std::string inControlWords(const std::string& message, const std::string& name) {
-    const std::string marker = "(\"" + name + "\") ";
-    const size_t at = message.find(marker);
-    return at == std::string::npos ? message : name + " " + message.substr(at + marker.size());
-}
 
 std::vector<double> numbersIn(const std::string& text, const std::string& what) {
     std::vector<double> out;
@@ -216,9 +209,11 @@ struct StudioSession::Impl {
         throw RequestRefused(400, "the effect has no control \"" + field + "\"" + (hint.empty() ? "" : hint + "?"));
     }
 
-    OJson fileValue(const std::string& field, int index, const std::string& text) const {
-        const vshot::RegisteredControl& control = engine->controls().at(size_t(index));
-        if (control.def.param_type == PF_Param_LAYER) {
+    OJson fileValue(const std::string& field, const std::string& text) const {
+        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamInfo* info = vshot::findParam(catalog, field);
+        if (!info) throw RequestRefused(400, field + " carries no value");
+        if (info->kind == vshot::ParamKind::Layer) {
             if (text.empty()) return nullptr;
             const std::vector<std::string> names = document.footageLayerNames();
             if (std::find(names.begin(), names.end(), text) == names.end()) {
@@ -228,21 +223,11 @@ struct StudioSession::Impl {
             }
             return text;
         }
-        vshot::SetArgument arg;
-        arg.text = field + "=" + text;
-        arg.key = field;
-        arg.value = text;
-        arg.index = index;
-        vshot::SetValue v;
         try {
-            v = vshot::checkSetValue(arg, control);
-        } catch (const vshot::ShotInputError& e) {
-            throw RequestRefused(400, inControlWords(e.what(), control.def.name));
+            return vshot::controlValueJson(*info, vshot::readControlValue(*info, text));
+        } catch (const vshot::ValueRefused& r) {
+            throw RequestRefused(400, info->name + " " + vshot::typedWords(*info, r));
         }
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
-        const vshot::ParamInfo* info = vshot::findParam(catalog, field);
-        if (!info || info->kind == vshot::ParamKind::Layer) throw RequestRefused(400, field + " carries no value");
-        return vshot::controlValueJson(*info, vshot::valueOf(v));
     }
 
     json changed(int index) {
@@ -254,7 +239,7 @@ struct StudioSession::Impl {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
-        const OJson value = fileValue(field, index, body["value"]);
+        const OJson value = fileValue(field, body["value"]);
         return edited(index, [&] { document.setValue(field, value, view.frame); },
                       "value " + field + " " + std::to_string(view.frame));
     }

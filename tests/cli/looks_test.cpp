@@ -175,6 +175,30 @@ TEST(Looks, SetsComeAfterTheLook) {
     EXPECT_EQ(r.out, "{\n  \"objectType\": \"Sphere\",\n  \"sphereSize\": 7\n}\n");
 }
 
+// A look's value written as the text --set takes reads as that --set does.
+TEST(Looks, ALooksTextValuesReadAsTheSameSets) {
+    struct Case {
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"objectType", "3"},      {"objectType", "vertical lines"}, {"viewAngle", "60"},
+        {"viewAngle", "12.5"},    {"enableFog", "on"},              {"enableFog", "TRUE"},
+        {"fogColor", "#FF8000"},  {"fogColor", "255,128,0"},        {"fogColor", "white"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string set = std::string(c.field) + "=" + c.text;
+        writeText(dir / "look.json", std::string("{\"") + c.field + "\": \"" + c.text + "\"}");
+        const RunResult fromLook = runVoxtera({"--plugin", kPlugin, "params", "--export", "--settings", dir / "look.json"});
+        const RunResult fromSet = runVoxtera({"--plugin", kPlugin, "params", "--export", "--set", set});
+        EXPECT_EQ(fromLook.status, 0) << set << ": " << fromLook.err;
+        EXPECT_EQ(fromSet.status, 0) << set << ": " << fromSet.err;
+        EXPECT_NE(fromSet.out, "{}\n") << set;
+        EXPECT_EQ(fromLook.out, fromSet.out) << set;
+    }
+}
+
 TEST(Looks, BadLooksAreRefusedWithThePlace) {
     struct Case {
         const char* text;

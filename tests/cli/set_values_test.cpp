@@ -12,46 +12,46 @@ using namespace vx;
 
 namespace {
 
-using vshot::RegisteredControl;
+using vshot::ParamKind;
 
-PF_ParamDef named(PF_ParamType type, const char* name) {
-    PF_ParamDef def;
-    std::memset(&def, 0, sizeof def);
-    def.param_type = type;
-    std::strncpy(def.name, name, sizeof def.name - 1);
-    return def;
+vshot::ParamInfo control(int index, const char* field, const char* name, ParamKind kind) {
+    vshot::ParamInfo p;
+    p.index = index;
+    p.field = field;
+    p.name = name;
+    p.kind = kind;
+    return p;
 }
 
-vshot::RegisteredControl slider(const char* name, double validMin, double validMax) {
-    vshot::RegisteredControl c{named(PF_Param_FIX_SLIDER, name), ""};
-    c.def.u.fd.valid_min = fixedFromDouble(validMin);
-    c.def.u.fd.valid_max = fixedFromDouble(validMax);
-    return c;
+vshot::ParamInfo slider(int index, const char* field, const char* name, double validMin, double validMax) {
+    vshot::ParamInfo p = control(index, field, name, ParamKind::Number);
+    p.validMin = validMin;
+    p.validMax = validMax;
+    return p;
 }
 
-// A few controls shaped as the plug-in registers them, at their own indices.
+// A few controls as the catalog describes them, at their own indices.
 struct Fixture {
     std::vector<std::string> fields;
-    std::vector<vshot::RegisteredControl> controls;
-    Fixture() : fields(8), controls(8) {
+    vshot::ParamCatalog catalog;
+    Fixture() : fields(8) {
         fields[1] = "objectType";
-        controls[1] = {named(PF_Param_POPUP, "Object Type"), "Point|Sphere|Surface|Grid|Vertical Lines|Horizontal Lines"};
-        controls[1].def.u.pd.num_choices = 6;
+        catalog.push_back(control(1, "objectType", "Object Type", ParamKind::Popup));
+        catalog.back().choices = {"Point", "Sphere", "Surface", "Grid", "Vertical Lines", "Horizontal Lines"};
         fields[2] = "layerToUse";
-        controls[2] = {named(PF_Param_LAYER, "Layer to use"), ""};
+        catalog.push_back(control(2, "layerToUse", "Layer to use", ParamKind::Layer));
         fields[3] = "viewAngle";
-        controls[3] = slider("View Angle", 1, 179);
+        catalog.push_back(slider(3, "viewAngle", "View Angle", 1, 179));
         fields[4] = "cameraPositionZ";
-        controls[4] = slider("Z", -10000, 10000);
+        catalog.push_back(slider(4, "cameraPositionZ", "Z", -10000, 10000));
         fields[5] = "enableFog";
-        controls[5] = {named(PF_Param_CHECKBOX, "Enable Fog"), ""};
+        catalog.push_back(control(5, "enableFog", "Enable Fog", ParamKind::Checkbox));
         fields[6] = "fogColor";
-        controls[6] = {named(PF_Param_COLOR, "Fog Color"), ""};
-        controls[7] = {named(PF_Param_GROUP_END, ""), ""};
+        catalog.push_back(control(6, "fogColor", "Fog Color", ParamKind::Color));
     }
     vshot::SetValue check(const std::string& text) const {
-        return vshot::checkSetValue(vshot::parseSetArgument(text, fields),
-                                   controls[size_t(vshot::parseSetArgument(text, fields).index)]);
+        const vshot::SetArgument arg = vshot::parseSetArgument(text, fields);
+        return vshot::checkSetValue(arg, *vshot::findParam(catalog, arg.key));
     }
 };
 
@@ -140,7 +140,7 @@ TEST(SetValues, ChecksAllBeforeAnyIsKept) {
     Fixture f;
     std::vector<vshot::SetArgument> args = {vshot::parseSetArgument("viewAngle=60", f.fields),
                                            vshot::parseSetArgument("viewAngle=600", f.fields)};
-    EXPECT_THROW(vshot::checkSetValues(args, f.controls), vshot::ShotInputError);
+    EXPECT_THROW(vshot::checkSetValues(args, f.catalog), vshot::ShotInputError);
 }
 
 TEST(SetValues, CloseNamesPutContainingNamesFirst) {

@@ -1,5 +1,5 @@
-// --set arguments, one a line, checked against the controls as the plug-in
-// registers them through the host, then applied to the host.
+// --set arguments, one a line, checked against the catalog, then applied to the
+// host with the plug-in's controls registered.
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,11 +15,8 @@ namespace {
 
 struct Session {
     vshot::PluginSession plugin{VOXTERA_PLUGIN_FILE};
-    std::vector<vshot::RegisteredControl> controls;
-    Session() {
-        plugin.setUpParameters();
-        controls = plugin.registeredControls();
-    }
+    vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    Session() { plugin.setUpParameters(); }
 };
 
 }  // namespace
@@ -31,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<vshot::SetArgument> args;
         for (std::string line; std::getline(lines, line) && args.size() < 16;)
             args.push_back(vshot::parseSetArgument(line, vshot::controlFieldNames()));
-        vshot::applySetValues(session.plugin.host(), vshot::checkSetValues(args, session.controls));
+        vshot::applySetValues(session.plugin.host(), vshot::checkSetValues(args, session.catalog));
     } catch (const vshot::ShotInputError&) {
     }
     return 0;

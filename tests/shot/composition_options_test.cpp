@@ -97,4 +97,29 @@ TEST_F(CompositionOptionsTest, SettingsThatDoNothingAreWarnedOfOrRefusedWithStri
     EXPECT_FALSE(std::filesystem::exists(dir / "s_0000.png"));
 }
 
+// The values are checked with no plug-in loaded: a plug-in file that cannot load
+// is only met where a frame is rendered.
+TEST_F(CompositionOptionsTest, SetValuesAreCheckedWithNoPlugInLoaded) {
+    writeText(dir / "unloadable.so", "");
+    struct Case {
+        std::vector<std::string> options;
+        const char* message;
+    } cases[] = {
+        {{"--set", "viewAngle=500"},
+         "--set viewAngle=500: viewAngle (\"View Angle\") takes a number from 1 to 179; 500 is outside that range"},
+        {{"--set", "fogColor=#12345", "--jobs", "2"}, "--set fogColor=#12345: fogColor (\"Fog Color\") takes a colour"},
+        {{"--set", "viewAngle=50"}, "cannot load plug-in"},
+        {{"--set", "viewAngle=50", "--jobs", "2"}, "cannot load plug-in"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--plugin", dir / "unloadable.so", "render", dir / "plain.json",
+                                      "-o",       dir / "out/f_####.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const RunResult r = runVoxtera(args);
+        EXPECT_NE(r.status, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out/f_0000.png")) << c.message;
+    }
+}
+
 }  // namespace
