@@ -89,7 +89,8 @@ TEST(ShotJob, WrittenFailedAndTheSummaryComeBackAsRecords) {
     // The messages in the command line's words, as the page showed them.
     EXPECT_TRUE(hasLine(end["messages"], "voxtera: frame 2 failed: " + why)) << end["messages"].dump(2);
     EXPECT_TRUE(hasLine(end["messages"], "voxtera: 1 of 6 frames failed: 2")) << end["messages"].dump(2);
-    EXPECT_EQ(end["progress"], "6 of 6 frames");
+    // After half a second the line adds the rate, as on a terminal.
+    EXPECT_EQ(end["progress"].get<std::string>().rfind("6 of 6 frames", 0), 0u) << end["progress"];
     // The written list grew frame by frame while the shot ran.
     size_t most = 0;
     for (const json& s : published.statuses)
