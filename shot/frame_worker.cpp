@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "composition/footage.h"
 #include "composition/frame_time.h"
 #include "composition/shot_error.h"
-#include "media/atomic_file.h"
+#include "media/frame_sink.h"
 #include "media/image_io.h"
 #include "session/frame_render.h"
 #include "session/host_setup.h"
@@ -21,15 +22,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-
 }  // namespace
 
-void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events) {
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
+                  SessionLoad* loaded) {
     std::unique_ptr<PluginSession> session;
     auto log = std::make_shared<FootageLog>();
     try {
-        session = std::make_unique<PluginSession>(plan.pluginPath);
-        session->setUpParameters();
+        if (loaded) {
+            session = loaded->get();
+        } else {
+            session = std::make_unique<PluginSession>(plan.pluginPath);
+            session->setUpParameters();
+        }
         vhost::Host& host = session->host();
         host.composition() = hostComposition(plan.file, plan.footage, log);
         applyEffectParams(host, plan.file);
@@ -41,10 +46,13 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
 
     int frame = 0;
     Clock::time_point lastReport{};
+    std::pair<A_long, A_long> lastShown{-1, -1};
+    // The plug-in repeats a checkpoint often: each new one is told, repeats a few times a second.
     host.onProgress = [&](A_long current, A_long total) -> PF_Err {
         const Clock::time_point now = Clock::now();
-        if (now - lastReport >= kProgressInterval) {
+        if (now - lastReport >= kProgressInterval || lastShown != std::make_pair(current, total)) {
             lastReport = now;
+            lastShown = {current, total};
             events.progress(frame, long(current), long(total));
         }
         return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
@@ -68,7 +76,11 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            vmedia::writeFileAtomically(path, vmedia::encodePng(vmedia::filePixels(image, plan.pixels, plan.background), plan.pngCompression));
+            const vmedia::RgbaImage pixels = vmedia::filePixels(image, plan.pixels, plan.background);
+            const std::unique_ptr<vmedia::FrameSink> sink =
+                vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
+            sink->write(pixels);
+            sink->finish();
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             return;
