@@ -45,6 +45,7 @@ void TerminalReport::progressed(const vshot::ShotProgress& p, bool frameEnded) {
 
 void TerminalReport::frameWritten(int, const std::string& path) {
     clearLine();
+    if (path == "-") return;  // the PNG alone on standard output
     std::fprintf(out_, "wrote %s\n", path.c_str());
     std::fflush(out_);
 }

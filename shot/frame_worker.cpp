@@ -1,6 +1,7 @@
 #include "shot/frame_worker.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,33 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+bool showsWhole(const LayerEntry& layer) {
+    const LayerLook& look = layer.look;
+    return look.visible && look.blending == vhost::BlendingMode::Normal && look.opacity.keys.size() == 1 &&
+           look.opacity.keys.front().value[0] == 100 && std::isinf(look.inPoint) && std::isinf(look.outPoint);
+}
+
+// A composition whose one shown layer is the effect's still picture, of the
+// composition's size, whole and Normal, is the effect's own frame: blending it
+// over nothing changes no byte, so the pass over the frame is skipped.
+bool effectFrameIsTheFrame(const ShotPlan& plan) {
+    const CompositionModel& c = plan.file;
+    if (c.effectLayer < 0) return false;
+    for (size_t i = 0; i < c.layers.size(); ++i) {
+        const LayerEntry& layer = c.layers[i];
+        if (layer.type != LayerType::Footage) continue;
+        if (int(i) != c.effectLayer) {
+            if (layer.look.visible) return false;
+            continue;
+        }
+        const vmedia::FootageSourcePtr& picture = plan.footage.at(i);
+        if (!showsWhole(layer) || !picture || picture->changesOverTime()) return false;
+        const vmedia::PictureSize size = picture->probe(layer.footage.firstFrame);
+        if (size.width != c.width || size.height != c.height) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -43,6 +71,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         return;
     }
     vhost::Host& host = session->host();
+    const bool effectFrameOnly = effectFrameIsTheFrame(plan);
 
     int frame = 0;
     Clock::time_point lastReport{};
@@ -64,7 +93,8 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         log->problems.clear();
         vhost::Image image;
         try {
-            image = renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
+            image = effectFrameOnly ? renderOneFrame(host, hostTimeOfFrame(frame), plan.downsample)
+                                    : renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
         } catch (const std::exception& e) {
             if (interruptSignal()) events.interrupted(frame);
             else events.failed(frame, e.what());
