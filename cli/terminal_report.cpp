@@ -82,9 +82,9 @@ void StillReport::say(const std::string& line) {
 
 void StillReport::warning(const std::string& line) { say("warning: " + line); }
 
-// An interrupted video's "not written" is said as the still says it.
+// A video's "not written" after the frame failed or was interrupted: said already.
 void StillReport::notice(const std::string& line) {
-    if (!interrupted_) say(line);
+    if (!interrupted_ && !failed_) say(line);
 }
 
 void StillReport::progressed(const vshot::ShotProgress& p, bool) {
@@ -107,7 +107,10 @@ void StillReport::wrote() {
 
 void StillReport::frameWritten(int, const std::string&) { wrote(); }
 
-void StillReport::frameFailed(int, const std::string& message) { say(message); }
+void StillReport::frameFailed(int, const std::string& message) {
+    failed_ = true;
+    say(message);
+}
 
 void StillReport::unusable(const std::string& message) { say(message); }
 

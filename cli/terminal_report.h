@@ -69,7 +69,7 @@ private:
     std::FILE* out_;
     std::FILE* err_;
     long shown_ = -1;  // the percentage on the line now; -1: none shown
-    bool written_ = false, interrupted_ = false;
+    bool written_ = false, failed_ = false, interrupted_ = false;
 };
 
 }  // namespace vcli
