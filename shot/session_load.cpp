@@ -14,8 +14,11 @@ std::unique_ptr<PluginSession> setUpSession(const std::string& path) {
 
 }  // namespace
 
-SessionLoad::SessionLoad(const std::string& pluginPath) : pluginPath_(pluginPath) {
+SessionLoad::SessionLoad(const std::string& pluginPath) : pluginPath_(pluginPath) {}
+
+void SessionLoad::start() {
 #if !defined(_WIN32)
+    if (loading_.valid() || loaded_) return;
     try {
         loading_ = std::async(std::launch::async, [path = pluginPath_] { return setUpSession(path); });
     } catch (const std::system_error&) {

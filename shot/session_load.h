@@ -18,6 +18,8 @@ namespace vshot {
 class SessionLoad {
 public:
     explicit SessionLoad(const std::string& pluginPath);
+    // Begins the load on its own thread (once); without it, get() loads.
+    void start();
     // The session with its parameters set up, handed over; the load's errors.
     std::unique_ptr<PluginSession> get();
     // The session, kept until get() hands it over (what the plug-in registered,

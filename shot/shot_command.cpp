@@ -47,10 +47,14 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool toStandardOutput(const ShotPlan& plan) {
+    return plan.video.empty() && plan.output.before == kStandardOutput && plan.output.digits == 0;
+}
+
 // Every file the shot writes that a user named: the video, or each frame.
 std::vector<std::string> outputNames(const ShotPlan& plan) {
     if (!plan.video.empty()) return {plan.video};
-    if (plan.output.before == kStandardOutput && plan.output.digits == 0) return {};
+    if (toStandardOutput(plan)) return {};
     std::vector<std::string> names;
     for (int frame : plan.frames) names.push_back(outputName(plan.output, frame));
     return names;
@@ -130,10 +134,6 @@ void applyConstants(const ShotRequest& o, ShotPlan& plan, SessionLoad* loading) 
     applyConstantValues(plan.file, constants, size);
 }
 
-}  // namespace
-
-namespace {
-
 ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionLoad* loading) {
     if (o.downsample < 1)
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
@@ -156,8 +156,8 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
     std::string error;
     if (!parseOutputPattern(o.output, plan.output, error)) throw ShotInputError(error);
     if (o.output.back() == '/') throw ShotInputError("output " + o.output + " is a folder, not a file name");
-    const bool toStandardOutput = o.output == kStandardOutput;
-    if (const std::string problem = vmedia::outputFormatProblem(o.output); !problem.empty() && !toStandardOutput)
+    if (const std::string problem = vmedia::outputFormatProblem(o.output);
+        !problem.empty() && o.output != kStandardOutput)
         throw ShotInputError(problem);
     if (o.pngCompression < 0 || o.pngCompression > vmedia::kMaxPngCompression)
         throw ShotInputError("--png-compression " + std::to_string(o.pngCompression) +
@@ -179,6 +179,7 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         plan.pngCompression = 0;  // read back at once: speed over size
     }
 
+    if (loading) loading->start();  // while the footage is read
     openComposition(o, plan);
     const int count = frameCount(plan.file.durationFrames);
     if (o.frames.empty()) {
@@ -208,7 +209,7 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         const int step = plan.frames.size() > 1 ? plan.frames[1] - plan.frames[0] : 1;
         plan.videoRate = (o.videoRate > 0 ? o.videoRate : plan.file.frameRate) / std::max(1, step);
     }
-    if (toStandardOutput && plan.frames.size() > 1)
+    if (toStandardOutput(plan) && plan.frames.size() > 1)
         throw ShotInputError("output - is standard output, which takes one PNG, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
     if (plan.output.digits == 0 && plan.frames.size() > 1)
@@ -263,7 +264,7 @@ void makeOutputFolders(const ShotPlan& plan) {
 // and temporaries that killed runs left of this shot's frames are removed.
 void prepareOutputFolders(const ShotPlan& plan, ShotEvents& events) {
     std::map<std::string, std::set<std::string>> namesByFolder;
-    if (plan.video.empty() && outputNames(plan).empty()) return;  // standard output
+    if (toStandardOutput(plan)) return;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
         // A frame another process holds is being written, maybe from another
@@ -300,7 +301,7 @@ int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, co
 }  // namespace
 
 int renderShot(const ShotRequest& options, ShotEvents& events) {
-    // A shot in this process loads its plug-in while the footage is read.
+    // A shot in this process loads its plug-in once, while its footage is read.
     std::unique_ptr<SessionLoad> loading;
     if (options.jobs <= 1) loading = std::make_unique<SessionLoad>(options.pluginPath);
     ShotPlan plan =
