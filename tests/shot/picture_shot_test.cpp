@@ -3,6 +3,7 @@
 // same frame, and say the same of settings that do nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -146,6 +147,30 @@ TEST(ClipShot, NamesSettingsThatDoNothingAsTyped) {
                                 "hidden under Object Type Sphere";
     EXPECT_NE(c.err.find(warning), std::string::npos) << c.err;
     EXPECT_NE(p.err.find(warning), std::string::npos) << p.err;
+}
+
+std::string probed(const std::string& video) {
+    const std::string command = "ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                "stream=r_frame_rate,nb_read_frames,width,height -of csv=p=0 " + video;
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+// A picture to a video is that video of one frame at a common 25 frames a
+// second, told by the still's own line.
+TEST(StillVideo, IsOneFrameAt25FramesASecond) {
+    ScratchDir dir;
+    writeTestPicture(dir / "pic.png", 64, 48);
+    const RunResult r = runVoxtera({"render", dir / "pic.png", "-o", dir / "still.mp4", "--downsample", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + dir / "still.mp4" + " (32 x 24)\n");
+    EXPECT_EQ(probed(dir / "still.mp4"), "32,24,25/1,1\n");
+    EXPECT_EQ(listFolder(dir.path), (std::vector<std::string>{"pic.png", "still.mp4"}));  // no frame files left
 }
 
 }  // namespace
