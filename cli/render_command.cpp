@@ -3,22 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "cli/cli_error.h"
 #include "cli/clip_render.h"
 #include "cli/params_command.h"
 #include "cli/picture_render.h"
 #include "cli/render_hook.h"
 #include "cli/subcommand.h"
-#include "media/png/png_file.h"
 #include "media/video_files.h"
 
 namespace vcli {
 
-// Every input becomes a composition, made by its own maker; the shot renders it.
+// Every input becomes a composition, made by its own maker; the shot checks and renders it.
 int runRender(const std::string& pluginPath, const RenderOptions& options) {
-    if (options.pngCompression < 0 || options.pngCompression > vmedia::kMaxPngCompression)
-        throw BadInput("--png-compression " + std::to_string(options.pngCompression) +
-                       ": use 0 (none, fastest) to 9 (smallest files)");
     if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
     if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
     return renderPicture(pluginPath, options);
@@ -36,9 +31,9 @@ Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
         "exit status 0 every frame written, 1 a frame failed (the others are written), 2 bad input, "
         "130 interrupted (SIGINT/SIGTERM; finished frames stay, no file is half written). INPUT that is a video "
         "clip is its own layer (composition = the clip's size, rate and length), rendered like a composition. "
-        "OUT's extension chooses the format: .png, - (a still's PNG on standard output), or a video (.mp4 H.264, "
-        ".mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, written only when every frame "
-        "rendered (a failed frame: exit 1 and no video).");
+        "OUT's extension chooses the format: .png, - (the PNG of a still or a one-frame composition on standard "
+        "output), or a video (.mp4 H.264, .mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, "
+        "written only when every frame rendered (a failed frame: exit 1 and no video).");
     renderCmd->add_option("INPUT", render->input,
                           "The picture the effect is applied to (PNG, or any format stb_image reads), a "
                           "composition file (.json), or a video clip (each frame its own layer)")
