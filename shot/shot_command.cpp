@@ -306,6 +306,8 @@ int renderShot(const ShotRequest& options, ShotEvents& events) {
     if (options.jobs <= 1) loading = std::make_unique<SessionLoad>(options.pluginPath);
     ShotPlan plan =
         planShotLoading(options, [&events](const std::string& line) { events.warning(line); }, loading.get());
+    // One that cannot be loaded refuses the shot before anything is made, as a missing one does.
+    if (loading) loading->session();
     plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
     prepareOutputFolders(plan, events);
