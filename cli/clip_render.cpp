@@ -1,10 +1,10 @@
 #include "cli/clip_render.h"
 
 #include <iostream>
-#include <memory>
 
 #include "cli/cli_error.h"
 #include "cli/fit_hint.h"
+#include "cli/ineffective_settings.h"
 #include "cli/params_command.h"
 #include "cli/render_hook.h"
 #include "composition/input_compositions.h"
@@ -15,12 +15,14 @@ namespace vcli {
 int renderClip(const std::string& pluginPath, const RenderOptions& options) {
     if (!options.sourceLayer.empty() || !options.driverLayer.empty())
         throw BadInput("--source-layer and --driver-layer apply to a single picture; a clip is its own source");
-    auto footage = std::make_shared<vmedia::FootageCache>();
-    auto clip = std::make_shared<const vshot::CompositionModel>(vshot::clipComposition(options.input, *footage));
-    if (!options.fit && !readLookOption(options.settings).fit) hintFit(options.input, clip->width, clip->height, std::cerr);
+    const vshot::Look look = readLookOption(options.settings);
     vshot::ShotRequest shot = shotRequest(pluginPath, options);
-    shot.prepared = clip;
-    shot.footage = footage;
+    shot.typedSettings = typedSettings(look, options.settings, parseSetArguments(options.sets), "");
+    shot.make = [input = options.input, hint = !options.fit && !look.fit](vmedia::FootageCache& footage) {
+        vshot::CompositionModel clip = vshot::clipComposition(input, footage);
+        if (hint) hintFit(input, clip.width, clip.height, std::cerr);
+        return clip;
+    };
     return renderShotOnTerminal(shot, options.eventsFd);
 }
 

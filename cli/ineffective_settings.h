@@ -1,34 +1,21 @@
-// Telling the user of settings that will do nothing, before anything renders.
+// The settings a user typed on the command line, named as typed, so that the
+// shot's one check of settings that do nothing words them that way.
 #pragma once
 
-#include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "composition/ineffective_settings.h"
 #include "composition/look_file.h"
-#include "reference/ineffective_settings.h"
 #include "session/set_values.h"
-
-namespace vhost {
-class Host;
-}
 
 namespace vcli {
 
 using vshot::SetArgument;
 
-// The settings the user gave with --set, each named by its argument.
-std::vector<vref::GivenSetting> givenBySets(const std::vector<SetArgument>& sets);
-
-// The settings a look read with --settings gives, each named by the file and field.
-std::vector<vref::GivenSetting> givenByLook(const vshot::Look& look, const std::string& file);
-
-// The use a single picture makes of the values now in the host, with the settings
-// the user gave (--set, a look file) and the driver layer file, if any.
-std::vector<std::string> ineffectivePictureSettings(const vhost::Host& host, const std::vector<vref::GivenSetting>& given,
-                                                    const std::string& driverLayerFile);
-
-// Prints each line as a warning; with `strict` and any line, BadInput (exit 2).
-void reportIneffectiveSettings(const std::vector<std::string>& lines, bool strict, std::ostream& err);
+// The look's values (each named "FILE: field"), then the --set values (each
+// "--set KEY=VALUE"), and the driver layer file ("" for none).
+vshot::TypedSettings typedSettings(const vshot::Look& look, const std::string& lookFile,
+                                   const std::vector<SetArgument>& sets, const std::string& driverLayerFile);
 
 }  // namespace vcli

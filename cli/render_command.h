@@ -2,7 +2,6 @@
 // (or a one-frame video); a composition file or a video clip in, every frame out.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +34,6 @@ struct RenderOptions {
     int eventsFd = -1;
 };
 
-int runRender(const std::string& pluginPath, const RenderOptions& options, std::ostream& out);
+int runRender(const std::string& pluginPath, const RenderOptions& options);
 
 }  // namespace vcli

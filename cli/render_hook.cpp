@@ -49,9 +49,13 @@ int renderShotToEvents(const vshot::ShotRequest& request, int fd) {
 
 }  // namespace
 
-int renderShotOnTerminal(const vshot::ShotRequest& request, int eventsFd) {
+int renderShotOnTerminal(const vshot::ShotRequest& request, int eventsFd, const StillOutput* still) {
     if (eventsFd >= 0) return renderShotToEvents(request, eventsFd);
     const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    if (still) {
+        StillReport report(*still, request.progress || terminal);
+        return vshot::renderShot(request, report);
+    }
     TerminalReport report(request.progress || terminal, terminal);
     return vshot::renderShot(request, report);
 }

@@ -1,5 +1,6 @@
 #include "cli/terminal_report.h"
 
+#include <cmath>
 #include <string>
 
 #include "shot/shot_words.h"
@@ -44,6 +45,7 @@ void TerminalReport::progressed(const vshot::ShotProgress& p, bool frameEnded) {
 
 void TerminalReport::frameWritten(int, const std::string& path) {
     clearLine();
+    if (path == "-") return;  // the PNG alone on standard output
     std::fprintf(out_, "wrote %s\n", path.c_str());
     std::fflush(out_);
 }
@@ -62,6 +64,62 @@ void TerminalReport::finished(const vshot::ShotSummary& s) {
     clearLine();
     for (const std::string& line : vshot::summaryLines(s, show_)) std::fprintf(err_, "voxtera: %s\n", line.c_str());
     std::fflush(err_);
+}
+
+StillReport::StillReport(const StillOutput& still, bool showProgress, std::FILE* out, std::FILE* err)
+    : still_(still), show_(showProgress), out_(out), err_(err) {}
+
+void StillReport::endProgress() {
+    if (shown_ >= 0) std::fputs("\n", err_);
+    shown_ = -1;
+}
+
+void StillReport::say(const std::string& line) {
+    endProgress();
+    std::fprintf(err_, "voxtera: %s\n", line.c_str());
+    std::fflush(err_);
+}
+
+void StillReport::warning(const std::string& line) { say("warning: " + line); }
+
+// A video's "not written" after the frame failed or was interrupted: said already.
+void StillReport::notice(const std::string& line) {
+    if (!interrupted_ && !failed_) say(line);
+}
+
+void StillReport::progressed(const vshot::ShotProgress& p, bool) {
+    if (!show_ || p.running.empty()) return;
+    const long percent = long(std::floor(p.running.begin()->second * 100.0 + 0.5));
+    // A frame's start is no step of the plug-in's: its first call is the first shown.
+    if (percent == shown_ || (percent == 0 && shown_ < 0)) return;
+    shown_ = percent;
+    std::fprintf(err_, "\rrendering %3ld%%", percent);
+    std::fflush(err_);
+}
+
+void StillReport::wrote() {
+    endProgress();
+    written_ = true;
+    if (still_.output == "-") return;
+    std::fprintf(out_, "wrote %s (%d x %d)\n", still_.output.c_str(), still_.width, still_.height);
+    std::fflush(out_);
+}
+
+void StillReport::frameWritten(int, const std::string&) { wrote(); }
+
+void StillReport::frameFailed(int, const std::string& message) {
+    failed_ = true;
+    say(message);
+}
+
+void StillReport::unusable(const std::string& message) { say(message); }
+
+void StillReport::videoWritten(const std::string&, long long) { wrote(); }
+
+void StillReport::finished(const vshot::ShotSummary& summary) {
+    endProgress();
+    interrupted_ = summary.interrupted;
+    if (interrupted_ && !written_) say("interrupted; " + still_.output + " not written");
 }
 
 }  // namespace vcli

@@ -40,13 +40,15 @@ bool anyKey(const EffectParam* p, bool (*test)(double)) {
 
 }  // namespace
 
-std::vector<std::string> ineffectiveSettingsOf(const CompositionModel& file, const JsonLocations* locations) {
+std::vector<std::string> ineffectiveSettingsOf(const CompositionModel& file, const JsonLocations* locations,
+                                               const TypedSettings* typed) {
     vref::RenderUse use;
     for (A_long type : valuesOf(file, vx::kObjectTypeParam))
         for (A_long mode : valuesOf(file, vx::kBlendingModeParam))
             use.combinations.push_back({vx::ObjectType(type), vx::BlendingMode(mode)});
 
-    const EffectParam* driverSwitch = paramOf(file, "enableLayerDriver");
+    const char* const driverSwitchField = "enableLayerDriver";
+    const EffectParam* driverSwitch = paramOf(file, driverSwitchField);
     use.driverOn = anyKey(driverSwitch, [](double on) { return on != 0; });
     if (use.driverOn) use.driverOnOrigin = originOf(file, locations, *driverSwitch);
     // A layer value is the index of the composition layer, -1 for none.
@@ -54,6 +56,13 @@ std::vector<std::string> ineffectiveSettingsOf(const CompositionModel& file, con
     use.driverLayerGiven = anyKey(driverLayer, [](double layer) { return layer >= 0; });
     if (use.driverLayerGiven) use.driverLayerOrigin = originOf(file, locations, *driverLayer);
 
+    if (typed) {
+        use.driverOnOrigin.clear();
+        for (const vref::GivenSetting& g : typed->given)
+            if (g.field == driverSwitchField) use.driverOnOrigin = g.origin;
+        use.driverLayerOrigin = "--driver-layer " + typed->driverLayer;
+        return vref::ineffectiveSettings(typed->given, use);
+    }
     std::vector<vref::GivenSetting> given;
     for (const EffectParam& p : file.params) given.push_back({p.info.field, originOf(file, locations, p)});
     return vref::ineffectiveSettings(given, use);

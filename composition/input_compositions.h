@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "composition/composition_model.h"
+#include "composition/input_clash.h"
 #include "media/footage_cache.h"
 
 namespace vshot {
@@ -13,5 +15,22 @@ namespace vshot {
 // A video clip: every frame its own, at the clip's rate. Opened through
 // `footage`; ShotInputError when it cannot be played or is over the host's size.
 CompositionModel clipComposition(const std::string& path, vmedia::FootageCache& footage);
+
+// A picture and the pictures the effect's layer controls read ("" for none).
+struct PictureLayers {
+    std::string picture;
+    std::string sourceLayer;  // for "Layer to use"
+    std::string driverLayer;  // for the Layer Driver's "Layer to use"
+};
+
+// One frame at time 0 of the picture's size, the picture the effect's layer;
+// the source and driver pictures are hidden layers below it, named by the
+// effect's layer controls as a composition file names them. The pictures are
+// decoded through `footage` now; ShotInputError naming the one that cannot be
+// read or is over the host's size.
+CompositionModel pictureComposition(const PictureLayers& pictures, vmedia::FootageCache& footage);
+
+// The pictures as their options name them, for an output that would overwrite one.
+std::vector<ShotInput> pictureInputs(const PictureLayers& pictures);
 
 }  // namespace vshot

@@ -1,12 +1,14 @@
 #include "shot/frame_worker.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
+#include <utility>
 
 #include "composition/footage.h"
 #include "composition/frame_time.h"
 #include "composition/shot_error.h"
-#include "media/atomic_file.h"
+#include "media/frame_sink.h"
 #include "media/image_io.h"
 #include "session/frame_render.h"
 #include "session/host_setup.h"
@@ -21,15 +23,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
+bool showsWhole(const LayerEntry& layer) {
+    const LayerLook& look = layer.look;
+    return look.visible && look.blending == vhost::BlendingMode::Normal && look.opacity.keys.size() == 1 &&
+           look.opacity.keys.front().value[0] == 100 && std::isinf(look.inPoint) && std::isinf(look.outPoint);
+}
+
+// A composition whose one shown layer is the effect's still picture, of the
+// composition's size, whole and Normal, is the effect's own frame: blending it
+// over nothing changes no byte, so the pass over the frame is skipped.
+bool effectFrameIsTheFrame(const ShotPlan& plan) {
+    const CompositionModel& c = plan.file;
+    if (c.effectLayer < 0) return false;
+    for (size_t i = 0; i < c.layers.size(); ++i) {
+        const LayerEntry& layer = c.layers[i];
+        if (layer.type != LayerType::Footage) continue;
+        if (int(i) != c.effectLayer) {
+            if (layer.look.visible) return false;
+            continue;
+        }
+        const vmedia::FootageSourcePtr& picture = plan.footage.at(i);
+        if (!showsWhole(layer) || !picture || picture->changesOverTime()) return false;
+        const vmedia::PictureSize size = picture->probe(layer.footage.firstFrame);
+        if (size.width != c.width || size.height != c.height) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
-void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events) {
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
+                  SessionLoad* loaded) {
     std::unique_ptr<PluginSession> session;
     auto log = std::make_shared<FootageLog>();
     try {
-        session = std::make_unique<PluginSession>(plan.pluginPath);
-        session->setUpParameters();
+        if (loaded) {
+            session = loaded->get();
+        } else {
+            session = std::make_unique<PluginSession>(plan.pluginPath);
+            session->setUpParameters();
+        }
         vhost::Host& host = session->host();
         host.composition() = hostComposition(plan.file, plan.footage, log);
         applyEffectParams(host, plan.file);
@@ -38,13 +71,17 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         return;
     }
     vhost::Host& host = session->host();
+    const bool effectFrameOnly = effectFrameIsTheFrame(plan);
 
     int frame = 0;
     Clock::time_point lastReport{};
+    std::pair<A_long, A_long> lastShown{-1, -1};
+    // The plug-in repeats a checkpoint often: each new one is told, repeats a few times a second.
     host.onProgress = [&](A_long current, A_long total) -> PF_Err {
         const Clock::time_point now = Clock::now();
-        if (now - lastReport >= kProgressInterval) {
+        if (now - lastReport >= kProgressInterval || lastShown != std::make_pair(current, total)) {
             lastReport = now;
+            lastShown = {current, total};
             events.progress(frame, long(current), long(total));
         }
         return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
@@ -56,7 +93,8 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         log->problems.clear();
         vhost::Image image;
         try {
-            image = renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
+            image = effectFrameOnly ? renderOneFrame(host, hostTimeOfFrame(frame), plan.downsample)
+                                    : renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
         } catch (const std::exception& e) {
             if (interruptSignal()) events.interrupted(frame);
             else events.failed(frame, e.what());
@@ -68,7 +106,11 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            vmedia::writeFileAtomically(path, vmedia::encodePng(vmedia::filePixels(image, plan.pixels, plan.background), plan.pngCompression));
+            const vmedia::RgbaImage pixels = vmedia::filePixels(image, plan.pixels, plan.background);
+            const std::unique_ptr<vmedia::FrameSink> sink =
+                vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
+            sink->write(pixels);
+            sink->finish();
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             return;

@@ -4,11 +4,14 @@
 
 #include <functional>
 
+#include "shot/session_load.h"
 #include "shot/shot_plan.h"
 
 namespace vshot {
 
 // `next` hands out the frames (false: none left). Stops at the first interrupt.
-void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events);
+// The plug-in comes from `loaded` when given (begun while the shot was checked).
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
+                  SessionLoad* loaded = nullptr);
 
 }  // namespace vshot

@@ -13,6 +13,7 @@
 
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
+#include "composition/control_fields.h"
 #include "composition/footage.h"
 #include "composition/frame_time.h"
 #include "composition/ineffective_settings.h"
@@ -21,11 +22,13 @@
 #include "media/output_folder.h"
 #include "reference/ineffective_settings.h"
 #include "session/constant_values.h"
+#include "session/set_values.h"
 #include "shot/frame_claim.h"
 #include "shot/frame_range.h"
 #include "shot/frame_worker.h"
 #include "shot/interrupt.h"
 #include "shot/memory_estimate.h"
+#include "shot/session_load.h"
 #include "shot/shot_tally.h"
 #include "shot/video_assembly.h"
 #include "shot/worker_pool.h"
@@ -36,22 +39,32 @@ namespace {
 
 constexpr int kMaxJobs = 64;
 
+// "-": the one frame's PNG alone on standard output, for a pipe.
+constexpr const char* kStandardOutput = "-";
+
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool toStandardOutput(const ShotPlan& plan) {
+    return plan.video.empty() && plan.output.before == kStandardOutput && plan.output.digits == 0;
+}
+
 // Every file the shot writes that a user named: the video, or each frame.
 std::vector<std::string> outputNames(const ShotPlan& plan) {
     if (!plan.video.empty()) return {plan.video};
+    if (toStandardOutput(plan)) return {};
     std::vector<std::string> names;
     for (int frame : plan.frames) names.push_back(outputName(plan.output, frame));
     return names;
 }
 
+// The front end's own names first: they say best what the user gave.
 std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionModel& file) {
-    std::vector<ShotInput> inputs = compositionInputs(file, o.prepared ? "" : o.composition);
-    inputs.insert(inputs.end(), o.otherInputs.begin(), o.otherInputs.end());
+    std::vector<ShotInput> inputs = o.otherInputs;
+    const std::vector<ShotInput> own = compositionInputs(file, o.make ? "" : o.composition);
+    inputs.insert(inputs.end(), own.begin(), own.end());
     if (!o.settings.empty()) inputs.push_back(inputFile("the look", o.settings));
     return inputs;
 }
@@ -79,11 +92,10 @@ ShotSizes shotSizes(const ShotPlan& plan) {
 // The composition read and checked, and its footage opened through one cache, so
 // what the reading opened to check is what renders.
 void openComposition(const ShotRequest& o, ShotPlan& plan) {
-    const std::shared_ptr<vmedia::FootageCache> cache =
-        o.footage ? o.footage : std::make_shared<vmedia::FootageCache>();
+    const auto cache = std::make_shared<vmedia::FootageCache>();
     try {
-        if (o.prepared) {
-            plan.file = *o.prepared;
+        if (o.make) {
+            plan.file = o.make(*cache);
         } else {
             CompositionRead read = loadCompositionFile(o.composition, catalogFromControls(), cache.get());
             plan.file = std::move(read.composition);
@@ -114,9 +126,7 @@ void applyConstants(const ShotRequest& o, ShotPlan& plan) {
     applyConstantValues(plan.file, constants, size);
 }
 
-}  // namespace
-
-ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
+ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionLoad* loading) {
     if (o.downsample < 1)
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
     if (o.jobs < 1 || o.jobs > kMaxJobs)
@@ -138,7 +148,8 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     std::string error;
     if (!parseOutputPattern(o.output, plan.output, error)) throw ShotInputError(error);
     if (o.output.back() == '/') throw ShotInputError("output " + o.output + " is a folder, not a file name");
-    if (const std::string problem = vmedia::outputFormatProblem(o.output); !problem.empty())
+    if (const std::string problem = vmedia::outputFormatProblem(o.output);
+        !problem.empty() && o.output != kStandardOutput)
         throw ShotInputError(problem);
     if (o.pngCompression < 0 || o.pngCompression > vmedia::kMaxPngCompression)
         throw ShotInputError("--png-compression " + std::to_string(o.pngCompression) +
@@ -160,6 +171,7 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
         plan.pngCompression = 0;  // read back at once: speed over size
     }
 
+    if (loading) loading->start();  // while the footage is read
     openComposition(o, plan);
     const int count = frameCount(plan.file.durationFrames);
     if (o.frames.empty()) {
@@ -187,8 +199,11 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     if (!plan.video.empty()) {
         // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
         const int step = plan.frames.size() > 1 ? plan.frames[1] - plan.frames[0] : 1;
-        plan.videoRate = plan.file.frameRate / std::max(1, step);
+        plan.videoRate = (o.videoRate > 0 ? o.videoRate : plan.file.frameRate) / std::max(1, step);
     }
+    if (toStandardOutput(plan) && plan.frames.size() > 1)
+        throw ShotInputError("output - is standard output, which takes one PNG, and " +
+                             std::to_string(plan.frames.size()) + " frames are to be rendered");
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
@@ -211,12 +226,17 @@ ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) {
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
     applyConstants(o, plan);
-    const std::vector<std::string> doNothing = ineffectiveSettingsOf(plan.file, &plan.locations);
+    const std::vector<std::string> doNothing =
+        ineffectiveSettingsOf(plan.file, &plan.locations, o.typedSettings ? &*o.typedSettings : nullptr);
     if (warn)
         for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
     return plan;
 }
+
+}  // namespace
+
+ShotPlan planShot(const ShotRequest& o, const WarningSink& warn) { return planShotLoading(o, warn, nullptr); }
 
 namespace {
 
@@ -236,6 +256,7 @@ void makeOutputFolders(const ShotPlan& plan) {
 // and temporaries that killed runs left of this shot's frames are removed.
 void prepareOutputFolders(const ShotPlan& plan, ShotEvents& events) {
     std::map<std::string, std::set<std::string>> namesByFolder;
+    if (toStandardOutput(plan)) return;
     for (int frame : plan.frames) {
         const std::filesystem::path path(outputName(plan.output, frame));
         // A frame another process holds is being written, maybe from another
@@ -272,7 +293,13 @@ int finishVideo(VideoAssembly& video, const ShotPlan& plan, bool interrupted, co
 }  // namespace
 
 int renderShot(const ShotRequest& options, ShotEvents& events) {
-    ShotPlan plan = planShot(options, [&events](const std::string& line) { events.warning(line); });
+    // A shot in this process loads its plug-in once, while its footage is read.
+    std::unique_ptr<SessionLoad> loading;
+    if (options.jobs <= 1) loading = std::make_unique<SessionLoad>(options.pluginPath);
+    ShotPlan plan =
+        planShotLoading(options, [&events](const std::string& line) { events.warning(line); }, loading.get());
+    // One that cannot be loaded refuses the shot before anything is made, as a missing one does.
+    if (loading) loading->session();
     plan.claimFrames = options.skipExisting;
     makeOutputFolders(plan);
     prepareOutputFolders(plan, events);
@@ -307,7 +334,7 @@ int renderShot(const ShotRequest& options, ShotEvents& events) {
                          frame = plan.frames[next++];
                          return true;
                      },
-                     report);
+                     report, loading.get());
     } else {
         renderInWorkers(plan, jobs, report);
     }

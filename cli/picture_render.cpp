@@ -1,0 +1,73 @@
+#include "cli/picture_render.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "cli/cli_error.h"
+#include "cli/fit_hint.h"
+#include "cli/ineffective_settings.h"
+#include "cli/params_command.h"
+#include "cli/render_hook.h"
+#include "composition/input_compositions.h"
+#include "media/output_folder.h"
+#include "media/video_files.h"
+#include "shot/shot_command.h"
+
+namespace vcli {
+
+namespace {
+
+// A still's output names one file in a folder that exists: nothing is made for it.
+void checkOutputPath(const std::string& path) {
+    if (path.empty()) throw BadInput("no output file given (-o OUT.png)");
+    if (path == "-") return;  // standard output
+    if (const std::string problem = vmedia::outputFormatProblem(path); !problem.empty()) throw BadInput(problem);
+    if (path.back() == '/') throw BadInput("output " + path + " is a folder, not a file name");
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw BadInput("output folder " + dir + " does not exist");
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw BadInput("output " + path + " is a folder, not a file name");
+    const std::string problem = vmedia::writeProblem(path);
+    if (!problem.empty()) throw BadInput("cannot write into the output folder " + dir + ": " + problem);
+    vmedia::removeStaleTemporaries(dir, {slash == std::string::npos ? path : path.substr(slash + 1)});
+}
+
+int downsampledSide(int side, int factor) { return (side + factor - 1) / factor; }
+
+}  // namespace
+
+int renderPicture(const std::string& pluginPath, const RenderOptions& options) {
+    if (!options.frames.empty() || options.jobs != 1 || options.skipExisting || options.eventsFd >= 0)
+        throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
+    const vshot::Look look = readLookOption(options.settings);
+    const std::vector<SetArgument> sets = parseSetArguments(options.sets);
+    checkOutputPath(options.output);
+
+    const vshot::PictureLayers pictures{options.input, options.sourceLayer, options.driverLayer};
+    vshot::ShotRequest shot = shotRequest(pluginPath, options);
+    shot.otherInputs = vshot::pictureInputs(pictures);
+    shot.typedSettings = typedSettings(look, options.settings, sets, options.driverLayer);
+    shot.videoRate = 25;  // a still as a one-frame video at a common rate
+    StillOutput still{options.output, 0, 0};
+    const int ds = std::max(1, options.downsample);
+    shot.make = [&pictures, &still, ds, hint = !options.fit && !look.fit](vmedia::FootageCache& footage) {
+        vshot::CompositionModel picture = vshot::pictureComposition(pictures, footage);
+        const int largestFactor = std::min(picture.width, picture.height);
+        if (ds > largestFactor)
+            throw BadInput("--downsample " + std::to_string(ds) + " leaves no pixel of the " +
+                           std::to_string(picture.width) + " x " + std::to_string(picture.height) + " input image " +
+                           pictures.picture + "; the largest factor is " + std::to_string(largestFactor));
+        still.width = downsampledSide(picture.width, ds);
+        still.height = downsampledSide(picture.height, ds);
+        if (hint) hintFit(pictures.picture, picture.width, picture.height, std::cerr);
+        return picture;
+    };
+    return renderShotOnTerminal(shot, -1, &still);
+}
+
+}  // namespace vcli
