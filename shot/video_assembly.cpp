@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -20,26 +21,87 @@
 
 namespace vshot {
 
-FrameFileEncoder::FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings)
-    : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {}
+namespace {
 
-void FrameFileEncoder::add(const std::string& path) {
-    const vmedia::RgbaImage frame = vmedia::loadImage(path);
-    if (!output_) {
-        if (const std::string problem = vmedia::videoSizeProblem(video_, frame.width, frame.height); !problem.empty())
-            throw ShotInputError(problem + " (" + path + ")");
-        output_ = vmedia::openVideoOutput(video_, frame.width, frame.height, rate_, settings_);
-        width_ = frame.width;
-        height_ = frame.height;
-    } else if (frame.width != width_ || frame.height != height_) {
-        throw ShotInputError(path + " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                             ", the frames before it " + std::to_string(width_) + " x " + std::to_string(height_) +
-                             "; " + video_ + " not written");
+std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+}  // namespace
+
+FrameFileEncoder::FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings)
+    : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {
+    const int threads = OrderedJobs::threadsBesideEncoder();
+    most_ = size_t(threads) + 2;  // one frame to encode, one waiting, one a thread
+    jobs_ = std::make_unique<OrderedJobs>(threads);
+}
+
+FrameFileEncoder::~FrameFileEncoder() { abandon(); }
+
+void FrameFileEncoder::abandon() {
+    jobs_.reset();  // its running jobs convert into the output's pictures
+    ahead_.clear();
+    output_.reset();
+}
+
+void FrameFileEncoder::open(const std::string& path, vmedia::RgbaImage& first) {
+    if (const std::string problem = vmedia::videoSizeProblem(video_, first.width, first.height); !problem.empty())
+        throw ShotInputError(problem + " (" + path + ")");
+    output_ = vmedia::openVideoOutput(video_, first.width, first.height, rate_, settings_);
+    width_ = first.width;
+    height_ = first.height;
+}
+
+// On a job's thread: reads only what is set before the first job is given.
+void FrameFileEncoder::convert(Slot& slot) const {
+    vmedia::RgbaImage frame = vmedia::loadImage(slot.path);
+    if (slot.remove) ::unlink(slot.path.c_str());
+    if (frame.width != width_ || frame.height != height_)
+        throw ShotInputError(slot.path + " is " + sizeText(frame.width, frame.height) + ", the frames before it " +
+                             sizeText(width_, height_) + "; " + video_ + " not written");
+    output_->convert(frame, slot.picture);
+}
+
+std::unique_ptr<FrameFileEncoder::Slot> FrameFileEncoder::freeSlot() {
+    if (free_.empty()) return std::make_unique<Slot>();
+    std::unique_ptr<Slot> slot = std::move(free_.back());
+    free_.pop_back();
+    return slot;
+}
+
+void FrameFileEncoder::encodeOldest() {
+    std::unique_ptr<Slot> slot = std::move(ahead_.front());
+    ahead_.pop_front();
+    try {
+        jobs_->takeOldest();
+        output_->write(*slot->picture);
+    } catch (...) {
+        failed_ = true;
+        throw;
     }
-    output_->write(frame);
+    free_.push_back(std::move(slot));
+}
+
+void FrameFileEncoder::add(const std::string& path, bool removeOnceRead) {
+    if (failed_) throw std::logic_error("a frame given to " + video_ + " after one failed");
+    std::unique_ptr<Slot> slot = freeSlot();
+    slot->path = path;
+    slot->remove = removeOnceRead;
+    if (!output_) {
+        vmedia::RgbaImage first = vmedia::loadImage(path);
+        if (removeOnceRead) ::unlink(path.c_str());
+        open(path, first);
+        output_->convert(first, slot->picture);
+        output_->write(*slot->picture);
+        free_.push_back(std::move(slot));
+        return;
+    }
+    while (!ahead_.empty() && (ahead_.size() >= most_ || jobs_->oldestDone())) encodeOldest();
+    Slot& given = *slot;
+    ahead_.push_back(std::move(slot));
+    jobs_->give([this, &given] { convert(given); });
 }
 
 void FrameFileEncoder::finish() {
+    while (!ahead_.empty()) encodeOldest();
     if (output_) output_->finish();
 }
 
@@ -194,11 +256,7 @@ void removeStaleParts(const std::string& video) {
 VideoAssembly::VideoAssembly(const ShotPlan& plan)
     : plan_(plan),
       folder_(std::filesystem::path(outputName(plan.output, 0)).parent_path().string()),
-      order_(plan.frames.size(),
-             [this](long long, std::string&& path) {
-                 encoder_.add(path);
-                 ::unlink(path.c_str());
-             }),
+      order_(plan.frames.size(), [this](long long, std::string&& path) { encoder_.add(path, true); }),
       encoder_(plan.video, plan.videoRate, plan.videoSettings) {
     for (size_t i = 0; i < plan.frames.size(); ++i) positions_[plan.frames[i]] = (long long)i;
     removeStaleParts(plan.video);
