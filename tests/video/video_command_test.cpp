@@ -412,17 +412,6 @@ TEST(VideoCommand, AShotsVideoRemovesOnlyTheFramesFoldersOfEndedRuns) {
     EXPECT_EQ(probeVideo(dir / "out/shot.mp4")["nb_read_frames"], "2");
 }
 
-// The decoded frames of a video, one checksum line each (ffmpeg's framemd5).
-std::string decodedFrames(const std::string& video) {
-    std::string log;
-    if (!runCommand("ffmpeg -v error -i '" + video + "' -map 0:v -f framemd5 -", &log)) return "ffmpeg failed: " + log;
-    std::string frames;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') frames += line + "\n";
-    return frames;
-}
-
 // Debian's libx264 reads memory nobody set (the ffmpeg tool's own encodes of one
 // set of frames change with MALLOC_PERTURB_), so a process whose heap holds
 // other work may encode the same frames a hair apart: H.264 is compared by the
