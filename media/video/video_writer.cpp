@@ -1,6 +1,7 @@
 #include "media/video/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,14 +80,33 @@ const std::vector<std::string>& x264Presets() {
 
 namespace {
 
-// Without alpha in the file, what shows is the frame over black.
+// Without alpha in the file, what shows is the frame over black. Rendered
+// frames are mostly empty or opaque, whose pixels the division leaves as they
+// are or makes black.
 void flattenOverBlack(const uint8_t* rgba, uint8_t* out, size_t bytes) {
     for (size_t i = 0; i < bytes; i += 4) {
         const unsigned a = rgba[i + 3];
+        if (a == 255) {
+            if (out != rgba) std::memcpy(out + i, rgba + i, 4);
+            continue;
+        }
+        if (a == 0) {
+            out[i] = out[i + 1] = out[i + 2] = 0;
+            out[i + 3] = 255;
+            continue;
+        }
         for (size_t c = 0; c < 3; ++c) out[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
         out[i + 3] = 255;
     }
 }
+
+// libx264 asks for transparent huge pages for the frames it keeps, and takes
+// fresh ones while its look-ahead fills, on the thread that hands frames in.
+// On a VM whose kernel clears every page it hands out and gives free memory
+// back to its host (as here), a fresh huge page costs three to four times its
+// 4 KB pages, and that clearing was most of that thread's time: the process
+// takes 4 KB pages from here on. The bytes written do not depend on it.
+void askNoHugePages() { ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 
 }  // namespace
 
@@ -198,6 +218,7 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
     AVDictionary* codecOptions = nullptr;
     switch (format) {
         case VideoFormat::kMp4H264:
+            askNoHugePages();
             av_dict_set(&codecOptions, "preset", options.preset.c_str(), 0);
             av_dict_set_int(&codecOptions, "crf", options.crf, 0);
             break;
