@@ -27,12 +27,14 @@ std::string sizeText(int width, int height) { return std::to_string(width) + " x
 
 }  // namespace
 
+// What the frames read ahead may hold between them: each has its decoded
+// picture and the PNG's rows while it reads, and its converted picture (up to
+// 8 bytes a pixel for ProRes with alpha) until encoded.
+constexpr double kAheadBytes = 256.0 * 1024 * 1024;
+constexpr double kBytesAheadPerPixel = 16;
+
 FrameFileEncoder::FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings)
-    : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {
-    const int threads = OrderedJobs::threadsBesideEncoder();
-    most_ = size_t(threads) + 2;  // one frame to encode, one waiting, one a thread
-    jobs_ = std::make_unique<OrderedJobs>(threads);
-}
+    : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {}
 
 FrameFileEncoder::~FrameFileEncoder() { abandon(); }
 
@@ -48,6 +50,11 @@ void FrameFileEncoder::open(const std::string& path, vmedia::RgbaImage& first) {
     output_ = vmedia::openVideoOutput(video_, first.width, first.height, rate_, settings_);
     width_ = first.width;
     height_ = first.height;
+    // One frame being encoded, one ready for it, and one on each thread.
+    const double fits = kAheadBytes / (kBytesAheadPerPixel * double(width_) * double(height_));
+    const int threads = std::max(1, std::min(OrderedJobs::threadsBesideEncoder(), int(fits) - 1));
+    most_ = size_t(threads) + 2;
+    jobs_ = std::make_unique<OrderedJobs>(threads);
 }
 
 // On a job's thread: reads only what is set before the first job is given.
@@ -178,20 +185,23 @@ AssembledVideo assembleVideo(const SequenceVideo& r, const std::function<void(lo
     InterruptGuard guard;
     FrameFileEncoder encoder(r.output, r.rate, r.settings);
     AssembledVideo result;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (interruptSignal()) {
-            result.interrupted = true;
-            return result;
-        }
-        try {
+    const long long total = (long long)numbers.size();
+    // A frame read ahead fails in the call that comes to encode it, finish() too.
+    try {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (interruptSignal()) {
+                result.interrupted = true;
+                return result;
+            }
             encoder.add(vmedia::sequenceFileName(pattern, numbers[i]));
-        } catch (const vmedia::ReadError& e) {
-            throw ShotError(std::string(e.what()) + "; " + r.output + " not written");
+            if (encoded) encoded(encoder.encoded(), total);
         }
-        if (encoded) encoded((long long)i + 1, (long long)numbers.size());
+        encoder.finish();
+    } catch (const vmedia::ReadError& e) {
+        throw ShotError(std::string(e.what()) + "; " + r.output + " not written");
     }
-    encoder.finish();
-    result.frames = (long long)numbers.size();
+    if (encoded) encoded(total, total);
+    result.frames = total;
     result.width = encoder.width();
     result.height = encoder.height();
     return result;

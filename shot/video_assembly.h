@@ -66,7 +66,7 @@ private:
     bool failed_ = false;
     std::vector<std::unique_ptr<Slot>> free_;
     std::deque<std::unique_ptr<Slot>> ahead_;  // given to jobs_, oldest first
-    size_t most_;                              // frames ahead at once
+    size_t most_ = 0;                          // frames ahead at once
     std::unique_ptr<OrderedJobs> jobs_;        // last: ends before what its jobs use
 };
 
