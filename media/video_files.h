@@ -65,6 +65,10 @@ public:
     // `frame`. `picture` is made on first use and must stay with this output.
     virtual void convert(RgbaImage& frame, std::unique_ptr<VideoPicture>& picture) const = 0;
     virtual void write(VideoPicture& picture) = 0;
+    // Encodes what the encoder holds back and completes the file, still under
+    // its temporary name (a shot does so once its last frame is in, while its
+    // renderers end); finish() does the same if need be and gives it its name.
+    virtual void complete() = 0;
     virtual void finish() = 0;
     virtual long long framesWritten() const = 0;
 };

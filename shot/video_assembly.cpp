@@ -107,8 +107,13 @@ void FrameFileEncoder::add(const std::string& path, bool removeOnceRead) {
     jobs_->give([this, &given] { convert(given); });
 }
 
-void FrameFileEncoder::finish() {
+void FrameFileEncoder::complete() {
     while (!ahead_.empty()) encodeOldest();
+    if (output_) output_->complete();
+}
+
+void FrameFileEncoder::finish() {
+    complete();
     if (output_) output_->finish();
 }
 
@@ -288,6 +293,8 @@ void VideoAssembly::take(int frame, const std::string& path) {
     }
     try {
         order_.put(positions_.at(frame), path);
+        // The encoder's last frames are encoded while the renderers end.
+        if (order_.next() == (long long)plan_.frames.size()) encoder_.complete();
     } catch (const std::exception& e) {
         problem_ = e.what();
     }

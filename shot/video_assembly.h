@@ -39,7 +39,9 @@ public:
     // video cannot take its size) is thrown by the call that comes to encode
     // it: this one, a later one or finish(); after that the encoder takes nothing.
     void add(const std::string& path, bool removeOnceRead = false);
-    // Encodes every frame taken and completes the video.
+    // Encodes every frame taken and completes the video under its temporary
+    // name; finish() does so if need be and gives it its name.
+    void complete();
     void finish();
     // Drops an unfinished video.
     void abandon();

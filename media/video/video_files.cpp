@@ -101,6 +101,13 @@ public:
             throw WriteError(e.what());
         }
     }
+    void complete() override {
+        try {
+            writer_->complete();
+        } catch (const VideoError& e) {
+            throw WriteError(e.what());
+        }
+    }
     void finish() override {
         try {
             writer_->finish();

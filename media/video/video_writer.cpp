@@ -122,7 +122,8 @@ struct VideoWriter::State {
     std::unique_ptr<Picture> picture;  // write(rgba)'s own
     std::vector<uint8_t> flattened;
     long long written = 0;
-    bool finished = false;
+    bool completed = false;  // flushed and closed under the temporary name
+    bool finished = false;   // and given its name
 
     [[noreturn]] void fail(const std::string& what, int code = 0) {
         std::string reason = code ? avErrorText(code) : "";
@@ -264,7 +265,7 @@ VideoWriter::~VideoWriter() {
 
 void VideoWriter::write(const uint8_t* rgba) {
     State& s = *s_;
-    if (s.finished) s.fail("a frame after the file was finished");
+    if (s.completed) s.fail("a frame after the file was finished");
     if (!s.container.alpha) {
         s.flattened.resize(size_t(s.width) * size_t(s.height) * 4);
         flattenOverBlack(rgba, s.flattened.data(), s.flattened.size());
@@ -283,7 +284,7 @@ void VideoWriter::convert(uint8_t* rgba, std::unique_ptr<Picture>& picture) cons
 
 void VideoWriter::write(Picture& picture) {
     State& s = *s_;
-    if (s.finished) s.fail("a frame after the file was finished");
+    if (s.completed) s.fail("a frame after the file was finished");
     AVFrame* frame = picture.frame.get();
     frame->pts = s.written;
     if (const int r = avcodec_send_frame(s.encoder.get(), frame); r < 0)
@@ -292,9 +293,9 @@ void VideoWriter::write(Picture& picture) {
     s.drain();
 }
 
-void VideoWriter::finish() {
+void VideoWriter::complete() {
     State& s = *s_;
-    if (s.finished) return;
+    if (s.completed) return;
     if (s.written == 0) s.fail("no frames to write");
     int r = avcodec_send_frame(s.encoder.get(), nullptr);
     if (r < 0) s.fail("flushing the encoder", r);
@@ -307,6 +308,13 @@ void VideoWriter::finish() {
         ::close(fd);
         if (synced != 0) s.fail("flushing " + s.temp + ": " + std::strerror(errno));
     }
+    s.completed = true;
+}
+
+void VideoWriter::finish() {
+    State& s = *s_;
+    if (s.finished) return;
+    complete();
     if (::rename(s.temp.c_str(), s.path.c_str()) != 0) s.fail("renaming " + s.temp + ": " + std::strerror(errno));
     s.finished = true;
 }

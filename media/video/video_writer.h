@@ -61,7 +61,9 @@ public:
     // alpha. write() encodes the picture as the next frame.
     void convert(uint8_t* rgba, std::unique_ptr<Picture>& picture) const;
     void write(Picture& picture);
-    // Flushes the encoder, completes the file and gives it its name.
+    // Flushes the encoder and completes the file under its temporary name.
+    void complete();
+    // complete(), and gives the file its name.
     void finish();
 
     long long framesWritten() const;

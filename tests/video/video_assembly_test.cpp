@@ -84,18 +84,20 @@ TEST(OrderedJobs, TakesJobsInTheirOrderWithTheirOwnFailures) {
 }
 
 // A shot's frame files arrive in any order and at any pace, as workers finish
-// them; the video shows them in order, or, with a bad one among them, is not
-// written and names the first bad frame.
+// them; the video shows them in order, or, with a bad one among them or an
+// interrupt before the shot ends, is not written (a bad one named: the first).
 TEST(VideoAssembly, FramesArrivingOutOfOrderMakeTheVideoOrNameTheFirstBadFrame) {
     struct Case {
         const char* name;
         std::vector<int> corrupt;  // garbage where the frame's PNG should be
         int missing;               // reported as written, never there
         int named;                 // the frame the message names, -1 none
+        bool interrupted;          // after the last frame, before finish()
     } cases[] = {
-        {"every frame sound", {}, -1, -1},
-        {"two damaged frames", {9, 12}, -1, 9},
-        {"a frame file gone", {}, 5, 5},
+        {"every frame sound", {}, -1, -1, false},
+        {"two damaged frames", {9, 12}, -1, 9, false},
+        {"a frame file gone", {}, 5, 5, false},
+        {"interrupted once every frame is in", {}, -1, -1, true},
     };
     constexpr int kFrames = 16;
     for (const Case& c : cases) {
@@ -119,7 +121,11 @@ TEST(VideoAssembly, FramesArrivingOutOfOrderMakeTheVideoOrNameTheFirstBadFrame) 
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 + frame % 3));
                 video.take(frame, path);
             }
-            problem = video.finish();
+            if (!c.interrupted) problem = video.finish();
+        }
+        if (c.interrupted) {
+            EXPECT_TRUE(listFolder(dir.path).empty()) << c.name;
+            continue;
         }
         if (c.named < 0) {
             EXPECT_EQ(problem, "") << c.name;
