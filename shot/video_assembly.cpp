@@ -41,6 +41,7 @@ FrameFileEncoder::~FrameFileEncoder() { abandon(); }
 void FrameFileEncoder::abandon() {
     jobs_.reset();  // its running jobs convert into the output's pictures
     ahead_.clear();
+    free_.clear();
     output_.reset();
 }
 
