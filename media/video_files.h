@@ -44,6 +44,13 @@ std::string outputFormatProblem(const std::string& path);
 // and VP9 files here halve the colour both ways, so need an even size.
 std::string videoSizeProblem(const std::string& path, int width, int height);
 
+// A frame in a video's own pixels, converted ahead of its turn; kept and
+// converted into again for later frames, so its memory is taken once.
+class VideoPicture {
+public:
+    virtual ~VideoPicture() = default;
+};
+
 // A video file being written: frames in order, then finish(); destroyed
 // unfinished, it leaves no file behind.
 class VideoOutput {
@@ -52,6 +59,16 @@ public:
     // Straight-alpha RGBA of the output's size; a format without alpha shows
     // it over black.
     virtual void write(const RgbaImage& frame) = 0;
+    // The same in two steps, so that frames are converted on other threads
+    // while earlier ones are encoded: convert() may run on several threads at
+    // once, each into its own picture, beside write(); it may overwrite
+    // `frame`. `picture` is made on first use and must stay with this output.
+    virtual void convert(RgbaImage& frame, std::unique_ptr<VideoPicture>& picture) const = 0;
+    virtual void write(VideoPicture& picture) = 0;
+    // Encodes what the encoder holds back and completes the file, still under
+    // its temporary name (a shot does so once its last frame is in, while its
+    // renderers end); finish() does the same if need be and gives it its name.
+    virtual void complete() = 0;
     virtual void finish() = 0;
     virtual long long framesWritten() const = 0;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -20,26 +21,100 @@
 
 namespace vshot {
 
+namespace {
+
+std::string sizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+}  // namespace
+
+// What the frames read ahead may hold between them: each has its decoded
+// picture and the PNG's rows while it reads, and its converted picture (up to
+// 8 bytes a pixel for ProRes with alpha) until encoded.
+constexpr double kAheadBytes = 256.0 * 1024 * 1024;
+constexpr double kBytesAheadPerPixel = 16;
+
 FrameFileEncoder::FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings)
     : video_(std::move(video)), rate_(rate), settings_(std::move(settings)) {}
 
-void FrameFileEncoder::add(const std::string& path) {
-    const vmedia::RgbaImage frame = vmedia::loadImage(path);
-    if (!output_) {
-        if (const std::string problem = vmedia::videoSizeProblem(video_, frame.width, frame.height); !problem.empty())
-            throw ShotInputError(problem + " (" + path + ")");
-        output_ = vmedia::openVideoOutput(video_, frame.width, frame.height, rate_, settings_);
-        width_ = frame.width;
-        height_ = frame.height;
-    } else if (frame.width != width_ || frame.height != height_) {
-        throw ShotInputError(path + " is " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                             ", the frames before it " + std::to_string(width_) + " x " + std::to_string(height_) +
-                             "; " + video_ + " not written");
+FrameFileEncoder::~FrameFileEncoder() { abandon(); }
+
+void FrameFileEncoder::abandon() {
+    jobs_.reset();  // its running jobs convert into the output's pictures
+    ahead_.clear();
+    free_.clear();
+    output_.reset();
+}
+
+void FrameFileEncoder::open(const std::string& path, vmedia::RgbaImage& first) {
+    if (const std::string problem = vmedia::videoSizeProblem(video_, first.width, first.height); !problem.empty())
+        throw ShotInputError(problem + " (" + path + ")");
+    output_ = vmedia::openVideoOutput(video_, first.width, first.height, rate_, settings_);
+    width_ = first.width;
+    height_ = first.height;
+    // One frame being encoded, one ready for it, and one on each thread.
+    const double fits = kAheadBytes / (kBytesAheadPerPixel * double(width_) * double(height_));
+    const int threads = std::max(1, std::min(OrderedJobs::threadsBesideEncoder(), int(fits) - 1));
+    most_ = size_t(threads) + 2;
+    jobs_ = std::make_unique<OrderedJobs>(threads);
+}
+
+// On a job's thread: reads only what is set before the first job is given.
+void FrameFileEncoder::convert(Slot& slot) const {
+    vmedia::RgbaImage frame = vmedia::loadImage(slot.path);
+    if (slot.remove) ::unlink(slot.path.c_str());
+    if (frame.width != width_ || frame.height != height_)
+        throw ShotInputError(slot.path + " is " + sizeText(frame.width, frame.height) + ", the frames before it " +
+                             sizeText(width_, height_) + "; " + video_ + " not written");
+    output_->convert(frame, slot.picture);
+}
+
+std::unique_ptr<FrameFileEncoder::Slot> FrameFileEncoder::freeSlot() {
+    if (free_.empty()) return std::make_unique<Slot>();
+    std::unique_ptr<Slot> slot = std::move(free_.back());
+    free_.pop_back();
+    return slot;
+}
+
+void FrameFileEncoder::encodeOldest() {
+    std::unique_ptr<Slot> slot = std::move(ahead_.front());
+    ahead_.pop_front();
+    try {
+        jobs_->takeOldest();
+        output_->write(*slot->picture);
+    } catch (...) {
+        failed_ = true;
+        throw;
     }
-    output_->write(frame);
+    free_.push_back(std::move(slot));
+}
+
+void FrameFileEncoder::add(const std::string& path, bool removeOnceRead) {
+    if (failed_) throw std::logic_error("a frame given to " + video_ + " after one failed");
+    std::unique_ptr<Slot> slot = freeSlot();
+    slot->path = path;
+    slot->remove = removeOnceRead;
+    if (!output_) {
+        vmedia::RgbaImage first = vmedia::loadImage(path);
+        if (removeOnceRead) ::unlink(path.c_str());
+        open(path, first);
+        output_->convert(first, slot->picture);
+        output_->write(*slot->picture);
+        free_.push_back(std::move(slot));
+        return;
+    }
+    while (!ahead_.empty() && (ahead_.size() >= most_ || jobs_->oldestDone())) encodeOldest();
+    Slot& given = *slot;
+    ahead_.push_back(std::move(slot));
+    jobs_->give([this, &given] { convert(given); });
+}
+
+void FrameFileEncoder::complete() {
+    while (!ahead_.empty()) encodeOldest();
+    if (output_) output_->complete();
 }
 
 void FrameFileEncoder::finish() {
+    complete();
     if (output_) output_->finish();
 }
 
@@ -116,20 +191,23 @@ AssembledVideo assembleVideo(const SequenceVideo& r, const std::function<void(lo
     InterruptGuard guard;
     FrameFileEncoder encoder(r.output, r.rate, r.settings);
     AssembledVideo result;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        if (interruptSignal()) {
-            result.interrupted = true;
-            return result;
-        }
-        try {
+    const long long total = (long long)numbers.size();
+    // A frame read ahead fails in the call that comes to encode it, finish() too.
+    try {
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (interruptSignal()) {
+                result.interrupted = true;
+                return result;
+            }
             encoder.add(vmedia::sequenceFileName(pattern, numbers[i]));
-        } catch (const vmedia::ReadError& e) {
-            throw ShotError(std::string(e.what()) + "; " + r.output + " not written");
+            if (encoded) encoded(encoder.encoded(), total);
         }
-        if (encoded) encoded((long long)i + 1, (long long)numbers.size());
+        encoder.finish();
+    } catch (const vmedia::ReadError& e) {
+        throw ShotError(std::string(e.what()) + "; " + r.output + " not written");
     }
-    encoder.finish();
-    result.frames = (long long)numbers.size();
+    if (encoded) encoded(total, total);
+    result.frames = total;
     result.width = encoder.width();
     result.height = encoder.height();
     return result;
@@ -194,11 +272,7 @@ void removeStaleParts(const std::string& video) {
 VideoAssembly::VideoAssembly(const ShotPlan& plan)
     : plan_(plan),
       folder_(std::filesystem::path(outputName(plan.output, 0)).parent_path().string()),
-      order_(plan.frames.size(),
-             [this](long long, std::string&& path) {
-                 encoder_.add(path);
-                 ::unlink(path.c_str());
-             }),
+      order_(plan.frames.size(), [this](long long, std::string&& path) { encoder_.add(path, true); }),
       encoder_(plan.video, plan.videoRate, plan.videoSettings) {
     for (size_t i = 0; i < plan.frames.size(); ++i) positions_[plan.frames[i]] = (long long)i;
     removeStaleParts(plan.video);
@@ -220,6 +294,8 @@ void VideoAssembly::take(int frame, const std::string& path) {
     }
     try {
         order_.put(positions_.at(frame), path);
+        // The encoder's last frames are encoded while the renderers end.
+        if (order_.next() == (long long)plan_.frames.size()) encoder_.complete();
     } catch (const std::exception& e) {
         problem_ = e.what();
     }

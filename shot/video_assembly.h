@@ -7,39 +7,69 @@
 // in: a failed frame or an interrupt leaves neither the video nor the folder.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/reorder_buffer.h"
 #include "media/video_files.h"
+#include "shot/ordered_jobs.h"
 #include "shot/shot_plan.h"
 
 namespace vshot {
 
 // Frame files into one video, in the order given: the first sets the size (and
-// opens the video), every later one must have it. Destroyed unfinished, it
-// leaves no video.
+// opens the video), every later one must have it. Later frames are read,
+// decoded and converted on a few threads ahead of the encoder (a few frames at
+// most, their pictures kept for the next ones), and encoded in their order.
+// Destroyed unfinished, it leaves no video.
 class FrameFileEncoder {
 public:
     FrameFileEncoder(std::string video, double rate, vmedia::VideoSettings settings);
-    // Reads the file and encodes it: the file's ReadError when it does not read,
-    // ShotInputError naming it when the video cannot take its size.
-    void add(const std::string& path);
+    ~FrameFileEncoder();
+    FrameFileEncoder(const FrameFileEncoder&) = delete;
+    FrameFileEncoder& operator=(const FrameFileEncoder&) = delete;
+
+    // Takes the next frame's file, removed once read when `removeOnceRead`, and
+    // encodes the frames before it that are ready. A frame's own failure (the
+    // file's ReadError when it does not read, ShotInputError naming it when the
+    // video cannot take its size) is thrown by the call that comes to encode
+    // it: this one, a later one or finish(); after that the encoder takes nothing.
+    void add(const std::string& path, bool removeOnceRead = false);
+    // Encodes every frame taken and completes the video under its temporary
+    // name; finish() does so if need be and gives it its name.
+    void complete();
     void finish();
     // Drops an unfinished video.
-    void abandon() { output_.reset(); }
+    void abandon();
     long long encoded() const { return output_ ? output_->framesWritten() : 0; }
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
+    struct Slot {
+        std::string path;
+        bool remove = false;
+        std::unique_ptr<vmedia::VideoPicture> picture;
+    };
+    void open(const std::string& path, vmedia::RgbaImage& first);
+    void convert(Slot& slot) const;
+    void encodeOldest();
+    std::unique_ptr<Slot> freeSlot();
+
     std::string video_;
     double rate_;
     vmedia::VideoSettings settings_;
     std::unique_ptr<vmedia::VideoOutput> output_;
     int width_ = 0, height_ = 0;
+    bool failed_ = false;
+    std::vector<std::unique_ptr<Slot>> free_;
+    std::deque<std::unique_ptr<Slot>> ahead_;  // given to jobs_, oldest first
+    size_t most_ = 0;                          // frames ahead at once
+    std::unique_ptr<OrderedJobs> jobs_;        // last: ends before what its jobs use
 };
 
 // A finished image sequence to make into a video.

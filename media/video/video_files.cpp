@@ -78,12 +78,32 @@ public:
         }
     }
     void write(const RgbaImage& frame) override {
-        if (frame.width != width_ || frame.height != height_)
-            throw WriteError("cannot write " + path_ + ": a " + std::to_string(frame.width) + " x " +
-                             std::to_string(frame.height) + " frame in a " + std::to_string(width_) + " x " +
-                             std::to_string(height_) + " video");
+        checkSize(frame);
         try {
             writer_->write(frame.rgba.data());
+        } catch (const VideoError& e) {
+            throw WriteError(e.what());
+        }
+    }
+    void convert(RgbaImage& frame, std::unique_ptr<VideoPicture>& picture) const override {
+        checkSize(frame);
+        if (!picture) picture = std::make_unique<Converted>();
+        try {
+            writer_->convert(frame.rgba.data(), static_cast<Converted&>(*picture).picture);
+        } catch (const VideoError& e) {
+            throw WriteError(e.what());
+        }
+    }
+    void write(VideoPicture& picture) override {
+        try {
+            writer_->write(*static_cast<Converted&>(picture).picture);
+        } catch (const VideoError& e) {
+            throw WriteError(e.what());
+        }
+    }
+    void complete() override {
+        try {
+            writer_->complete();
         } catch (const VideoError& e) {
             throw WriteError(e.what());
         }
@@ -98,6 +118,17 @@ public:
     long long framesWritten() const override { return writer_->framesWritten(); }
 
 private:
+    struct Converted : VideoPicture {
+        std::unique_ptr<VideoWriter::Picture> picture;
+    };
+
+    void checkSize(const RgbaImage& frame) const {
+        if (frame.width != width_ || frame.height != height_ || frame.rgba.size() != size_t(width_) * size_t(height_) * 4)
+            throw WriteError("cannot write " + path_ + ": a " + std::to_string(frame.width) + " x " +
+                             std::to_string(frame.height) + " frame in a " + std::to_string(width_) + " x " +
+                             std::to_string(height_) + " video");
+    }
+
     std::string path_;
     int width_, height_;
     std::unique_ptr<VideoWriter> writer_;

@@ -19,7 +19,7 @@ struct VideoModule {
 };
 
 // Raised whenever the table's shape changes: a module of another build is refused.
-constexpr int kVideoModuleVersion = 1;
+constexpr int kVideoModuleVersion = 2;
 
 }  // namespace vmedia
 

@@ -1,6 +1,7 @@
 #include "media/video/video_writer.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,6 +78,38 @@ const std::vector<std::string>& x264Presets() {
     return presets;
 }
 
+namespace {
+
+// Without alpha in the file, what shows is the frame over black. Rendered
+// frames are mostly empty or opaque, whose pixels the division leaves as they
+// are or makes black.
+void flattenOverBlack(const uint8_t* rgba, uint8_t* out, size_t bytes) {
+    for (size_t i = 0; i < bytes; i += 4) {
+        const unsigned a = rgba[i + 3];
+        if (a == 255) {
+            if (out != rgba) std::memcpy(out + i, rgba + i, 4);
+            continue;
+        }
+        if (a == 0) {
+            out[i] = out[i + 1] = out[i + 2] = 0;
+            out[i + 3] = 255;
+            continue;
+        }
+        for (size_t c = 0; c < 3; ++c) out[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
+        out[i + 3] = 255;
+    }
+}
+
+// libx264 asks for transparent huge pages for the frames it keeps, and takes
+// fresh ones while its look-ahead fills, on the thread that hands frames in.
+// On a VM whose kernel clears every page it hands out and gives free memory
+// back to its host (as here), a fresh huge page costs three to four times its
+// 4 KB pages, and that clearing was most of that thread's time: the process
+// takes 4 KB pages from here on. The bytes written do not depend on it.
+void askNoHugePages() { ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
+
+}  // namespace
+
 struct VideoWriter::State {
     std::string path;
     std::string temp;
@@ -85,12 +118,12 @@ struct VideoWriter::State {
     OutputOwner output;
     CodecOwner encoder;
     AVStream* stream = nullptr;
-    FrameOwner frame{av_frame_alloc()};
     PacketOwner packet{av_packet_alloc()};
-    ScalerOwner scaler;
+    std::unique_ptr<Picture> picture;  // write(rgba)'s own
     std::vector<uint8_t> flattened;
     long long written = 0;
-    bool finished = false;
+    bool completed = false;  // flushed and closed under the temporary name
+    bool finished = false;   // and given its name
 
     [[noreturn]] void fail(const std::string& what, int code = 0) {
         std::string reason = code ? avErrorText(code) : "";
@@ -111,6 +144,32 @@ struct VideoWriter::State {
             if (w < 0) fail("writing a frame to " + temp, w);
         }
     }
+
+    std::unique_ptr<Picture> newPicture() const {
+        auto p = std::make_unique<Picture>();
+        p->frame.reset(av_frame_alloc());
+        if (!p->frame) throw VideoError("cannot write " + path + ": out of memory");
+        p->frame->format = container.pixelFormat;
+        p->frame->width = width;
+        p->frame->height = height;
+        if (const int r = av_frame_get_buffer(p->frame.get(), 0); r < 0)
+            throw VideoError("cannot write " + path + ": out of memory: " + avErrorText(r));
+        p->scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, container.pixelFormat,
+                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+        if (!p->scaler) throw VideoError("cannot write " + path + ": no conversion from RGBA");
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(p->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+        return p;
+    }
+
+    void scaleInto(const uint8_t* rgba, Picture& picture) const {
+        // The encoder may still hold the picture's last frame: then it gets a buffer of its own.
+        if (const int r = av_frame_make_writable(picture.frame.get()); r < 0)
+            throw VideoError("cannot write " + path + ": out of memory: " + avErrorText(r));
+        const uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
+        const int strides[4] = {width * 4, 0, 0, 0};
+        sws_scale(picture.scaler.get(), planes, strides, 0, height, picture.frame->data, picture.frame->linesize);
+    }
 };
 
 VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate rate, const VideoOptions& options)
@@ -130,7 +189,7 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
     if (c.evenSize && (width % 2 || height % 2))
         s.fail(std::string(c.extension) + " needs an even width and height, not " + std::to_string(width) + " x " +
                std::to_string(height) + " (.mov takes any size)");
-    if (!s.frame || !s.packet) s.fail("out of memory");
+    if (!s.packet) s.fail("out of memory");
 
     const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
     if (!codec) s.fail(std::string("this build's libavcodec has no ") + c.encoder + " encoder");
@@ -160,6 +219,7 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
     AVDictionary* codecOptions = nullptr;
     switch (format) {
         case VideoFormat::kMp4H264:
+            askNoHugePages();
             av_dict_set(&codecOptions, "preset", options.preset.c_str(), 0);
             av_dict_set_int(&codecOptions, "crf", options.crf, 0);
             break;
@@ -193,16 +253,7 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
     r = avformat_write_header(raw, &muxOptions);
     av_dict_free(&muxOptions);
     if (r < 0) s.fail("writing the header", r);
-
-    s.frame->format = c.pixelFormat;
-    s.frame->width = width;
-    s.frame->height = height;
-    if ((r = av_frame_get_buffer(s.frame.get(), 0)) < 0) s.fail("out of memory", r);
-    s.scaler.reset(sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, c.pixelFormat,
-                                  SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
-    if (!s.scaler) s.fail("no conversion from RGBA");
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    s.picture = s.newPicture();
 }
 
 VideoWriter::~VideoWriter() {
@@ -214,31 +265,37 @@ VideoWriter::~VideoWriter() {
 
 void VideoWriter::write(const uint8_t* rgba) {
     State& s = *s_;
-    if (s.finished) s.fail("a frame after the file was finished");
-    int r = av_frame_make_writable(s.frame.get());
-    if (r < 0) s.fail("out of memory", r);
+    if (s.completed) s.fail("a frame after the file was finished");
     if (!s.container.alpha) {
-        // Without alpha in the file, what shows is the frame over black.
         s.flattened.resize(size_t(s.width) * size_t(s.height) * 4);
-        for (size_t i = 0; i < s.flattened.size(); i += 4) {
-            const unsigned a = rgba[i + 3];
-            for (size_t c = 0; c < 3; ++c) s.flattened[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
-            s.flattened[i + 3] = 255;
-        }
+        flattenOverBlack(rgba, s.flattened.data(), s.flattened.size());
         rgba = s.flattened.data();
     }
-    const uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
-    const int strides[4] = {s.width * 4, 0, 0, 0};
-    sws_scale(s.scaler.get(), planes, strides, 0, s.height, s.frame->data, s.frame->linesize);
-    s.frame->pts = s.written;
-    if ((r = avcodec_send_frame(s.encoder.get(), s.frame.get())) < 0) s.fail("encoding frame " + std::to_string(s.written), r);
+    s.scaleInto(rgba, *s.picture);
+    write(*s.picture);
+}
+
+void VideoWriter::convert(uint8_t* rgba, std::unique_ptr<Picture>& picture) const {
+    const State& s = *s_;
+    if (!picture) picture = s.newPicture();
+    if (!s.container.alpha) flattenOverBlack(rgba, rgba, size_t(s.width) * size_t(s.height) * 4);
+    s.scaleInto(rgba, *picture);
+}
+
+void VideoWriter::write(Picture& picture) {
+    State& s = *s_;
+    if (s.completed) s.fail("a frame after the file was finished");
+    AVFrame* frame = picture.frame.get();
+    frame->pts = s.written;
+    if (const int r = avcodec_send_frame(s.encoder.get(), frame); r < 0)
+        s.fail("encoding frame " + std::to_string(s.written), r);
     ++s.written;
     s.drain();
 }
 
-void VideoWriter::finish() {
+void VideoWriter::complete() {
     State& s = *s_;
-    if (s.finished) return;
+    if (s.completed) return;
     if (s.written == 0) s.fail("no frames to write");
     int r = avcodec_send_frame(s.encoder.get(), nullptr);
     if (r < 0) s.fail("flushing the encoder", r);
@@ -251,6 +308,13 @@ void VideoWriter::finish() {
         ::close(fd);
         if (synced != 0) s.fail("flushing " + s.temp + ": " + std::strerror(errno));
     }
+    s.completed = true;
+}
+
+void VideoWriter::finish() {
+    State& s = *s_;
+    if (s.finished) return;
+    complete();
     if (::rename(s.temp.c_str(), s.path.c_str()) != 0) s.fail("renaming " + s.temp + ": " + std::strerror(errno));
     s.finished = true;
 }

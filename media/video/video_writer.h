@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "media/frame_mapping.h"
+#include "media/video/av_owners.h"
 #include "media/video/video_error.h"
 
 namespace vmedia {
@@ -45,10 +46,24 @@ public:
     VideoWriter(const VideoWriter&) = delete;
     VideoWriter& operator=(const VideoWriter&) = delete;
 
+    // A frame in the file's own pixels, with a conversion of its own.
+    struct Picture {
+        FrameOwner frame;
+        ScalerOwner scaler;
+    };
+
     // The next frame: width x height 8-bit RGBA, straight alpha, top row first.
     // Formats without alpha show the frame over black.
     void write(const uint8_t* rgba);
-    // Flushes the encoder, completes the file and gives it its name.
+    // The same in two steps: convert() into a picture (made on first use) may
+    // run on several threads at once, each with its own picture, beside
+    // write(); it flattens `rgba` over black in place where the format has no
+    // alpha. write() encodes the picture as the next frame.
+    void convert(uint8_t* rgba, std::unique_ptr<Picture>& picture) const;
+    void write(Picture& picture);
+    // Flushes the encoder and completes the file under its temporary name.
+    void complete();
+    // complete(), and gives the file its name.
     void finish();
 
     long long framesWritten() const;

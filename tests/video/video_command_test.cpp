@@ -412,17 +412,6 @@ TEST(VideoCommand, AShotsVideoRemovesOnlyTheFramesFoldersOfEndedRuns) {
     EXPECT_EQ(probeVideo(dir / "out/shot.mp4")["nb_read_frames"], "2");
 }
 
-// The decoded frames of a video, one checksum line each (ffmpeg's framemd5).
-std::string decodedFrames(const std::string& video) {
-    std::string log;
-    if (!runCommand("ffmpeg -v error -i '" + video + "' -map 0:v -f framemd5 -", &log)) return "ffmpeg failed: " + log;
-    std::string frames;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '#') frames += line + "\n";
-    return frames;
-}
-
 // Debian's libx264 reads memory nobody set (the ffmpeg tool's own encodes of one
 // set of frames change with MALLOC_PERTURB_), so a process whose heap holds
 // other work may encode the same frames a hair apart: H.264 is compared by the
@@ -507,6 +496,43 @@ TEST(VideoCommand, EncodeNamesWhatIsWrongAndWritesNothing) {
         EXPECT_EQ(r.err.rfind("voxtera: ", 0), 0u) << r.err;
     }
     EXPECT_EQ(entries(dir.path), (std::vector<std::string>{"bad_0001.png", "f_0001.png", "f_0002.png"}));
+}
+
+// A frame that does not read, past the first (read ahead on another thread), is
+// the first one named, and nothing is written.
+TEST(VideoCommand, EncodeNamesTheFirstFrameThatDoesNotReadAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::vector<int> bad;
+        bool dangling;  // a link to nothing, else bytes that are no picture
+        std::string says;
+    } cases[] = {
+        {"two damaged frames", {6, 9}, false, "f_0006.png"},
+        {"a frame's chunk fails its CRC", {7}, false, "f_0007.png"},
+        {"a frame linked to nothing", {4}, true, "cannot open image"},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        for (int i = 1; i <= 12; ++i) {
+            const std::string path = dir / frameName(i);
+            if (!std::count(c.bad.begin(), c.bad.end(), i))
+                writePng(path, 64, 48, [i](int x, int y) { return Rgba{uint8_t(x * 4), uint8_t(y * 5), uint8_t(i * 20), 255}; });
+            else if (c.dangling)
+                std::filesystem::create_symlink(dir / "nowhere.png", path);
+            else if (std::string(c.name).find("CRC") != std::string::npos)
+                writeDamagedPng(path);
+            else
+                writeText(path, "not a picture");
+        }
+        const RunResult r = runVoxtera({"encode", dir / "f_####.png", "-o", dir / "v.mp4"});
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(dir / frameName(c.bad.front())), std::string::npos) << c.name << ": " << r.err;
+        for (size_t k = 1; k < c.bad.size(); ++k)
+            EXPECT_EQ(r.err.find(frameName(c.bad[k])), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(dir / "v.mp4 not written"), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(listFolder(dir.path).size(), 12u) << c.name;
+    }
 }
 
 // A frame of another size is the user's sequence at fault: named, and nothing written.

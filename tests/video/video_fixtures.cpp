@@ -69,3 +69,13 @@ bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
+
+std::string decodedFrames(const std::string& video) {
+    std::string log;
+    if (!runCommand("ffmpeg -v error -i '" + video + "' -map 0:v -f framemd5 -", &log)) return "ffmpeg failed: " + log;
+    std::string frames;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') frames += line + "\n";
+    return frames;
+}

@@ -32,3 +32,6 @@ int countShown(const vhost::Image& image);
 std::map<std::string, std::string> probeVideo(const std::string& path);
 
 bool fileExists(const std::string& path);
+
+// The decoded frames of a video, one checksum line each (ffmpeg's framemd5).
+std::string decodedFrames(const std::string& video);
