@@ -51,6 +51,9 @@ std::unique_ptr<uint8_t[]> filterRowsUp(const uint8_t* rgba, int width, int heig
 // Readers accept any IDAT size; moderate chunks keep every length far from the
 // format's 2^31 limit.
 constexpr size_t kIdatChunk = size_t(1) << 23;
+// Frames from 2 MB up (about 720 x 480 and larger) are deflated in bands of 1 MB
+// on threads; each band costs its first 32 KB's matches, a few percent of the file.
+constexpr size_t kDeflateBand = size_t(1) << 20;
 
 }  // namespace
 
@@ -61,8 +64,10 @@ std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int c
         throw PngError("PNG compression " + std::to_string(compression) + " is outside 0 to " +
                        std::to_string(kMaxPngCompression));
     const std::unique_ptr<uint8_t[]> filtered = filterRowsUp(rgba, width, height);
-    const std::vector<uint8_t> packed =
-        zlibCompress(filtered.get(), (size_t(width) * 4 + 1) * size_t(height), compression);
+    const size_t filteredSize = (size_t(width) * 4 + 1) * size_t(height);
+    const std::vector<uint8_t> packed = filteredSize >= 2 * kDeflateBand
+                                            ? zlibCompressInBands(filtered.get(), filteredSize, kDeflateBand, compression)
+                                            : zlibCompress(filtered.get(), filteredSize, compression);
 
     std::vector<uint8_t> out;
     out.reserve(packed.size() + 64 + packed.size() / kIdatChunk * 12);

@@ -227,8 +227,10 @@ TEST(PlainPng, PassesOverRowsGiveTheSameBytesOnOneThreadAndOnMany) {
         EXPECT_EQ(many.flat, one.flat);
         EXPECT_EQ(many.png, one.png);
     }
+    // Deflated in bands, read back by both inflates: the one-pass reader's and stb_image's own.
     const vmedia::RgbaImage back = vmedia::loadImage(written(one.png, "plain_png_bands_out.png"));
     EXPECT_EQ(back.rgba, one.straight);
+    EXPECT_EQ(vmedia::decodePng(one.png.data(), one.png.size(), "bands.png").rgba, one.straight);
     std::remove(path.c_str());
 }
 
