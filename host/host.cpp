@@ -186,11 +186,12 @@ PF_Err Host::render(A_long time, int downsampleX, int downsampleY, Image& out, s
 
     WorldBuffer& world = *s.outputPixels;
     out = Image::unset(world.width, world.height);
-    forRowBands(world.height, size_t(world.width) * sizeof(PF_Pixel), [&](int first, int end) {
-        for (int y = first; y < end; ++y)
-            std::memcpy(out.pixels.data() + size_t(y) * size_t(world.width), world.row(y),
-                        size_t(world.width) * sizeof(PF_Pixel));
-    });
+    const size_t rowBytes = size_t(world.width) * sizeof(PF_Pixel);
+    if (rowBytes > 0)
+        forRowBands(world.height, rowBytes, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::memcpy(out.pixels.data() + size_t(y) * size_t(world.width), world.row(y), rowBytes);
+        });
     message.assign(s.out.return_msg, strnlen(s.out.return_msg, sizeof s.out.return_msg));
     if ((s.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) && err == PF_Err_NONE)
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;
