@@ -2,9 +2,11 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "host/compositing.h"
 #include "host/host_state.h"
+#include "host/row_bands.h"
 
 namespace vhost {
 
@@ -128,14 +130,16 @@ WorldPtr downsampledWorld(const Image& image, int dsx, int dsy) {
     const size_t pixelBytes = size_t(w) * sizeof(PF_Pixel);
     const size_t padding = size_t(world->rowbytes) - pixelBytes;
     world->bytes = WorldBytes::unset(size_t(world->rowbytes) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const PF_Pixel* row = &image.at(0, y * dsy);
-        PF_Pixel* to = world->row(y);
-        if (dsx == 1) std::memcpy(to, row, pixelBytes);
-        else
-            for (int x = 0; x < w; ++x) to[x] = row[size_t(x) * size_t(dsx)];
-        std::memset(reinterpret_cast<uint8_t*>(to) + pixelBytes, 0, padding);
-    }
+    forRowBands(h, size_t(world->rowbytes), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const PF_Pixel* row = &image.at(0, y * dsy);
+            PF_Pixel* to = world->row(y);
+            if (dsx == 1) std::memcpy(to, row, pixelBytes);
+            else
+                for (int x = 0; x < w; ++x) to[x] = row[size_t(x) * size_t(dsx)];
+            std::memset(reinterpret_cast<uint8_t*>(to) + pixelBytes, 0, padding);
+        }
+    });
     return world;
 }
 
@@ -190,7 +194,15 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
     const Composition& comp = state_->composition;
     const double seconds = timeScale() ? double(time) / double(timeScale()) : 0.0;
     const int ds = downsample < 1 ? 1 : downsample;
-    out = Image(downsampledSide(comp.width, ds), downsampledSide(comp.height, ds));
+    const int frameWidth = downsampledSide(comp.width, ds), frameHeight = downsampledSide(comp.height, ds);
+    // Any mode at full opacity over transparent black gives the layer's own
+    // pixels, so a bottom layer that fills the frame becomes it, uncopied.
+    bool blank = true;
+    auto frame = [&]() -> Image& {
+        if (blank) out = Image(frameWidth, frameHeight);
+        blank = false;
+        return out;
+    };
     message.clear();
     for (size_t i = comp.layers.size(); i-- > 0;) {
         const Layer& layer = comp.layers[i];
@@ -201,7 +213,10 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
         int width = 0, height = 0;
         if (int(i) == comp.effectLayer) {
             const PF_Err err = render(time, ds, ds, pixels, message);
-            if (err != PF_Err_NONE || !message.empty()) return err;
+            if (err != PF_Err_NONE || !message.empty()) {
+                frame();
+                return err;
+            }
             effectLayerSize(*state_, seconds, width, height);
         } else {
             ImagePtr picture = layer.footage ? layer.footage(seconds) : nullptr;
@@ -210,9 +225,16 @@ PF_Err Host::renderFrame(A_long time, int downsample, Image& out, std::string& m
             width = picture->width;
             height = picture->height;
         }
-        blendLayer(out, pixels, centredOffset(comp.width, width, ds), centredOffset(comp.height, height, ds),
-                   layer.blending, opacity);
+        const int left = centredOffset(comp.width, width, ds), top = centredOffset(comp.height, height, ds);
+        if (blank && opacity >= 100 && left == 0 && top == 0 && pixels.width == frameWidth &&
+            pixels.height == frameHeight) {
+            out = std::move(pixels);
+            blank = false;
+            continue;
+        }
+        blendLayer(frame(), pixels, left, top, layer.blending, opacity);
     }
+    frame();
     return PF_Err_NONE;
 }
 

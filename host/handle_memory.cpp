@@ -5,15 +5,13 @@
 #include <utility>
 
 #if !defined(_WIN32)
-#include <sched.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 #endif
+
+#include "host/row_bands.h"
 
 namespace vhost {
 
@@ -33,30 +31,13 @@ constexpr std::size_t kMappedGrain = std::size_t(2) << 20;
 constexpr std::size_t kMappedFrom = 4 * kMappedGrain;
 
 constexpr std::size_t kPageBytes = 4096;
-constexpr int kMostTouchThreads = 8;
 constexpr std::size_t kTouchedPerThread = std::size_t(4) << 20;
-
-// llvmpipe's thread count where set (a shot's workers share the cores so), else the cores.
-int touchThreads(std::size_t size) {
-    long threads = ::sysconf(_SC_NPROCESSORS_ONLN);
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) threads = CPU_COUNT(&set);
-    if (const char* given = std::getenv("LP_NUM_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(given, &end, 10);
-        if (end != given && *end == '\0' && n >= 0) threads = n;
-    }
-    const long bySize = static_cast<long>(size / kTouchedPerThread);
-    threads = std::min({threads, bySize, long(kMostTouchThreads)});
-    return threads < 1 ? 1 : static_cast<int>(threads);
-}
 
 // The effect clears every block it borrows, so each page will be touched anyway;
 // its first touch makes the kernel find and clear a page. Spread over threads
 // the faults of a 100 MB block take a quarter of the time they take on one.
 void touchPages(unsigned char* block, std::size_t size) {
-    const int threads = touchThreads(size);
+    const int threads = workThreads(size, kTouchedPerThread);
     auto touch = [block, size, threads](int part) {
         const std::size_t pages = (size + kPageBytes - 1) / kPageBytes;
         const std::size_t first = pages * std::size_t(part) / std::size_t(threads);

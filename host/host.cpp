@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_state.h"
+#include "host/row_bands.h"
 #include "hostapi/fixed_point.h"
 #include "hostapi/record_layouts.h"
 
@@ -184,12 +185,13 @@ PF_Err Host::render(A_long time, int downsampleX, int downsampleY, Image& out, s
     PF_Err err = runMain(*this, s, PF_Cmd_RENDER, nullptr);
 
     WorldBuffer& world = *s.outputPixels;
-    // Appended row by row: filling the picture first would only be overwritten.
-    out = Image();
-    out.pixels.reserve(size_t(world.width) * size_t(world.height));
-    for (int y = 0; y < world.height; ++y) out.pixels.insert(out.pixels.end(), world.row(y), world.row(y) + world.width);
-    out.width = world.width;
-    out.height = world.height;
+    out = Image::unset(world.width, world.height);
+    const size_t rowBytes = size_t(world.width) * sizeof(PF_Pixel);
+    if (rowBytes > 0)
+        forRowBands(world.height, rowBytes, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                std::memcpy(out.pixels.data() + size_t(y) * size_t(world.width), world.row(y), rowBytes);
+        });
     message.assign(s.out.return_msg, strnlen(s.out.return_msg, sizeof s.out.return_msg));
     if ((s.out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) && err == PF_Err_NONE)
         err = PF_Err_INTERNAL_STRUCT_DAMAGED;

@@ -18,6 +18,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "hostapi/effect_api.h"
@@ -32,15 +34,44 @@ struct HostError : std::runtime_error {
 // Largest layer or output side the host accepts, in pixels.
 constexpr int kMaxLayerSide = 16384;
 
+// Elements a resize adds are left unset, not cleared: a picture's maker writes
+// every pixel, and clearing fresh pages first costs as much as the writing.
+template <typename T>
+struct UnsetOnResize : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnsetOnResize<U>;
+    };
+    UnsetOnResize() = default;
+    template <typename U>
+    UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Pixels as the host keeps them: 8-bit alpha, red, green, blue, colour premultiplied
 // by alpha, top row first, `width` pixels a row.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<PF_Pixel> pixels;
+    std::vector<PF_Pixel, UnsetOnResize<PF_Pixel>> pixels;
 
     Image() = default;
     Image(int w, int h, PF_Pixel fill = {0, 0, 0, 0}) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    // Every pixel to be written by its maker.
+    static Image unset(int w, int h) {
+        Image image;
+        image.width = w;
+        image.height = h;
+        image.pixels.resize(size_t(w) * size_t(h));
+        return image;
+    }
     PF_Pixel& at(int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     const PF_Pixel& at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };

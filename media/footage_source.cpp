@@ -13,7 +13,7 @@ namespace vmedia {
 namespace {
 
 vhost::ImagePtr decoded(const std::string& path) {
-    return std::make_shared<const vhost::Image>(premultiply(loadImage(path)));
+    return std::make_shared<const vhost::Image>(loadPremultiplied(path));
 }
 
 PictureSize probeFile(const std::string& path) {

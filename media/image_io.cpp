@@ -15,6 +15,7 @@
 
 #include <stb/stb_image.h>
 
+#include "host/row_bands.h"
 #include "media/media_error.h"
 #include "media/png/png_file.h"
 #include "media/png_check.h"
@@ -33,7 +34,34 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
     out.width = in.width;
     out.height = in.height;
     out.rgba.resize(in.pixels.size() * 4);
-    for (size_t i = 0; i < in.pixels.size(); ++i) fn(in.pixels[i], &out.rgba[i * 4]);
+    const size_t width = size_t(in.width);
+    vhost::forRowBands(in.height, width * 4, [&](int first, int end) {
+        for (size_t i = size_t(first) * width; i < size_t(end) * width; ++i) fn(in.pixels[i], &out.rgba[i * 4]);
+    });
+    return out;
+}
+
+PF_Pixel premultiplied(const uint8_t* p, unsigned a) {
+    if (a == 255) return PF_Pixel{255, p[0], p[1], p[2]};  // most of a photo: what the division gives too
+    return PF_Pixel{uint8_t(a), divideRounded(p[0] * a, 255), divideRounded(p[1] * a, 255),
+                    divideRounded(p[2] * a, 255)};
+}
+
+// A plain PNG's rows premultiplied straight into the host's picture, in bands
+// on threads: the picture's fresh pages are first touched there.
+vhost::Image premultipliedRows(const PlainPngRows& rows) {
+    vhost::Image out = vhost::Image::unset(rows.width, rows.height);
+    const size_t width = size_t(rows.width);
+    vhost::forRowBands(rows.height, width * 4, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uint8_t* line = rows.row(y);
+            PF_Pixel* to = out.pixels.data() + size_t(y) * width;
+            if (rows.channels == 4)
+                for (size_t x = 0; x < width; ++x) to[x] = premultiplied(line + x * 4, line[x * 4 + 3]);
+            else
+                for (size_t x = 0; x < width; ++x) to[x] = PF_Pixel{255, line[x * 3], line[x * 3 + 1], line[x * 3 + 2]};
+        }
+    });
     return out;
 }
 
@@ -117,12 +145,15 @@ std::string alongside(Check check, Work work) {
 #endif
 }
 
-}  // namespace
+std::vector<uint8_t> imageFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
+    if (bytes.size() > size_t(std::numeric_limits<int>::max()))
+        throw ReadError("cannot decode image " + path + ": the file is over 2 GB");
+    return bytes;
+}
 
-RgbaImage loadImage(const std::string& path) {
-    const std::vector<uint8_t> bytes = readRegularFile(path, "cannot open image " + path + ": ");
+RgbaImage decodedImage(const std::vector<uint8_t>& bytes, const std::string& path) {
     const std::string failure = "cannot decode image " + path + ": ";
-    if (bytes.size() > size_t(std::numeric_limits<int>::max())) throw ReadError(failure + "the file is over 2 GB");
     RgbaImage img;
     if (std::optional<DecodedPng> plain = decodePlainPng(bytes.data(), bytes.size())) {
         img.width = plain->width;
@@ -176,18 +207,23 @@ RgbaImage loadImage(const std::string& path) {
     return img;
 }
 
+}  // namespace
+
+RgbaImage loadImage(const std::string& path) { return decodedImage(imageFileBytes(path), path); }
+
+vhost::Image loadPremultiplied(const std::string& path) {
+    const std::vector<uint8_t> bytes = imageFileBytes(path);
+    if (std::optional<PlainPngRows> rows = plainPngRows(bytes.data(), bytes.size())) return premultipliedRows(*rows);
+    return premultiply(decodedImage(bytes, path));
+}
+
 vhost::Image premultiply(const RgbaImage& straight) {
-    vhost::Image out(straight.width, straight.height);
-    for (size_t i = 0; i < out.pixels.size(); ++i) {
-        const uint8_t* p = &straight.rgba[i * 4];
-        const unsigned a = p[3];
-        if (a == 255) {  // most of a photo: the colour as it is, which the division gives too
-            out.pixels[i] = PF_Pixel{255, p[0], p[1], p[2]};
-            continue;
-        }
-        out.pixels[i] = PF_Pixel{p[3], divideRounded(p[0] * a, 255), divideRounded(p[1] * a, 255),
-                                 divideRounded(p[2] * a, 255)};
-    }
+    vhost::Image out = vhost::Image::unset(straight.width, straight.height);
+    const size_t width = size_t(straight.width);
+    vhost::forRowBands(straight.height, width * 4, [&](int first, int end) {
+        for (size_t i = size_t(first) * width; i < size_t(end) * width; ++i)
+            out.pixels[i] = premultiplied(&straight.rgba[i * 4], straight.rgba[i * 4 + 3]);
+    });
     return out;
 }
 

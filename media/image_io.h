@@ -23,6 +23,10 @@ struct RgbaImage {
 // rounded to 8 bits, with a note on stderr once a process); ReadError naming the file and the decoder's reason.
 RgbaImage loadImage(const std::string& path);
 
+// loadImage's picture premultiplied, as the host keeps layers: the usual PNG's
+// rows go straight into it, without a straight-alpha picture between.
+vhost::Image loadPremultiplied(const std::string& path);
+
 // round(c * a / 255) per colour channel.
 vhost::Image premultiply(const RgbaImage& straight);
 // round(c * 255 / a), clamped to 255; fully transparent pixels become 0,0,0,0.

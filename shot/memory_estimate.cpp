@@ -26,8 +26,10 @@ constexpr uint64_t kProcessBase = 150ull << 20;
 constexpr uint64_t kBytesPerOutputPixel = 16;
 constexpr uint64_t kBytesPerLargestFootagePixel = 48;
 constexpr uint64_t kBytesPerFootagePixel = 8;
-
-int processesFor(int jobs) { return jobs <= 1 ? 1 : jobs + 1; }  // workers and their parent
+// A worker's peak over one process's: dolly workers at --jobs 15 on a loaded
+// machine reached 613 MB (their heap holding llvmpipe's waiting scenes, back to
+// about 160 MB between frames) against the 185 MB one process is estimated at.
+constexpr uint64_t kWorkerPeakTimesTwo = 7;
 
 std::string amount(uint64_t bytes) {
     char text[32];
@@ -48,13 +50,19 @@ uint64_t processBytes(const ShotSizes& sizes) {
            kBytesPerLargestFootagePixel * uint64_t(largest) + kBytesPerFootagePixel * uint64_t(footage);
 }
 
-uint64_t shotBytes(const ShotSizes& sizes, int jobs) { return processBytes(sizes) * uint64_t(processesFor(jobs)); }
+uint64_t workerBytes(const ShotSizes& sizes) { return processBytes(sizes) * kWorkerPeakTimesTwo / 2; }
+
+// The parent holds what a process does: it reads footage and assembles video.
+uint64_t shotBytes(const ShotSizes& sizes, int jobs) {
+    if (jobs <= 1) return processBytes(sizes);
+    return workerBytes(sizes) * uint64_t(jobs) + processBytes(sizes);
+}
 
 int largestJobsThatFit(const ShotSizes& sizes, uint64_t available) {
     const uint64_t one = processBytes(sizes);
     if (one > available) return 0;
-    const uint64_t processes = available / one;
-    return processes <= 2 ? 1 : int(std::min<uint64_t>(processes - 1, 1u << 20));
+    const uint64_t workers = (available - one) / workerBytes(sizes);
+    return workers < 2 ? 1 : int(std::min<uint64_t>(workers, 1u << 20));
 }
 
 std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available) {
@@ -62,8 +70,8 @@ std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available) 
     const int fits = largestJobsThatFit(sizes, available);
     std::string text = "the shot needs about " + amount(shotBytes(sizes, jobs)) + " of memory";
     if (jobs > 1)
-        text += " (--jobs " + std::to_string(jobs) + ": " + std::to_string(processesFor(jobs)) + " processes of " +
-                amount(processBytes(sizes)) + ")";
+        text += " (--jobs " + std::to_string(jobs) + ": " + std::to_string(jobs) + " workers of " +
+                amount(workerBytes(sizes)) + " at their peak and their parent of " + amount(processBytes(sizes)) + ")";
     text += ", and this machine has " + amount(available) + " free; ";
     if (fits > 0) return text + "use --jobs " + std::to_string(fits) + " or fewer";
     return text + "render it smaller (--downsample, or a smaller composition and footage)";

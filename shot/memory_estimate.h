@@ -17,7 +17,11 @@ struct ShotSizes {
 // Bytes one rendering process holds: the plug-in and its rasteriser, the
 // frame's buffers and every footage layer's decoded pictures.
 uint64_t processBytes(const ShotSizes& sizes);
-// Bytes the shot holds with `jobs` worker processes (and their parent).
+// Bytes a worker of --jobs 2 or more reaches at its peak: workers share the
+// cores, and the rasteriser's binned scenes wait on the heap while its threads
+// lag behind the drawing thread.
+uint64_t workerBytes(const ShotSizes& sizes);
+// Bytes the shot holds: one process for `jobs` 1, else `jobs` workers and their parent.
 uint64_t shotBytes(const ShotSizes& sizes, int jobs);
 // The largest number of jobs that fits in `available` bytes, 0 when not even one.
 int largestJobsThatFit(const ShotSizes& sizes, uint64_t available);

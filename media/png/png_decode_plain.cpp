@@ -65,34 +65,45 @@ bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* above, size_t byte
     }
 }
 
+// Undoes every row's filter in place, top row first (each row's filter reads the row above).
+bool unfilterRows(PlainPngRows& rows) {
+    const size_t bpp = size_t(rows.channels), stride = size_t(rows.width) * bpp;
+    const std::vector<uint8_t> zeros(stride, 0);
+    const uint8_t* above = zeros.data();
+    for (int y = 0; y < rows.height; ++y) {
+        uint8_t* line = rows.bytes.get() + size_t(y) * (stride + 1);
+        if (!unfilterRow(line[0], line + 1, above, stride, bpp)) return false;
+        above = line + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Appended row by row into reserved room: sizing the picture first would clear
 // every byte only to overwrite it.
-std::optional<DecodedPng> unfiltered(const PlainHeader& h, uint8_t* raw) {
-    const size_t bpp = size_t(h.channels), stride = size_t(h.width) * bpp;
+std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size) {
+    std::optional<PlainPngRows> rows = plainPngRows(bytes, size);
+    if (!rows) return std::nullopt;
     DecodedPng out;
-    out.width = int(h.width);
-    out.height = int(h.height);
-    out.rgba.reserve(size_t(h.width) * size_t(h.height) * 4);
-    const std::vector<uint8_t> zeros(stride, 0);
-    std::vector<uint8_t> widened(bpp == 4 ? 0 : size_t(h.width) * 4, 255);
-    const uint8_t* above = zeros.data();
-    for (size_t y = 0; y < h.height; ++y) {
-        uint8_t* line = raw + y * (stride + 1);
-        if (!unfilterRow(line[0], line + 1, above, stride, bpp)) return std::nullopt;
-        above = line + 1;
-        if (bpp == 4) {
-            out.rgba.insert(out.rgba.end(), line + 1, line + 1 + stride);
+    out.width = rows->width;
+    out.height = rows->height;
+    out.rgba.reserve(size_t(rows->width) * size_t(rows->height) * 4);
+    const size_t stride = size_t(rows->width) * size_t(rows->channels);
+    std::vector<uint8_t> widened(rows->channels == 4 ? 0 : size_t(rows->width) * 4, 255);
+    for (int y = 0; y < rows->height; ++y) {
+        const uint8_t* line = rows->row(y);
+        if (rows->channels == 4) {
+            out.rgba.insert(out.rgba.end(), line, line + stride);
             continue;
         }
-        for (size_t x = 0; x < h.width; ++x) std::memcpy(&widened[x * 4], line + 1 + x * 3, 3);
+        for (int x = 0; x < rows->width; ++x) std::memcpy(&widened[size_t(x) * 4], line + size_t(x) * 3, 3);
         out.rgba.insert(out.rgba.end(), widened.begin(), widened.end());
     }
     return out;
 }
 
-}  // namespace
-
-std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size) {
+std::optional<PlainPngRows> plainPngRows(const uint8_t* bytes, size_t size) {
     if (!looksLikePng(bytes, size)) return std::nullopt;
     PlainHeader header;
     std::vector<uint8_t> imageData;
@@ -114,9 +125,15 @@ std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size) {
             const uint64_t rawSize = (stride + 1) * uint64_t(header.height);
             // Deflate packs at most 1032 to 1; a larger claim is left to the general decoder's refusal.
             if (rawSize > uint64_t(imageData.size()) * 1032 || rawSize * 2 > SIZE_MAX) return std::nullopt;
-            const std::unique_ptr<uint8_t[]> raw(new uint8_t[size_t(rawSize)]);  // every byte inflated into
-            if (!zlibDecompressExact(imageData.data(), imageData.size(), raw.get(), size_t(rawSize))) return std::nullopt;
-            return unfiltered(header, raw.get());
+            PlainPngRows rows;
+            rows.width = int(header.width);
+            rows.height = int(header.height);
+            rows.channels = header.channels;
+            rows.bytes.reset(new uint8_t[size_t(rawSize)]);  // every byte inflated into
+            if (!zlibDecompressExact(imageData.data(), imageData.size(), rows.bytes.get(), size_t(rawSize)) ||
+                !unfilterRows(rows))
+                return std::nullopt;
+            return rows;
         } else if (std::memcmp(type, "IHDR", 4) != 0 && (isCritical(type) || std::memcmp(type, "tRNS", 4) == 0)) {
             return std::nullopt;  // PLTE, a second IHDR, a transparency key, a chunk this reader does not know
         }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "host/row_bands.h"
 #include "media/png/deflate_backend.h"
 #include "media/png/png_file.h"
 
@@ -26,28 +27,33 @@ void putChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 // (large flat areas, runs of similar rows) it packs about as well as choosing a
 // filter per row, at a fraction of the cost.
 // Left unset before the loop: it writes every byte.
+// In bands on threads, which also take the fresh pages' first touches.
 std::unique_ptr<uint8_t[]> filterRowsUp(const uint8_t* rgba, int width, int height) {
     const size_t stride = size_t(width) * 4;
     std::unique_ptr<uint8_t[]> filtered(new uint8_t[(stride + 1) * size_t(height)]);
-    uint8_t* out = filtered.get();
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rgba + stride * size_t(y);
-        if (y == 0) {
-            *out++ = 0;  // nothing above the first row: no filter
-            std::memcpy(out, row, stride);
-        } else {
+    vhost::forRowBands(height, stride, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uint8_t* row = rgba + stride * size_t(y);
+            uint8_t* out = filtered.get() + (stride + 1) * size_t(y);
+            if (y == 0) {
+                *out++ = 0;  // nothing above the first row: no filter
+                std::memcpy(out, row, stride);
+                continue;
+            }
             *out++ = 2;
             const uint8_t* above = row - stride;
             for (size_t i = 0; i < stride; ++i) out[i] = uint8_t(row[i] - above[i]);
         }
-        out += stride;
-    }
+    });
     return filtered;
 }
 
 // Readers accept any IDAT size; moderate chunks keep every length far from the
 // format's 2^31 limit.
 constexpr size_t kIdatChunk = size_t(1) << 23;
+// Frames from 2 MB up (about 720 x 480 and larger) are deflated in bands of 1 MB
+// on threads; each band costs its first 32 KB's matches, a few percent of the file.
+constexpr size_t kDeflateBand = size_t(1) << 20;
 
 }  // namespace
 
@@ -58,8 +64,10 @@ std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int c
         throw PngError("PNG compression " + std::to_string(compression) + " is outside 0 to " +
                        std::to_string(kMaxPngCompression));
     const std::unique_ptr<uint8_t[]> filtered = filterRowsUp(rgba, width, height);
-    const std::vector<uint8_t> packed =
-        zlibCompress(filtered.get(), (size_t(width) * 4 + 1) * size_t(height), compression);
+    const size_t filteredSize = (size_t(width) * 4 + 1) * size_t(height);
+    const std::vector<uint8_t> packed = filteredSize >= 2 * kDeflateBand
+                                            ? zlibCompressInBands(filtered.get(), filteredSize, kDeflateBand, compression)
+                                            : zlibCompress(filtered.get(), filteredSize, compression);
 
     std::vector<uint8_t> out;
     out.reserve(packed.size() + 64 + packed.size() / kIdatChunk * 12);

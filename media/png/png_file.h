@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,5 +43,16 @@ DecodedPng decodePng(const uint8_t* bytes, size_t size, const std::string& name)
 // for any other file and for any damage, which the general decoder and the
 // checks then read and name.
 std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size);
+
+// The usual PNG's rows as the file holds them, unfiltered and checked as by
+// decodePlainPng, for a reader that converts them on its way to its own pixels.
+struct PlainPngRows {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 3 (RGB) or 4 (RGBA), 8 bits each
+    const uint8_t* row(int y) const { return bytes.get() + size_t(y) * (size_t(width) * size_t(channels) + 1) + 1; }
+    std::unique_ptr<uint8_t[]> bytes;
+};
+std::optional<PlainPngRows> plainPngRows(const uint8_t* bytes, size_t size);
 
 }  // namespace vmedia

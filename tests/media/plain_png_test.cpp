@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -146,6 +148,90 @@ TEST(PlainPng, DamageIsLeftToTheChecksThatNameIt) {
         EXPECT_THROW(vmedia::loadImage(path), std::exception);
         std::remove(path.c_str());
     }
+}
+
+std::string written(const Bytes& png, const std::string& name) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+    return path;
+}
+
+// round(c * a / 255), from the general decoder's straight pixels.
+std::vector<PF_Pixel> premultipliedByHand(const vmedia::DecodedPng& straight) {
+    std::vector<PF_Pixel> out;
+    for (size_t i = 0; i + 3 < straight.rgba.size(); i += 4) {
+        const unsigned a = straight.rgba[i + 3];
+        auto times = [a](unsigned c) { return uint8_t((c * a + 127) / 255); };
+        out.push_back(PF_Pixel{uint8_t(a), times(straight.rgba[i]), times(straight.rgba[i + 1]), times(straight.rgba[i + 2])});
+    }
+    return out;
+}
+
+TEST(PlainPng, ALayerReadStraightIntoTheHostsPictureIsTheDecodePremultiplied) {
+    Bytes palette;  // an entry for every index the pixels use
+    for (int i = 0; i < 256 * 3; ++i) palette.push_back(uint8_t(i * 7));
+    struct Case {
+        const char* what;
+        Bytes png;
+    } cases[] = {
+        {"RGBA, every filter, large enough for bands", makePng({1200, 500, 6, 8, 4}, allFilters, 1 << 20)},
+        {"RGB, Paeth", makePng({61, 40, 2, 8, 3}, paethOnly, 7)},
+        {"RGBA one pixel wide", makePng({1, 12, 6, 8, 4}, allFilters, 64)},
+        {"palette (the general decoder)", makePng({8, 4, 3, 8, 1}, allFilters, 1 << 20, {{"PLTE", palette}})},
+        {"grey and alpha (the general decoder)", makePng({8, 4, 4, 8, 2}, allFilters, 1 << 20)},
+        {"16-bit RGBA (the general decoder)", makePng({9, 5, 6, 16, 4}, allFilters, 1 << 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = written(c.png, "plain_png_layer.png");
+        const vhost::Image layer = vmedia::loadPremultiplied(path);
+        const vmedia::DecodedPng straight = vmedia::decodePng(c.png.data(), c.png.size(), path);
+        EXPECT_EQ(layer.width, straight.width);
+        EXPECT_EQ(layer.height, straight.height);
+        const std::vector<PF_Pixel> expected = premultipliedByHand(straight);
+        ASSERT_EQ(layer.pixels.size(), expected.size());
+        EXPECT_EQ(std::memcmp(layer.pixels.data(), expected.data(), expected.size() * sizeof(PF_Pixel)), 0);
+        std::remove(path.c_str());
+    }
+}
+
+// What a pass over a picture's rows gives, for one thread count.
+struct Passes {
+    std::vector<PF_Pixel> layer;
+    Bytes straight, flat, png;
+};
+
+Passes passesOn(const char* threads, const std::string& path) {
+    const char* before = std::getenv("LP_NUM_THREADS");
+    const std::string kept = before ? before : "";
+    ::setenv("LP_NUM_THREADS", threads, 1);
+    Passes out;
+    const vhost::Image layer = vmedia::loadPremultiplied(path);
+    out.layer.assign(layer.pixels.begin(), layer.pixels.end());
+    out.straight = vmedia::unpremultiply(layer).rgba;
+    out.flat = vmedia::flattenOver(layer, {10, 200, 30}).rgba;
+    out.png = vmedia::encodePng(vmedia::unpremultiply(layer));
+    if (before) ::setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    else ::unsetenv("LP_NUM_THREADS");
+    return out;
+}
+
+TEST(PlainPng, PassesOverRowsGiveTheSameBytesOnOneThreadAndOnMany) {
+    const std::string path = written(makePng({1500, 700, 6, 8, 4}, allFilters, 1 << 20), "plain_png_bands.png");
+    const Passes one = passesOn("1", path);
+    for (const char* threads : {"2", "3", "8"}) {
+        SCOPED_TRACE(threads);
+        const Passes many = passesOn(threads, path);
+        EXPECT_EQ(std::memcmp(many.layer.data(), one.layer.data(), one.layer.size() * sizeof(PF_Pixel)), 0);
+        EXPECT_EQ(many.straight, one.straight);
+        EXPECT_EQ(many.flat, one.flat);
+        EXPECT_EQ(many.png, one.png);
+    }
+    // Deflated in bands, read back by both inflates: the one-pass reader's and stb_image's own.
+    const vmedia::RgbaImage back = vmedia::loadImage(written(one.png, "plain_png_bands_out.png"));
+    EXPECT_EQ(back.rgba, one.straight);
+    EXPECT_EQ(vmedia::decodePng(one.png.data(), one.png.size(), "bands.png").rgba, one.straight);
+    std::remove(path.c_str());
 }
 
 }  // namespace

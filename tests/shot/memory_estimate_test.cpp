@@ -37,12 +37,15 @@ TEST(MemoryEstimate, TheLargestJobsThatFitIsTheBound) {
     // As measured: the dolly about 180 MB a process, an 8000 x 8000 H.264 frame about 4.7 GB.
     EXPECT_NEAR(double(vshot::processBytes(kDolly)), 180e6, 20e6);
     EXPECT_NEAR(double(vshot::processBytes(kClip8k)), 4.7e9, 0.5e9);
+    // A dolly worker at --jobs 15 on a loaded machine peaked at 613 MB.
+    EXPECT_GE(double(vshot::workerBytes(kDolly)), 613e6);
+    EXPECT_EQ(vshot::shotBytes(kDolly, 15), 15 * vshot::workerBytes(kDolly) + vshot::processBytes(kDolly));
 }
 
 TEST(MemoryEstimate, RefusalNamesTheFigureAndTheJobsThatFit) {
     EXPECT_EQ(vshot::memoryRefusal(kDolly, 24, 2'000'000'000),
-              "the shot needs about 4.6 GB of memory (--jobs 24: 25 processes of 185 MB), and this machine has "
-              "2.0 GB free; use --jobs 9 or fewer");
+              "the shot needs about 15.7 GB of memory (--jobs 24: 24 workers of 647 MB at their peak and their "
+              "parent of 185 MB), and this machine has 2.0 GB free; use --jobs 2 or fewer");
     EXPECT_EQ(vshot::memoryRefusal(kClip8k, 1, 4'000'000'000),
               "the shot needs about 4.8 GB of memory, and this machine has 4.0 GB free; render it smaller "
               "(--downsample, or a smaller composition and footage)");
@@ -61,7 +64,9 @@ TEST(MemoryEstimate, AShotBeyondTheMachineIsRefusedBeforeRendering) {
         {"--plugin", dir / "none.so", "render", dir / "huge.json", "-o", dir / "out/f_####.png", "--jobs", "64"});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("the shot needs about "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" GB of memory (--jobs 64: 65 processes of 4.5 GB), and this machine has "), std::string::npos)
+    EXPECT_NE(r.err.find(" GB of memory (--jobs 64: 64 workers of 15.6 GB at their peak and their parent of 4.5 GB), "
+                         "and this machine has "),
+              std::string::npos)
         << r.err;
     EXPECT_TRUE(r.err.find("or fewer") != std::string::npos || r.err.find("render it smaller") != std::string::npos)
         << r.err;
