@@ -1,7 +1,5 @@
 #include "session/frame_render.h"
 
-#include <cstdio>
-
 #include "composition/shot_error.h"
 #include "session/plugin_session.h"
 
@@ -66,26 +64,6 @@ vhost::Image renderCompositionFrame(vhost::Host& host, A_long time, int downsamp
     // A flag the effect raised has become an error code already.
     checkRendered(err, false, message);
     return frame;
-}
-
-ProgressDisplay::ProgressDisplay(vhost::Host& host) : host_(host) {
-    host_.onProgress = [this](A_long current, A_long total) -> PF_Err {
-        const long shown = total > 0 ? long(double(current) * 100.0 / double(total) + 0.5) : long(current);
-        if (shown == last_) return PF_Err_NONE;
-        last_ = shown;
-        if (total > 0)
-            std::fprintf(stderr, "\rrendering %3ld%%", shown);
-        else
-            std::fprintf(stderr, "\rrendering step %ld", shown);
-        std::fflush(stderr);
-        shown_ = true;
-        return PF_Err_NONE;
-    };
-}
-
-ProgressDisplay::~ProgressDisplay() {
-    host_.onProgress = nullptr;
-    if (shown_) std::fputs("\n", stderr);
 }
 
 }  // namespace vshot

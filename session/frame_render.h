@@ -29,18 +29,4 @@ vhost::Image renderOneFrame(vhost::Host& host, A_long time, int downsample);
 // among them; ShotError as for renderOneFrame.
 vhost::Image renderCompositionFrame(vhost::Host& host, A_long time, int downsample);
 
-// Shows the plug-in's progress calls on stderr while it lives.
-class ProgressDisplay {
-public:
-    explicit ProgressDisplay(vhost::Host& host);
-    ~ProgressDisplay();
-    ProgressDisplay(const ProgressDisplay&) = delete;
-    ProgressDisplay& operator=(const ProgressDisplay&) = delete;
-
-private:
-    vhost::Host& host_;
-    bool shown_ = false;
-    long last_ = -1;  // what is on the line now; the effect repeats checkpoints often
-};
-
 }  // namespace vshot
