@@ -6,7 +6,8 @@
 # and the load average before and after.
 #
 #   bash bench/video_delivery.sh [VOXTERA]   (default build/bin/voxtera)
-#   PAIRS=7 JOBS=15 FORMAT=mp4 OLD=/path/to/other/voxtera bash bench/video_delivery.sh
+#   PAIRS=7 JOBS=15 FORMAT=mp4 FRAMES=48 OLD=/path/to/other/voxtera bash bench/video_delivery.sh
+# FRAMES: the clip's length (the encoder's look-ahead flush after the last frame is a fixed cost a longer shot spreads).
 # With OLD, every round also runs that build's video and encode, for a before/after.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,10 +16,11 @@ pairs=${PAIRS:-5}
 jobs=${JOBS:-$(nproc)}
 format=${FORMAT:-mp4}
 old=${OLD:-}
+frames=${FRAMES:-48}
 w=$(mktemp -d)
 trap 'rm -rf "$w"' EXIT
 
-ffmpeg -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=24 -frames:v 48 -c:v libx264 -pix_fmt yuv420p "$w/clip.mp4"
+ffmpeg -loglevel error -f lavfi -i testsrc2=size=1920x1080:rate=24 -frames:v "$frames" -c:v libx264 -pix_fmt yuv420p "$w/clip.mp4"
 seconds() {
     local a b
     a=$(date +%s.%N)
@@ -28,7 +30,7 @@ seconds() {
 }
 median() { sort -g | awk '{a[NR] = $1} END {printf "%.3f", NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $jobs jobs; 48 frames 1920x1080 to .$format"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $jobs jobs; $frames frames 1920x1080 to .$format"
 : >"$w/png" && : >"$w/video" && : >"$w/ratio" && : >"$w/old" && : >"$w/enc" && : >"$w/oldenc"
 mkdir -p "$w/seq"
 for ((r = 1; r <= pairs; r++)); do
