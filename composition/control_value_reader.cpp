@@ -174,7 +174,11 @@ std::string layerWords(const ParamInfo& p, const ValueRefused& r, const std::vec
 }  // namespace
 
 ValueRefused::ValueRefused(ValueFault fault, const Json& given, int channel)
-    : std::runtime_error("the value " + given.dump() + " is refused"), fault(fault), given(given), channel(channel) {}
+    // Typed text need not be UTF-8 (`--set objectType=Sph\xff`): shown with replacement marks, never a throw.
+    : std::runtime_error("the value " + given.dump(-1, ' ', false, Json::error_handler_t::replace) + " is refused"),
+      fault(fault),
+      given(given),
+      channel(channel) {}
 
 Value readControlValue(const ParamInfo& info, const Json& given, const std::vector<LayerEntry>& layers) {
     switch (info.kind) {

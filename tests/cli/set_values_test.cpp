@@ -123,6 +123,11 @@ TEST(SetValues, RefusesBadValuesNamingKeyAndWhatIsAllowed) {
         {"fogColor=#12345", {"fogColor", "#rrggbb"}},
         {"fogColor=1,2", {"fogColor", "r,g,b"}},
         {"layerToUse=photo.png", {"layerToUse", "--source-layer"}},
+        // Bytes that are not UTF-8 are refused like any other text, not a crash.
+        {"objectType=Sph\xff\xff" "ere", {"objectType", "1-6"}},
+        {"viewAngle=6\xfe", {"viewAngle", "not a number"}},
+        {"enableFog=\xc3", {"enableFog", "on/off"}},
+        {"fogColor=#ff\xff", {"fogColor", "#rrggbb"}},
     };
     for (const Case& c : cases) {
         try {
