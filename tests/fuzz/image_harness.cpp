@@ -27,6 +27,14 @@ vmedia::SequencePattern scratchSequence() {
 
 }  // namespace
 
+// The host's passes over rows run on threads; under coverage counting every
+// thread bumps the same counters, which makes a tall picture take minutes. One
+// thread checks the same code.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setenv("LP_NUM_THREADS", "1", 1);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const vmedia::SequencePattern sequence = scratchSequence();
     static const std::string path = vmedia::sequenceFileName(sequence, 0);
