@@ -13,7 +13,6 @@
 
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
-#include "composition/control_fields.h"
 #include "composition/footage.h"
 #include "composition/frame_time.h"
 #include "composition/ineffective_settings.h"
@@ -22,7 +21,6 @@
 #include "media/output_folder.h"
 #include "reference/ineffective_settings.h"
 #include "session/constant_values.h"
-#include "session/set_values.h"
 #include "shot/frame_claim.h"
 #include "shot/frame_range.h"
 #include "shot/frame_worker.h"
