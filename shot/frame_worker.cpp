@@ -14,6 +14,7 @@
 #include "session/host_setup.h"
 #include "session/plugin_session.h"
 #include "shot/frame_claim.h"
+#include "shot/handed_frame.h"
 #include "shot/interrupt.h"
 
 namespace vshot {
@@ -107,10 +108,14 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         const std::string path = outputName(plan.output, frame);
         try {
             const vmedia::RgbaImage pixels = vmedia::filePixels(image, plan.pixels, plan.background);
-            const std::unique_ptr<vmedia::FrameSink> sink =
-                vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
-            sink->write(pixels);
-            sink->finish();
+            if (!plan.video.empty()) {
+                writeHandedFrame(path, pixels);  // into the video's hidden folder
+            } else {
+                const std::unique_ptr<vmedia::FrameSink> sink =
+                    vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
+                sink->write(pixels);
+                sink->finish();
+            }
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             return;

@@ -17,6 +17,7 @@
 #include "media/media_error.h"
 #include "media/output_folder.h"
 #include "media/sequence_pattern.h"
+#include "shot/handed_frame.h"
 #include "shot/interrupt.h"
 
 namespace vshot {
@@ -45,7 +46,7 @@ void FrameFileEncoder::abandon() {
     output_.reset();
 }
 
-void FrameFileEncoder::open(const std::string& path, vmedia::RgbaImage& first) {
+void FrameFileEncoder::open(const std::string& path, const vmedia::RgbaImage& first) {
     if (const std::string problem = vmedia::videoSizeProblem(video_, first.width, first.height); !problem.empty())
         throw ShotInputError(problem + " (" + path + ")");
     output_ = vmedia::openVideoOutput(video_, first.width, first.height, rate_, settings_);
@@ -60,7 +61,8 @@ void FrameFileEncoder::open(const std::string& path, vmedia::RgbaImage& first) {
 
 // On a job's thread: reads only what is set before the first job is given.
 void FrameFileEncoder::convert(Slot& slot) const {
-    vmedia::RgbaImage frame = vmedia::loadImage(slot.path);
+    vmedia::RgbaImage& frame = slot.frame;
+    readFrameFile(slot.path, frame);
     if (slot.remove) ::unlink(slot.path.c_str());
     if (frame.width != width_ || frame.height != height_)
         throw ShotInputError(slot.path + " is " + sizeText(frame.width, frame.height) + ", the frames before it " +
@@ -94,7 +96,8 @@ void FrameFileEncoder::add(const std::string& path, bool removeOnceRead) {
     slot->path = path;
     slot->remove = removeOnceRead;
     if (!output_) {
-        vmedia::RgbaImage first = vmedia::loadImage(path);
+        vmedia::RgbaImage& first = slot->frame;
+        readFrameFile(path, first);
         if (removeOnceRead) ::unlink(path.c_str());
         open(path, first);
         output_->convert(first, slot->picture);
@@ -218,7 +221,7 @@ std::string videoFramesPattern(const std::string& video) {
     // The host tells, on a folder several machines share, whose process id it is.
     const std::filesystem::path folder = path.parent_path() / ("." + path.filename().string() + ".frames-" +
                                                                vmedia::thisHostTag() + "-" + std::to_string(long(::getpid())));
-    return (folder / "f_########.png").string();
+    return (folder / "f_########.frame").string();
 }
 
 namespace {

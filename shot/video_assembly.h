@@ -53,9 +53,10 @@ private:
     struct Slot {
         std::string path;
         bool remove = false;
+        vmedia::RgbaImage frame;  // read into again by later frames
         std::unique_ptr<vmedia::VideoPicture> picture;
     };
-    void open(const std::string& path, vmedia::RgbaImage& first);
+    void open(const std::string& path, const vmedia::RgbaImage& first);
     void convert(Slot& slot) const;
     void encodeOldest();
     std::unique_ptr<Slot> freeSlot();
@@ -93,7 +94,8 @@ struct AssembledVideo {
 AssembledVideo assembleVideo(const SequenceVideo& request,
                              const std::function<void(long long done, long long total)>& encoded);
 
-// The hidden folder's frame pattern for `video`, e.g. "out/.shot.mp4.frames-HOST-PID/f_########.png".
+// The hidden folder's frame pattern for `video`, e.g. "out/.shot.mp4.frames-HOST-PID/f_########.frame";
+// its frames are handed frames (shot/handed_frame.h).
 std::string videoFramesPattern(const std::string& video);
 
 class VideoAssembly {

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "media/image_io.h"
+#include "media/media_error.h"
 #include "media/video/video_reader.h"
 #include "media/video/video_writer.h"
+#include "shot/handed_frame.h"
 #include "shot/ordered_jobs.h"
 #include "shot/output_pattern.h"
 #include "shot/video_assembly.h"
@@ -31,6 +33,17 @@ void writeCountingPng(const std::string& path, int number) {
         const uint8_t v = (number >> (x / 16)) & 1 ? 255 : 0;
         return Rgba{v, v, v, 255};
     });
+}
+
+// The same picture as writeCountingPng's, as a renderer hands it over.
+vmedia::RgbaImage countingFrame(int number) {
+    vmedia::RgbaImage frame{128, 32, std::vector<uint8_t>(128 * 32 * 4)};
+    for (size_t i = 0; i < frame.rgba.size(); i += 4) {
+        const uint8_t v = (number >> (int(i / 4 % 128) / 16)) & 1 ? 255 : 0;
+        frame.rgba[i] = frame.rgba[i + 1] = frame.rgba[i + 2] = v;
+        frame.rgba[i + 3] = 255;
+    }
+    return frame;
 }
 
 std::vector<int> shownFrames(const std::string& video) {
@@ -100,7 +113,9 @@ TEST(VideoAssembly, FramesArrivingOutOfOrderMakeTheVideoOrNameTheFirstBadFrame) 
         {"interrupted once every frame is in", {}, -1, -1, true},
     };
     constexpr int kFrames = 16;
+    for (const bool handed : {true, false})
     for (const Case& c : cases) {
+        SCOPED_TRACE(handed ? "handed frames" : "PNG frames");
         ScratchDir dir;
         vshot::ShotPlan plan;
         plan.video = dir / "shot.mp4";
@@ -116,8 +131,19 @@ TEST(VideoAssembly, FramesArrivingOutOfOrderMakeTheVideoOrNameTheFirstBadFrame) 
             vshot::VideoAssembly video(plan);
             for (int frame : arrival) {
                 const std::string path = vshot::outputName(plan.output, frame);
-                if (std::count(c.corrupt.begin(), c.corrupt.end(), frame)) writeText(path, "not a picture");
-                else if (frame != c.missing) writeCountingPng(path, frame);
+                const bool corrupt = std::count(c.corrupt.begin(), c.corrupt.end(), frame) > 0;
+                if (corrupt && !handed) {
+                    writeText(path, "not a picture");
+                } else if (handed && frame != c.missing) {
+                    vshot::writeHandedFrame(path, countingFrame(frame));
+                    if (corrupt) {  // one pixel's byte changed on the way
+                        std::string bytes = readFile(path);
+                        bytes[bytes.size() / 2] ^= 0x10;
+                        writeText(path, bytes);
+                    }
+                } else if (frame != c.missing) {
+                    writeCountingPng(path, frame);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 + frame % 3));
                 video.take(frame, path);
             }
@@ -140,6 +166,62 @@ TEST(VideoAssembly, FramesArrivingOutOfOrderMakeTheVideoOrNameTheFirstBadFrame) 
         }
         EXPECT_TRUE(listFolder(dir.path).empty()) << c.name;
     }
+}
+
+// A handed frame reads back as written, into the memory of the one before it;
+// any damage is refused naming the file, and what is no handed frame is left
+// to the picture readers.
+TEST(HandedFrame, ReadsBackWhatWasWrittenAndNamesAnyDamage) {
+    ScratchDir dir;
+    const std::string path = dir / "f_00000007.frame";
+    vmedia::RgbaImage frame{6, 4, {}};
+    for (int i = 0; i < 6 * 4 * 4; ++i) frame.rgba.push_back(uint8_t(i * 7 + 3));
+    vshot::writeHandedFrame(path, frame);
+    EXPECT_EQ(listFolder(dir.path), std::vector<std::string>{"f_00000007.frame"}) << "no temporary left";
+    const std::string sound = readFile(path);
+
+    vmedia::RgbaImage read{6, 4, std::vector<uint8_t>(6 * 4 * 4, 0)};
+    const uint8_t* kept = read.rgba.data();
+    ASSERT_TRUE(vshot::readHandedFrame(path, read));
+    EXPECT_EQ(read.width, 6);
+    EXPECT_EQ(read.height, 4);
+    EXPECT_EQ(read.rgba, frame.rgba);
+    EXPECT_EQ(read.rgba.data(), kept) << "read into the memory it had";
+
+    struct Damage {
+        const char* name;
+        std::string bytes;
+        const char* said;  // "" when it is no handed frame
+    } damages[] = {
+        {"a pixel changed", sound.substr(0, 40) + char(sound[40] ^ 1) + sound.substr(41), "do not match"},
+        {"cut short", sound.substr(0, sound.size() - 5), "cut short (91 of 96 bytes"},
+        {"bytes after it", sound + "x", "bytes after"},
+        {"its width changed", sound.substr(0, 8) + char(sound[8] + 1) + sound.substr(9), "header does not check"},
+        {"only a part of its header", sound.substr(0, 12), ""},
+        {"a PNG", "", ""},
+    };
+    for (const Damage& d : damages) {
+        if (d.bytes.empty()) writePng(path, 3, 2, [](int, int) { return Rgba{1, 2, 3, 4}; });
+        else writeText(path, d.bytes);
+        std::string thrown;
+        bool handed = false;
+        try {
+            handed = vshot::readHandedFrame(path, read);
+        } catch (const vmedia::ReadError& e) {
+            thrown = e.what();
+        }
+        if (*d.said == 0) {
+            EXPECT_FALSE(handed) << d.name;
+            EXPECT_EQ(thrown, "") << d.name;
+            continue;
+        }
+        EXPECT_EQ(thrown.rfind(path, 0), 0u) << d.name << ": " << thrown;
+        EXPECT_NE(thrown.find(d.said), std::string::npos) << d.name << ": " << thrown;
+    }
+    vmedia::RgbaImage png;
+    vshot::readFrameFile(path, png);
+    EXPECT_EQ(png.width, 3);
+    EXPECT_EQ(png.rgba[2], 3);
 }
 
 // Straight alpha across each frame, different in every frame.
