@@ -80,23 +80,18 @@ const std::vector<std::string>& x264Presets() {
 
 namespace {
 
-// Without alpha in the file, what shows is the frame over black. Rendered
-// frames are mostly empty or opaque, whose pixels the division leaves as they
-// are or makes black.
-void flattenOverBlack(const uint8_t* rgba, uint8_t* out, size_t bytes) {
+// Without alpha in the file, what shows is the frame over black, in place:
+// c * a / 255 rounded, for every pixel alike (opaque ones keep their colour,
+// empty ones become black; 16 bits hold c * a + 127). Rendered frames mix
+// empty, opaque and edge pixels, whose branches on alpha mispredicted often
+// enough to take twice as long.
+void flattenOverBlack(uint8_t* rgba, size_t bytes) {
     for (size_t i = 0; i < bytes; i += 4) {
-        const unsigned a = rgba[i + 3];
-        if (a == 255) {
-            if (out != rgba) std::memcpy(out + i, rgba + i, 4);
-            continue;
-        }
-        if (a == 0) {
-            out[i] = out[i + 1] = out[i + 2] = 0;
-            out[i + 3] = 255;
-            continue;
-        }
-        for (size_t c = 0; c < 3; ++c) out[i + c] = uint8_t((rgba[i + c] * a + 127u) / 255u);
-        out[i + 3] = 255;
+        const uint16_t a = rgba[i + 3];
+        rgba[i] = uint8_t(uint16_t(rgba[i] * a + 127) / 255);
+        rgba[i + 1] = uint8_t(uint16_t(rgba[i + 1] * a + 127) / 255);
+        rgba[i + 2] = uint8_t(uint16_t(rgba[i + 2] * a + 127) / 255);
+        rgba[i + 3] = 255;
     }
 }
 
@@ -267,8 +262,8 @@ void VideoWriter::write(const uint8_t* rgba) {
     State& s = *s_;
     if (s.completed) s.fail("a frame after the file was finished");
     if (!s.container.alpha) {
-        s.flattened.resize(size_t(s.width) * size_t(s.height) * 4);
-        flattenOverBlack(rgba, s.flattened.data(), s.flattened.size());
+        s.flattened.assign(rgba, rgba + size_t(s.width) * size_t(s.height) * 4);
+        flattenOverBlack(s.flattened.data(), s.flattened.size());
         rgba = s.flattened.data();
     }
     s.scaleInto(rgba, *s.picture);
@@ -278,7 +273,7 @@ void VideoWriter::write(const uint8_t* rgba) {
 void VideoWriter::convert(uint8_t* rgba, std::unique_ptr<Picture>& picture) const {
     const State& s = *s_;
     if (!picture) picture = s.newPicture();
-    if (!s.container.alpha) flattenOverBlack(rgba, rgba, size_t(s.width) * size_t(s.height) * 4);
+    if (!s.container.alpha) flattenOverBlack(rgba, size_t(s.width) * size_t(s.height) * 4);
     s.scaleInto(rgba, *picture);
 }
 

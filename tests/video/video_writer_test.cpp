@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -193,6 +195,41 @@ TEST(VideoOutput, ReorderedFramesAreEncodedInOrder) {
     }
     VideoReader reader(path);
     for (int i = 0; i < kFrames; ++i) EXPECT_EQ(countShown(*reader.frame(i)), i) << "frame " << i;
+}
+
+// H.264 keeps no alpha: every colour over every alpha level shows as that
+// colour over black, rounded, the same decoded frames as the opaque picture
+// flattened here. libx264 reads memory nobody set: malloc fills what it hands
+// out, so the two files read it alike.
+TEST(VideoOutput, H264ShowsEveryAlphaLevelOverBlackRounded) {
+    struct Perturbed {
+        Perturbed() { mallopt(M_PERTURB, 0x5a); }
+        ~Perturbed() { mallopt(M_PERTURB, 0); }
+    } perturbed;
+    constexpr int kSide = 256;  // alpha across, colour down
+    std::vector<uint8_t> straight(size_t(kSide) * kSide * 4), flat(straight.size());
+    for (int c = 0; c < kSide; ++c)
+        for (int a = 0; a < kSide; ++a) {
+            const size_t i = (size_t(c) * kSide + size_t(a)) * 4;
+            const int colour[3] = {c, 255 - c, (c * 7) % 256};
+            for (int k = 0; k < 3; ++k) {
+                straight[i + k] = uint8_t(colour[k]);
+                flat[i + k] = uint8_t(std::lround(colour[k] * a / 255.0));
+            }
+            straight[i + 3] = uint8_t(a);
+            flat[i + 3] = 255;
+        }
+    ScratchFolder dir;
+    for (const auto& [name, rgba] : {std::pair{"straight.mp4", &straight}, std::pair{"flat.mp4", &flat}}) {
+        VideoWriter writer(dir / name, kSide, kSide, Rate{24, 1});
+        std::vector<uint8_t> frame = *rgba;  // convert() flattens in place
+        std::unique_ptr<VideoWriter::Picture> picture;
+        writer.convert(frame.data(), picture);
+        writer.write(*picture);
+        writer.write(rgba->data());
+        writer.finish();
+    }
+    EXPECT_EQ(decodedFrames(dir / "straight.mp4"), decodedFrames(dir / "flat.mp4"));
 }
 
 }  // namespace
