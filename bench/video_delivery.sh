@@ -35,6 +35,10 @@ echo "load before: $(cut -d' ' -f1-3 /proc/loadavg); $jobs jobs; $frames frames 
 mkdir -p "$w/seq"
 for ((r = 1; r <= pairs; r++)); do
     rm -f "$w"/seq/*
+    # With OLD, every other round runs that build's video first, so neither gets the quieter turn.
+    if [ -n "$old" ] && ((r % 2 == 0)); then
+        o=$(seconds "$old" render "$w/clip.mp4" -o "$w/old.$format" --jobs "$jobs")
+    fi
     p=$(seconds "$v" render "$w/clip.mp4" -o "$w/seq/f_####.png" --jobs "$jobs")
     m=$(seconds "$v" render "$w/clip.mp4" -o "$w/out.$format" --jobs "$jobs")
     line=$(printf "pair %d: png %.2f s, %s %.2f s, ratio %.3f" "$r" "$p" "$format" "$m" "$(echo "$m / $p" | bc -l)")
@@ -45,7 +49,7 @@ for ((r = 1; r <= pairs; r++)); do
     echo "$e" >>"$w/enc"
     line+=$(printf "; encode %.2f s" "$e")
     if [ -n "$old" ]; then
-        o=$(seconds "$old" render "$w/clip.mp4" -o "$w/old.$format" --jobs "$jobs")
+        ((r % 2 == 0)) || o=$(seconds "$old" render "$w/clip.mp4" -o "$w/old.$format" --jobs "$jobs")
         oe=$(seconds "$old" encode "$w/seq/f_####.png" -o "$w/oldenc.$format")
         echo "$o / $p" | bc -l >>"$w/old"
         echo "$oe" >>"$w/oldenc"
