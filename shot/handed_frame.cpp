@@ -51,21 +51,17 @@ void writeHandedFrame(const std::string& path, const vmedia::RgbaImage& frame) {
     std::remove(temp.c_str());  // left over by an earlier process of the same id
     FileOwner file(std::fopen(temp.c_str(), "wb"));
     if (!file) throw vmedia::WriteError("cannot write " + path + ": creating " + temp + ": " + systemReason());
-    bool written = std::fwrite(header, 1, kHeaderBytes, file.get()) == kHeaderBytes &&
-                   std::fwrite(frame.rgba.data(), 1, bytes, file.get()) == bytes;
+    const bool written = std::fwrite(header, 1, kHeaderBytes, file.get()) == kHeaderBytes &&
+                         std::fwrite(frame.rgba.data(), 1, bytes, file.get()) == bytes;
     std::string reason = written ? "" : systemReason();
-    if (std::fclose(file.release()) != 0 && written) {
-        written = false;
-        reason = systemReason();
+    const bool closed = std::fclose(file.release()) == 0;
+    if (written && !closed) reason = systemReason();
+    if (written && closed) {
+        if (std::rename(temp.c_str(), path.c_str()) == 0) return;
+        reason = "renaming it: " + systemReason();
     }
-    if (written && std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw vmedia::WriteError("cannot write " + path + ": renaming " + temp + ": " + systemReason());
-    }
-    if (!written) {
-        std::remove(temp.c_str());
-        throw vmedia::WriteError("cannot write " + path + ": writing " + temp + ": " + reason);
-    }
+    std::remove(temp.c_str());
+    throw vmedia::WriteError("cannot write " + path + " as " + temp + ": " + reason);
 }
 
 bool readHandedFrame(const std::string& path, vmedia::RgbaImage& into) {

@@ -218,6 +218,13 @@ TEST(HandedFrame, ReadsBackWhatWasWrittenAndNamesAnyDamage) {
         EXPECT_EQ(thrown.rfind(path, 0), 0u) << d.name << ": " << thrown;
         EXPECT_NE(thrown.find(d.said), std::string::npos) << d.name << ": " << thrown;
     }
+    try {
+        vshot::writeHandedFrame(dir / "gone/f_00000001.frame", frame);
+        ADD_FAILURE() << "written into a folder that is not there";
+    } catch (const vmedia::WriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir / "gone/f_00000001.frame"), std::string::npos) << e.what();
+    }
+
     vmedia::RgbaImage png;
     vshot::readFrameFile(path, png);
     EXPECT_EQ(png.width, 3);
