@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("1920 x 1080 Sphere frame (renderFrame alone), depth of field off and on, %d pairs, LP_NUM_THREADS %s\n",
+    std::printf("1920 x 1080 Sphere frame (renderFrame alone), depth of field off and on, %d pairs, "
+                "LP_NUM_THREADS %s\n",
                 pairs, threads ? threads : "unset (all cores)");
     std::printf("%-14s %10s %10s %7s %12s\n", "frames", "without ms", "with ms", "ratio", "pair median");
 

@@ -10,9 +10,9 @@
 // - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
 //   the outer ring of a whole radius): sums are never negative, so adding +0
 //   leaves them unchanged;
-// - bands of columns summed on threads of their own (see sumInBands), each in
-//   a window of columns that stays in cache (see SlidingSums), kept where the
-//   caller has memory to spare.
+// - bands of columns that threads take in turn (see sumInBands), each summed
+//   in a window of columns that stays in cache (see SlidingSums), kept where
+//   the caller has memory to spare; one set of threads for the whole blur.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -465,7 +465,8 @@ void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red,
     const Source in{width, height, alpha, red, green, blue, depth};
     // Split by the radii the depths will give, before they are in; the bands'
     // threads then turn the depths into radii, rows at a time, before summing.
-    const BlurPlan plan = planBlur(in, threads, [&](std::size_t i) { return blurRadius(depth[i], focalDistance, aperture); });
+    const BlurPlan plan =
+        planBlur(in, threads, [&](std::size_t i) { return blurRadius(depth[i], focalDistance, aperture); });
     const std::size_t w = static_cast<std::size_t>(width);
     SharedPieces radii((height + kRadiusRows - 1) / kRadiusRows, [&](int piece) {
         const std::size_t first = static_cast<std::size_t>(piece) * kRadiusRows * w;
