@@ -7,7 +7,8 @@
 #   4. time per megapixel, 0.25 to 8 MP, Point and Surface
 #   5. peak resident memory of Point at 1080p and 4K
 #   6. depth of field: a 1080p frame with it against the same frame without,
-#      on all cores and on 4 (LP_NUM_THREADS, which the blur follows too)
+#      on all cores, on 4 (LP_NUM_THREADS, which the blur follows too) and
+#      pinned to cores 0-3
 #   7. resident memory of one process over a 48-frame shot, frame by frame
 #   8. start-up: `voxtera --version` and a 64 x 64 render
 #   9. the 48-frame dolly, --jobs 1, 2, 4, 8, cores, and its video at all cores
@@ -184,16 +185,22 @@ if wants 6; then
     echo "== 6. depth of field, 1920x1080 spheres: with it against without ($rounds pairs, median s)"
     printf '%-10s %10s %10s %7s\n' threads without with ratio
     dof=(--set objectType=Sphere --set focalDistance=200 --set aperture=8 --set useCompositionCamera=off)
-    for threads in all 4; do
-        env=()
-        [[ $threads == all ]] || env=(LP_NUM_THREADS=$threads)
-        without=() with=()
+    # "cores 0-3": the process pinned to four cores, so llvmpipe and the blur
+    # find four wherever they look.
+    for threads in all 4 "cores 0-3"; do
+        run=(env)
+        [[ $threads == 4 ]] && run=(env LP_NUM_THREADS=4)
+        [[ $threads == "cores 0-3" ]] && run=(taskset -c 0-3)
+        without=() with=() pairs=()
         for ((k = 0; k < rounds; ++k)); do
-            without+=("$(seconds env "${env[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=off)")
-            with+=("$(seconds env "${env[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=on)")
+            a=$(seconds "${run[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=off)
+            b=$(seconds "${run[@]}" "$voxtera" render "$hd" -o "$work/out.png" "${dof[@]}" --set depthOfField=on)
+            without+=("$a") with+=("$b") pairs+=("$(ratio "$b" "$a")")
         done
         a=$(median "${without[@]}") b=$(median "${with[@]}")
-        printf '%-10s %10.3f %10.3f %7s\n' "$threads" "$a" "$b" "$(ratio "$b" "$a")"
+        printf '%-10s %10.3f %10.3f %7s  (median of the pairs %s, from %s to %s)\n' "$threads" "$a" "$b" \
+            "$(ratio "$b" "$a")" "$(median "${pairs[@]}")" "$(printf '%s\n' "${pairs[@]}" | sort -g | head -1)" \
+            "$(printf '%s\n' "${pairs[@]}" | sort -g | tail -1)"
     done
 fi
 

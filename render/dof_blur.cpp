@@ -10,10 +10,11 @@
 // - skipping additions of zero (zero shares, a pixel whose four bytes are 0,
 //   the outer ring of a whole radius): sums are never negative, so adding +0
 //   leaves them unchanged;
-// - bands of columns summed on threads of their own (see sumInBands), each in
-//   a window of columns that stays in cache (see SlidingSums), kept where the
-//   caller has memory to spare.
+// - bands of columns that threads take in turn (see sumInBands), each summed
+//   in a window of columns that stays in cache (see SlidingSums), kept where
+//   the caller has memory to spare; one set of threads for the whole blur.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -258,6 +259,10 @@ private:
 
 // Narrower bands would spend more on the columns they share than they save.
 constexpr A_long kNarrowestBand = 64;
+// Bands a thread has to take, one after another, when there are threads to
+// share them: a thread that starts late or loses its core to another process
+// then holds up only a small band, while the others take the rest.
+constexpr int kBandsPerThread = 2;
 constexpr A_long kNarrowestSplit = 32;
 // Rows between the rows a band split looks at.
 constexpr A_long kCostRowStep = 8;
@@ -271,9 +276,11 @@ constexpr std::uint64_t kSharpPixelCost = 9;
 constexpr std::uint64_t kWholeRadiusCost[kRadii] = {20, 23, 30, 37, 44, 52, 60, 68};
 constexpr std::uint64_t kPartRadiusCost[kRadii] = {27, 36, 32, 40, 54, 69, 82, 82};
 
-std::uint64_t pixelCost(const Source& in, std::size_t i) {
+// `radiusOf(i)`: pixel i's blur radius, whether the radii are in yet or not.
+template <typename RadiusOf>
+std::uint64_t pixelCost(const Source& in, std::size_t i, const RadiusOf& radiusOf) {
     if ((in.alpha[i] | in.red[i] | in.green[i] | in.blue[i]) == 0) return kEmptyPixelCost;
-    float r = in.radius[i];
+    float r = radiusOf(i);
     if (r == kSharp || std::isnan(r)) return kSharpPixelCost;
     if (r > kMaxBlurRadius) r = kMaxBlurRadius;
     const int k = static_cast<int>(r);
@@ -283,9 +290,10 @@ std::uint64_t pixelCost(const Source& in, std::size_t i) {
 // Bands of about equal work, as a sample of the rows counts it, each at least
 // kNarrowestSplit columns wide. The split changes no byte: every band's sums
 // are the one-band sums whatever its columns.
-std::vector<Band> bandsOf(const Source& in, int threads) {
+template <typename RadiusOf>
+std::vector<Band> bandsOf(const Source& in, int threads, const RadiusOf& radiusOf) {
     const A_long width = in.width;
-    A_long count = threads < 1 ? 1 : threads;
+    A_long count = threads <= 1 ? 1 : static_cast<A_long>(threads) * kBandsPerThread;
     if (count > width / kNarrowestBand) count = width / kNarrowestBand > 0 ? width / kNarrowestBand : 1;
     std::vector<Band> bands(static_cast<std::size_t>(count));
     if (count == 1) {
@@ -296,7 +304,7 @@ std::vector<Band> bandsOf(const Source& in, int threads) {
     std::vector<std::uint64_t> before(static_cast<std::size_t>(width) + 1, 0);
     for (A_long y = kCostRowStep / 2; y < in.height; y += kCostRowStep) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (A_long x = 0; x < width; ++x) before[static_cast<std::size_t>(x) + 1] += pixelCost(in, row + x);
+        for (A_long x = 0; x < width; ++x) before[static_cast<std::size_t>(x) + 1] += pixelCost(in, row + x, radiusOf);
     }
     for (std::size_t x = 1; x < before.size(); ++x) before[x] += before[x - 1];
     const std::uint64_t total = before.back();
@@ -317,25 +325,38 @@ std::vector<Band> bandsOf(const Source& in, int threads) {
 struct BlurPlan {
     std::unique_ptr<BlurShares> shares;
     std::vector<Band> bands;
+    int threads = 1;  // taking the bands in turn, each with its window
 };
 
-BlurPlan planBlur(const Source& in, int threads) {
-    BlurPlan plan{std::make_unique<BlurShares>(), {}};
+template <typename RadiusOf>
+BlurPlan planBlur(const Source& in, int threads, const RadiusOf& radiusOf) {
+    BlurPlan plan{std::make_unique<BlurShares>(), {}, 1};
     buildShares(*plan.shares, static_cast<std::ptrdiff_t>(in.height) + 2 * kMargin);
-    plan.bands = bandsOf(in, threads);
+    plan.bands = bandsOf(in, threads, radiusOf);
+    plan.threads = std::max(1, std::min(threads, static_cast<int>(plan.bands.size())));
     return plan;
 }
 
-// Each band summed on its own thread; `storeFor(b, band)` gives what takes the
-// band's complete columns, as store(x, sums of column x from row 0). `windows`:
-// a window of scratch for each band, or null for windows of their own.
-template <typename StoreFor>
-void sumInBands(const Source& in, const BlurPlan& plan, Lanes* windows, StoreFor storeFor) {
-    runParts(static_cast<int>(plan.bands.size()), [&](int b) {
-        const Band& band = plan.bands[static_cast<std::size_t>(b)];
-        auto store = storeFor(b, band);
-        Lanes* const window = windows ? windows + static_cast<std::size_t>(b) * windowEntries(in.height) : nullptr;
-        SlidingSums<decltype(store)>(in, band, store, window).run(*plan.shares);
+BlurPlan planBlur(const Source& in, int threads) {
+    return planBlur(in, threads, [&in](std::size_t i) { return in.radius[i]; });
+}
+
+// The bands summed on the plan's threads, each thread taking the next band
+// left; `storeFor(b, band)` gives what takes the band's complete columns, as
+// store(x, sums of column x from row 0). `windows`: a window of scratch for
+// each thread, or null for windows of their own. `first()` runs on every
+// thread before its sums (radii still to compute).
+template <typename StoreFor, typename First>
+void sumInBands(const Source& in, const BlurPlan& plan, Lanes* windows, StoreFor storeFor, First first) {
+    std::atomic<std::size_t> next{0};
+    runParts(plan.threads, [&](int t) {
+        first();
+        Lanes* const window = windows ? windows + static_cast<std::size_t>(t) * windowEntries(in.height) : nullptr;
+        for (std::size_t b = next.fetch_add(1); b < plan.bands.size(); b = next.fetch_add(1)) {
+            const Band& band = plan.bands[b];
+            auto store = storeFor(static_cast<int>(b), band);
+            SlidingSums<decltype(store)>(in, band, store, window).run(*plan.shares);
+        }
     });
 }
 
@@ -346,33 +367,37 @@ struct Carved {
     uint8_t* held = nullptr;
 };
 
-Carved carve(BlurScratch scratch, std::size_t bands, A_long height, std::size_t heldBytes) {
+Carved carve(BlurScratch scratch, std::size_t windowCount, A_long height, std::size_t heldBytes) {
     if (!scratch.data) return {};
     const auto start = reinterpret_cast<std::uintptr_t>(scratch.data);
     const std::uintptr_t aligned = (start + alignof(Lanes) - 1) / alignof(Lanes) * alignof(Lanes);
-    const std::size_t windowBytes = bands * windowEntries(height) * sizeof(Lanes);
+    const std::size_t windowBytes = windowCount * windowEntries(height) * sizeof(Lanes);
     if (aligned - start > scratch.bytes || scratch.bytes - (aligned - start) < windowBytes + heldBytes) return {};
     auto* windows = reinterpret_cast<Lanes*>(aligned);
     return Carved{windows, reinterpret_cast<uint8_t*>(aligned + windowBytes)};
 }
 
+// Rows of depths turned into radii at a time: small enough that the parts
+// share them evenly, large enough that taking one costs nothing.
+constexpr A_long kRadiusRows = 16;
+
 inline uint8_t clampedByte(float sum) { return sum > 255.0f ? 255 : static_cast<uint8_t>(sum); }
 
 }  // namespace
 
+namespace {
+
 // A band writes its columns' bytes in place, but the kMargin columns at each of
 // its edges are still to be read by the neighbouring band: those wait in
-// `held` until every band is done.
-void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
-                  const float* radius, int threads, BlurScratch scratch) {
-    if (width <= 0 || height <= 0) return;
-    uint8_t* const planes[4] = {alpha, red, blue, green};
-    const Source in{width, height, alpha, red, green, blue, radius};
-    const BlurPlan plan = planBlur(in, threads);
+// `held` until every band is done. `planes`: the source's, in the lanes' order.
+template <typename First>
+void blurInBands(const Source& in, uint8_t* const (&planes)[4], const BlurPlan& plan, BlurScratch scratch,
+                 First first) {
+    const A_long width = in.width, height = in.height;
     const std::vector<Band>& bands = plan.bands;
     const std::size_t heldColumns = 2 * static_cast<std::size_t>(kMargin);
     const std::size_t heldPerBand = heldColumns * static_cast<std::size_t>(height) * 4;
-    const Carved carved = carve(scratch, bands.size(), height, bands.size() * heldPerBand);
+    const Carved carved = carve(scratch, static_cast<std::size_t>(plan.threads), height, bands.size() * heldPerBand);
     std::unique_ptr<uint8_t[]> ownHeld(carved.held ? nullptr : new uint8_t[bands.size() * heldPerBand]);
     uint8_t* const held = carved.held ? carved.held : ownHeld.get();
     auto isHeld = [](const Band& band, A_long x) { return x < band.first + kMargin || x >= band.end - kMargin; };
@@ -394,7 +419,7 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
                 for (int c = 0; c < 4; ++c) planes[c][i] = clampedByte(sums[y].v[c]);
             }
         };
-    });
+    }, first);
     for (std::size_t b = 0; b < bands.size(); ++b) {
         const Band& band = bands[b];
         for (A_long x = band.first; x < band.end; ++x) {
@@ -406,6 +431,16 @@ void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uin
             }
         }
     }
+}
+
+}  // namespace
+
+void blurByRadius(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
+                  const float* radius, int threads, BlurScratch scratch) {
+    if (width <= 0 || height <= 0) return;
+    const Source in{width, height, alpha, red, green, blue, radius};
+    uint8_t* const planes[4] = {alpha, red, blue, green};
+    blurInBands(in, planes, planBlur(in, threads), scratch, [] {});
 }
 
 void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* red, const uint8_t* green,
@@ -421,20 +456,25 @@ void discSums(A_long width, A_long height, const uint8_t* alpha, const uint8_t* 
                 for (int c = 0; c < 4; ++c) planes[c][i] = sums[y].v[c];
             }
         };
-    });
+    }, [] {});
 }
 
 void depthOfFieldBlur(A_long width, A_long height, uint8_t* alpha, uint8_t* red, uint8_t* green, uint8_t* blue,
                       float* depth, float focalDistance, float aperture, int threads, BlurScratch scratch) {
     if (width <= 0 || height <= 0) return;
-    const int parts = threads < 1 ? 1 : threads;
-    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    runParts(parts, [&](int p) {
-        const std::size_t end = n * static_cast<std::size_t>(p + 1) / static_cast<std::size_t>(parts);
-        for (std::size_t i = n * static_cast<std::size_t>(p) / static_cast<std::size_t>(parts); i < end; ++i)
-            depth[i] = blurRadius(depth[i], focalDistance, aperture);
+    const Source in{width, height, alpha, red, green, blue, depth};
+    // Split by the radii the depths will give, before they are in; the bands'
+    // threads then turn the depths into radii, rows at a time, before summing.
+    const BlurPlan plan =
+        planBlur(in, threads, [&](std::size_t i) { return blurRadius(depth[i], focalDistance, aperture); });
+    const std::size_t w = static_cast<std::size_t>(width);
+    SharedPieces radii((height + kRadiusRows - 1) / kRadiusRows, [&](int piece) {
+        const std::size_t first = static_cast<std::size_t>(piece) * kRadiusRows * w;
+        const std::size_t end = std::min(first + kRadiusRows * w, static_cast<std::size_t>(height) * w);
+        for (std::size_t i = first; i < end; ++i) depth[i] = blurRadius(depth[i], focalDistance, aperture);
     });
-    blurByRadius(width, height, alpha, red, green, blue, depth, threads, scratch);
+    uint8_t* const planes[4] = {alpha, red, blue, green};
+    blurInBands(in, planes, plan, scratch, [&radii] { radii.finishAll(); });
 }
 
 }  // namespace vx

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -55,7 +56,28 @@ DWORD WINAPI runPart(LPVOID part) {
 }
 #endif
 
+void yieldThread() {
+#if defined(_WIN32)
+    SwitchToThread();
+#else
+    sched_yield();
+#endif
+}
+
 }  // namespace
+
+void SharedPieces::finishAll() {
+    for (int piece = next_.fetch_add(1); piece < count_; piece = next_.fetch_add(1)) {
+        try {
+            piece_(piece);
+        } catch (...) {
+            done_.fetch_add(1, std::memory_order_release);  // no part waits on it for ever
+            throw;
+        }
+        done_.fetch_add(1, std::memory_order_release);
+    }
+    while (done_.load(std::memory_order_acquire) < count_) yieldThread();
+}
 
 int pixelThreads() {
     int threads = usableCores();

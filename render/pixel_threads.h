@@ -1,7 +1,9 @@
 // Threads for the per-pixel work after read-back (the depth-of-field blur).
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <utility>
 
 namespace vx {
 
@@ -15,5 +17,23 @@ int pixelThreads();
 // started runs on the calling thread instead; an exception thrown by a part is
 // thrown again here once all have ended.
 void runParts(int count, const std::function<void(int)>& part);
+
+// Pieces of work that the parts of one runParts share: whichever part is free
+// takes the next. Starting a thread costs milliseconds on a busy machine, so
+// the parts that are running do the pieces of those still starting. A part only
+// ever waits for pieces another part has taken and is doing, so parts run one
+// after another (no thread to spare) still finish.
+class SharedPieces {
+public:
+    SharedPieces(int count, std::function<void(int)> piece) : count_(count), piece_(std::move(piece)) {}
+    // Does pieces while any are left, then waits until all are done.
+    void finishAll();
+
+private:
+    const int count_;
+    const std::function<void(int)> piece_;
+    std::atomic<int> next_{0};
+    std::atomic<int> done_{0};
+};
 
 }  // namespace vx

@@ -246,6 +246,8 @@ TEST(DepthOfFieldBlur, ThreadsGiveTheOneThreadSumsAndBytes) {
         {130, 21, 2},   // two bands
         {453, 17, 7},   // seven bands of 64 or 65 columns
         {1000, 9, 15},  // more threads than cores here, bands of 66 or 67
+        {1000, 9, 4},   // eight bands taken in turn by four threads
+        {389, 6, 3},    // six bands, three threads
         {100, 12, 8},   // too narrow for more than one band
         {64, 3, 64},    // one band
     };
@@ -371,8 +373,10 @@ TEST(DepthOfFieldBlur, SumsInScratchGiveTheSameBytes) {
     constexpr A_long kW = 400, kH = 15;
     constexpr int kThreads = 5;
     const size_t n = size_t(kW * kH);
-    // Five windows of 32 columns of (15 + 16) entries, 16 bytes each, and the held edges.
-    const size_t needed = size_t(kThreads) * 32 * (kH + 16) * 16 + size_t(kThreads) * 16 * kH * 4;
+    // Five windows (one a thread) of 32 columns of (15 + 16) entries, 16 bytes
+    // each, and the held edges of six bands (two a thread, as wide as 400 allows).
+    constexpr size_t kBands = 6;
+    const size_t needed = size_t(kThreads) * 32 * (kH + 16) * 16 + kBands * 16 * kH * 4;
     struct Case {
         const char* name;
         size_t offset, bytes;
