@@ -47,21 +47,40 @@ PF_Pixel premultiplied(const uint8_t* p, unsigned a) {
                     divideRounded(p[2] * a, 255)};
 }
 
-// A plain PNG's rows premultiplied straight into the host's picture, in bands
-// on threads: the picture's fresh pages are first touched there.
-vhost::Image premultipliedRows(const PlainPngRows& rows) {
-    vhost::Image out = vhost::Image::unset(rows.width, rows.height);
-    const size_t width = size_t(rows.width);
-    vhost::forRowBands(rows.height, width * 4, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const uint8_t* line = rows.row(y);
-            PF_Pixel* to = out.pixels.data() + size_t(y) * width;
-            if (rows.channels == 4)
-                for (size_t x = 0; x < width; ++x) to[x] = premultiplied(line + x * 4, line[x * 4 + 3]);
-            else
-                for (size_t x = 0; x < width; ++x) to[x] = PF_Pixel{255, line[x * 3], line[x * 3 + 1], line[x * 3 + 2]};
+// A plain PNG inflated into the host's picture itself, its rows converted there
+// in place: no second picture's worth of fresh pages, no second pass over them.
+// RGBA rows are as long as the pixels plus a filter byte, so the picture is
+// made a little longer for them and cut back after. Each pixel lands at or
+// before its own samples: front to back for RGBA, back to front for the wider RGB.
+vhost::Image premultipliedInPlace(const PlainPng& png) {
+    const size_t width = size_t(png.width), pixels = width * size_t(png.height);
+    vhost::Image out = vhost::Image::unset(0, 0);
+    out.pixels.resize(std::max(pixels, (png.rowsBytes() + sizeof(PF_Pixel) - 1) / sizeof(PF_Pixel)));
+    uint8_t* rows = reinterpret_cast<uint8_t*>(out.pixels.data());
+    if (!inflatePlainRows(png, rows)) return out;
+    const size_t rowBytes = png.rowBytes();
+    PF_Pixel* to = out.pixels.data();
+    if (png.channels == 4) {
+        for (size_t y = 0; y < size_t(png.height); ++y) {
+            const uint8_t* line = rows + y * rowBytes + 1;
+            for (size_t x = 0; x < width; ++x) {
+                uint8_t p[4];
+                std::memcpy(p, line + x * 4, 4);
+                to[y * width + x] = premultiplied(p, p[3]);
+            }
         }
-    });
+    } else {
+        for (size_t y = size_t(png.height); y-- > 0;) {
+            const uint8_t* line = rows + y * rowBytes + 1;
+            for (size_t x = width; x-- > 0;) {
+                const uint8_t* p = line + x * 3;
+                to[y * width + x] = PF_Pixel{255, p[0], p[1], p[2]};
+            }
+        }
+    }
+    out.width = png.width;
+    out.height = png.height;
+    out.pixels.resize(pixels);
     return out;
 }
 
@@ -213,7 +232,11 @@ RgbaImage loadImage(const std::string& path) { return decodedImage(imageFileByte
 
 vhost::Image loadPremultiplied(const std::string& path) {
     const std::vector<uint8_t> bytes = imageFileBytes(path);
-    if (std::optional<PlainPngRows> rows = plainPngRows(bytes.data(), bytes.size())) return premultipliedRows(*rows);
+    if (const std::optional<PlainPng> png = plainPng(bytes.data(), bytes.size())) {
+        vhost::Image picture = premultipliedInPlace(*png);
+        if (picture.width > 0) return picture;
+        // Damaged image data: the general decoder and the checks name it.
+    }
     return premultiply(decodedImage(bytes, path));
 }
 

@@ -44,6 +44,21 @@ DecodedPng decodePng(const uint8_t* bytes, size_t size, const std::string& name)
 // checks then read and name.
 std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size);
 
+// The usual PNG's chunks checked (structure and CRCs), before anything is inflated.
+struct PlainPng {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 3 (RGB) or 4 (RGBA), 8 bits each
+    std::vector<uint8_t> imageData;  // the IDAT chunks' bytes, one zlib stream
+    // Rows as the file holds them: a filter byte, then the row's samples.
+    size_t rowBytes() const { return size_t(width) * size_t(channels) + 1; }
+    size_t rowsBytes() const { return rowBytes() * size_t(height); }
+};
+std::optional<PlainPng> plainPng(const uint8_t* bytes, size_t size);
+// The rows inflated into `rows` (rowsBytes() of room) and unfiltered there in
+// place; false for any damage, the Adler-32 too.
+bool inflatePlainRows(const PlainPng& png, uint8_t* rows);
+
 // The usual PNG's rows as the file holds them, unfiltered and checked as by
 // decodePlainPng, for a reader that converts them on its way to its own pixels.
 struct PlainPngRows {
