@@ -48,6 +48,29 @@ std::unique_ptr<uint8_t[]> filterRowsUp(const uint8_t* rgba, int width, int heig
     return filtered;
 }
 
+// Bytes [offset, offset + length) of the rows filterRowsUp makes, made from the
+// pixels directly, so a band's deflate need not wait for the whole filtered picture.
+void upFilteredBytes(const uint8_t* rgba, size_t stride, size_t offset, size_t length, uint8_t* out) {
+    const size_t rowBytes = stride + 1;
+    while (length > 0) {
+        const size_t y = offset / rowBytes, at = offset % rowBytes;
+        const size_t n = std::min(length, rowBytes - at);
+        const uint8_t* row = rgba + stride * y;
+        size_t i = 0;
+        if (at == 0) out[i++] = y == 0 ? 0 : 2;
+        const size_t from = at + i - 1, count = n - i;  // the first sample made, and how many
+        if (y == 0) {
+            std::memcpy(out + i, row + from, count);
+        } else {
+            const uint8_t* above = row - stride;
+            for (size_t k = 0; k < count; ++k) out[i + k] = uint8_t(row[from + k] - above[from + k]);
+        }
+        out += n;
+        offset += n;
+        length -= n;
+    }
+}
+
 // Readers accept any IDAT size; moderate chunks keep every length far from the
 // format's 2^31 limit.
 constexpr size_t kIdatChunk = size_t(1) << 23;
@@ -63,11 +86,16 @@ std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int c
     if (compression < 0 || compression > kMaxPngCompression)
         throw PngError("PNG compression " + std::to_string(compression) + " is outside 0 to " +
                        std::to_string(kMaxPngCompression));
-    const std::unique_ptr<uint8_t[]> filtered = filterRowsUp(rgba, width, height);
-    const size_t filteredSize = (size_t(width) * 4 + 1) * size_t(height);
-    const std::vector<uint8_t> packed = filteredSize >= 2 * kDeflateBand
-                                            ? zlibCompressInBands(filtered.get(), filteredSize, kDeflateBand, compression)
-                                            : zlibCompress(filtered.get(), filteredSize, compression);
+    const size_t stride = size_t(width) * 4, filteredSize = (stride + 1) * size_t(height);
+    std::vector<uint8_t> packed;
+    if (filteredSize >= 2 * kDeflateBand) {
+        const ByteSource filteredRows = [rgba, stride](size_t offset, size_t length, uint8_t* out) {
+            upFilteredBytes(rgba, stride, offset, length, out);
+        };
+        packed = zlibCompressInBands(filteredRows, filteredSize, kDeflateBand, compression);
+    } else {
+        packed = zlibCompress(filterRowsUp(rgba, width, height).get(), filteredSize, compression);
+    }
 
     std::vector<uint8_t> out;
     out.reserve(packed.size() + 64 + packed.size() / kIdatChunk * 12);
