@@ -41,6 +41,40 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
     return out;
 }
 
+void straightPixel(const PF_Pixel& p, uint8_t* o) {
+    if (p.alpha == 0) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        return;
+    }
+    if (p.alpha == 255) {  // what the division gives, without it
+        o[0] = p.red;
+        o[1] = p.green;
+        o[2] = p.blue;
+        o[3] = 255;
+        return;
+    }
+    o[0] = divideRounded(p.red * 255u, p.alpha);
+    o[1] = divideRounded(p.green * 255u, p.alpha);
+    o[2] = divideRounded(p.blue * 255u, p.alpha);
+    o[3] = p.alpha;
+}
+
+void premultipliedPixel(const PF_Pixel& p, uint8_t* o) {
+    o[0] = p.red;
+    o[1] = p.green;
+    o[2] = p.blue;
+    o[3] = p.alpha;
+}
+
+void overPixel(const PF_Pixel& p, Rgb bg, uint8_t* o) {
+    const unsigned rest = 255u - p.alpha;
+    auto over = [rest](uint8_t c, uint8_t b) { return uint8_t(std::min(255u, c + (b * rest + 127u) / 255u)); };
+    o[0] = over(p.red, bg.red);
+    o[1] = over(p.green, bg.green);
+    o[2] = over(p.blue, bg.blue);
+    o[3] = 255;
+}
+
 PF_Pixel premultiplied(const uint8_t* p, unsigned a) {
     if (a == 255) return PF_Pixel{255, p[0], p[1], p[2]};  // most of a photo: what the division gives too
     return PF_Pixel{uint8_t(a), divideRounded(p[0] * a, 255), divideRounded(p[1] * a, 255),
@@ -250,46 +284,12 @@ vhost::Image premultiply(const RgbaImage& straight) {
     return out;
 }
 
-RgbaImage unpremultiply(const vhost::Image& premultiplied) {
-    return convert(premultiplied, [](const PF_Pixel& p, uint8_t* o) {
-        if (p.alpha == 0) {
-            o[0] = o[1] = o[2] = o[3] = 0;
-            return;
-        }
-        if (p.alpha == 255) {  // what the division gives, without it
-            o[0] = p.red;
-            o[1] = p.green;
-            o[2] = p.blue;
-            o[3] = 255;
-            return;
-        }
-        o[0] = divideRounded(p.red * 255u, p.alpha);
-        o[1] = divideRounded(p.green * 255u, p.alpha);
-        o[2] = divideRounded(p.blue * 255u, p.alpha);
-        o[3] = p.alpha;
-    });
-}
+RgbaImage unpremultiply(const vhost::Image& premultiplied) { return convert(premultiplied, straightPixel); }
 
-RgbaImage premultipliedBytes(const vhost::Image& premultiplied) {
-    return convert(premultiplied, [](const PF_Pixel& p, uint8_t* o) {
-        o[0] = p.red;
-        o[1] = p.green;
-        o[2] = p.blue;
-        o[3] = p.alpha;
-    });
-}
+RgbaImage premultipliedBytes(const vhost::Image& premultiplied) { return convert(premultiplied, premultipliedPixel); }
 
 RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb bg) {
-    return convert(premultiplied, [bg](const PF_Pixel& p, uint8_t* o) {
-        unsigned rest = 255u - p.alpha;
-        auto over = [rest](uint8_t c, uint8_t b) {
-            return uint8_t(std::min(255u, c + (b * rest + 127u) / 255u));
-        };
-        o[0] = over(p.red, bg.red);
-        o[1] = over(p.green, bg.green);
-        o[2] = over(p.blue, bg.blue);
-        o[3] = 255;
-    });
+    return convert(premultiplied, [bg](const PF_Pixel& p, uint8_t* o) { overPixel(p, bg, o); });
 }
 
 RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background) {
@@ -299,6 +299,29 @@ RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background) 
         case PixelForm::Straight: break;
     }
     return unpremultiply(frame);
+}
+
+std::vector<uint8_t> encodeFramePng(const vhost::Image& frame, PixelForm form, Rgb background, int compression) {
+    const size_t width = size_t(frame.width);
+    auto rowsOf = [&frame, width](auto pixel) -> RgbaRows {
+        return [&frame, width, pixel](int y, uint8_t* rgba) {
+            const PF_Pixel* row = frame.pixels.data() + size_t(y) * width;
+            for (size_t x = 0; x < width; ++x) pixel(row[x], rgba + x * 4);
+        };
+    };
+    RgbaRows rows;
+    switch (form) {
+        case PixelForm::Premultiplied: rows = rowsOf(premultipliedPixel); break;
+        case PixelForm::OverBackground:
+            rows = rowsOf([background](const PF_Pixel& p, uint8_t* o) { overPixel(p, background, o); });
+            break;
+        case PixelForm::Straight: rows = rowsOf(straightPixel); break;
+    }
+    try {
+        return encodePng(rows, frame.width, frame.height, compression);
+    } catch (const PngError& e) {
+        throw WriteError(e.what());
+    }
 }
 
 std::vector<uint8_t> encodePng(const RgbaImage& image, int compression) {

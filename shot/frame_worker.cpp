@@ -106,10 +106,9 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            const vmedia::RgbaImage pixels = vmedia::filePixels(image, plan.pixels, plan.background);
             const std::unique_ptr<vmedia::FrameSink> sink =
-                vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
-            sink->write(pixels);
+                vmedia::openFrameSink(path, image.width, image.height, {plan.pngCompression, {}, 0});
+            sink->write(image, plan.pixels, plan.background);
             sink->finish();
         } catch (const std::exception& e) {
             events.failed(frame, e.what());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +23,11 @@ constexpr int kMaxPngCompression = 9;
 
 // An 8-bit RGBA PNG (straight alpha, top row first) of `width` x `height` pixels.
 std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int compression = kDefaultPngCompression);
+// Writes row `y` of a picture, width * 4 bytes of 8-bit straight RGBA, into `rgba`.
+using RgbaRows = std::function<void(int y, uint8_t* rgba)>;
+// The same file of the picture `rows` makes, which is never held whole: a large
+// picture's rows are made inside the threads that deflate them.
+std::vector<uint8_t> encodePng(const RgbaRows& rows, int width, int height, int compression = kDefaultPngCompression);
 
 struct DecodedPng {
     int width = 0;

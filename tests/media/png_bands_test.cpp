@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/image_io.h"
 #include "media/png/png_file.h"
 
 namespace {
@@ -107,6 +108,41 @@ TEST(PngBands, FilteringInsideTheBandsGivesTheBytesOfFilteringFirst) {
             SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " level " + std::to_string(level));
             const Bytes png = vmedia::encodePng(rgba.data(), c.width, c.height, level);
             EXPECT_EQ(zlibStreamOf(png), bandsInOneCallEach(filtered, level));
+        }
+    }
+}
+
+// A host's frame with every alpha, colour under it and (as a plug-in may leave) over it.
+vhost::Image hostFrame(int width, int height) {
+    vhost::Image image(width, height);
+    uint32_t seed = 5;
+    for (PF_Pixel& p : image.pixels) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        const uint8_t a = (seed >> 24) % 4 == 0 ? 0 : (seed >> 24) % 4 == 1 ? 255 : uint8_t(seed >> 16);
+        p = PF_Pixel{a, uint8_t(seed % (a + 1u)), uint8_t((seed >> 8) % (a + 1u)), uint8_t(seed >> 4)};
+    }
+    return image;
+}
+
+TEST(PngBands, AFrameWrittenAsItIsDeflatedIsTheFileOfItsConvertedPixels) {
+    struct Form {
+        const char* name;
+        vmedia::PixelForm form;
+    } forms[] = {{"straight", vmedia::PixelForm::Straight},
+                 {"premultiplied", vmedia::PixelForm::Premultiplied},
+                 {"over a colour", vmedia::PixelForm::OverBackground}};
+    const vmedia::Rgb background{250, 7, 128};
+    for (const auto& [width, height] : {std::pair{64, 40}, std::pair{1203, 700}}) {
+        const vhost::Image frame = hostFrame(width, height);
+        for (const Form& f : forms) {
+            for (int level : {0, 1, 6}) {
+                SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + f.name + " level " +
+                             std::to_string(level));
+                EXPECT_EQ(vmedia::encodeFramePng(frame, f.form, background, level),
+                          vmedia::encodePng(vmedia::filePixels(frame, f.form, background), level));
+            }
         }
     }
 }
