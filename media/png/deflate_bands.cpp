@@ -40,10 +40,13 @@ void deflateBand(const ByteSource& source, size_t at, size_t size, int level, bo
     if (deflateInit2(&d.z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw PngError("cannot set up PNG compression level " + std::to_string(level));
     d.ready = true;
-    // The bound holds the band and its flush marker, with room to spare.
-    band.packed.resize(deflateBound(&d.z, uLong(size)) + 16);
-    d.z.next_out = band.packed.data();
-    d.z.avail_out = uInt(band.packed.size());
+    // The bound holds the band and its flush marker, with room to spare. It is
+    // about the band's size and the result a fraction of it: left unset, so only
+    // the pages written are touched, and only what was written is kept.
+    const size_t room = deflateBound(&d.z, uLong(size)) + 16;
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[room]);
+    d.z.next_out = packed.get();
+    d.z.avail_out = uInt(room);
     const size_t piece = level == 0 ? size : std::min(size, kPiece);
     const std::unique_ptr<uint8_t[]> data(new uint8_t[piece]);
     for (size_t done = 0; done < size;) {
@@ -58,7 +61,7 @@ void deflateBand(const ByteSource& source, size_t at, size_t size, int level, bo
         const bool sound = flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && d.z.avail_in == 0;
         if (!sound) throw PngError("PNG compression ran out of room");
     }
-    band.packed.resize(d.z.total_out);
+    band.packed.assign(packed.get(), packed.get() + d.z.total_out);
 }
 
 }  // namespace
