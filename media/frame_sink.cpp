@@ -13,7 +13,7 @@ class StandardOutputPng : public FrameSink {
 public:
     explicit StandardOutputPng(int compression) : compression_(compression) {}
     void write(const RgbaImage& frame) override { put(encodePng(frame, compression_)); }
-    void write(const vhost::Image& frame, PixelForm form, Rgb background) override {
+    void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) override {
         put(encodeFramePng(frame, form, background, compression_));
     }
     void finish() override {}
@@ -31,7 +31,7 @@ class PngFile : public FrameSink {
 public:
     PngFile(std::string path, int compression) : path_(std::move(path)), compression_(compression) {}
     void write(const RgbaImage& frame) override { writeFileAtomically(path_, encodePng(frame, compression_)); }
-    void write(const vhost::Image& frame, PixelForm form, Rgb background) override {
+    void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) override {
         writeFileAtomically(path_, encodeFramePng(frame, form, background, compression_));
     }
     void finish() override {}

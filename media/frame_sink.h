@@ -23,7 +23,7 @@ public:
     virtual void write(const RgbaImage& frame) = 0;
     // A host's frame written as `form` (filePixels): a PNG converts it as it
     // deflates, so a large frame is never copied whole.
-    virtual void write(const vhost::Image& frame, PixelForm form, Rgb background) {
+    virtual void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) {
         write(filePixels(frame, form, background));
     }
     // Completes the output; one destroyed unfinished leaves no video behind.

@@ -108,7 +108,7 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         try {
             const std::unique_ptr<vmedia::FrameSink> sink =
                 vmedia::openFrameSink(path, image.width, image.height, {plan.pngCompression, {}, 0});
-            sink->write(image, plan.pixels, plan.background);
+            sink->writeFrame(image, plan.pixels, plan.background);
             sink->finish();
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
