@@ -1,7 +1,9 @@
 // PNG writing and reading of a rendered 1920 x 1080 frame against the render of
 // that frame: the writer this program used before (stb_image_write over zlib at
-// level 8) beside the one it uses now, at several levels, in one run.
+// level 8) beside the one it uses now, at several levels, in one run; and the
+// host's frame to a file, through a straight-alpha copy and converted in the bands.
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -116,6 +118,23 @@ int main() {
                     png.size() / 1e6);
     }
     png = vmedia::encodePng(rgba.data(), width, height);
+
+    // From the host's premultiplied frame to the file, as a still or a shot's frame is written.
+    vhost::Image frame = vhost::Image::unset(width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(frame.pixels.data() + size_t(y) * size_t(width),
+                    reinterpret_cast<const uint8_t*>(world.data) + size_t(y) * size_t(world.rowbytes),
+                    size_t(width) * sizeof(PF_Pixel));
+    std::vector<uint8_t> whole, inBands;
+    const double wholeMs = medianMs(9, [&] {
+        whole = vmedia::encodePng(vmedia::filePixels(frame, vmedia::PixelForm::Straight));
+    });
+    const double bandsMs = medianMs(9, [&] {
+        inBands = vmedia::encodeFramePng(frame, vmedia::PixelForm::Straight, {});
+    });
+    std::printf("\nThe host's frame to a file at the default level: straight-alpha copy first %.1f ms, converted "
+                "inside the deflate's bands %.1f ms (%s bytes)\n",
+                wholeMs, bandsMs, whole == inBands ? "the same" : "DIFFERENT");
 
     // Reading stays with stb_image, which on these files beats libspng (over zlib).
     const double readMs = medianMs(5, [&] { vmedia::decodePng(png.data(), png.size(), "frame"); });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole-process figures of `voxtera render`, each paired run by run with what it
 # is measured against (the two alternate, so a busy machine slows both alike):
-#   1. each object type at its defaults, 1920 x 1080, against voxtera_floor
+#   1. each object type at its defaults, 1920 x 1080, against voxtera_floor (and,
+#      with OLD=BUILD_DIR, against that build's voxtera too, in the same alternation)
 #   2. motion blur "Quality" Q against single passes of the same scene
 #   3. examples/dolly.json with --jobs 1, 2, 4, ..., half the cores, all cores
 #   4. time per megapixel, 0.25 to 8 MP, Point and Surface
@@ -52,10 +53,17 @@ hd=$(picture 1920 1080)
 if wants 1; then
     echo
     echo "== 1. voxtera render 1920x1080 at defaults against the floor process ($rounds pairs, median s)"
-    printf '%-8s %10s %10s %10s %7s  %s\n' object render floor build ratio elements
+    old=${OLD:+$OLD/bin/voxtera}
+    if [[ -n $old ]]; then
+        echo "(old: $old, run beside each pair)"
+        printf '%-8s %10s %10s %10s %10s %7s %9s  %s\n' object render old floor build ratio 'old ratio' elements
+    else
+        printf '%-8s %10s %10s %10s %7s  %s\n' object render floor build ratio elements
+    fi
     for object in point sphere surface grid; do
-        renders=() floors=() builds=() info=""
+        renders=() olds=() floors=() builds=() info=""
         for ((k = 0; k < rounds; ++k)); do
+            [[ -n $old ]] && olds+=("$(seconds "$old" render "$hd" -o "$work/out.png" --set objectType=$object)")
             renders+=("$(seconds "$voxtera" render "$hd" -o "$work/out.png" --set objectType=$object)")
             t0=$(now)
             info=$("$floor" "$object" "$hd")
@@ -65,8 +73,14 @@ if wants 1; then
             floors+=("$(echo "$t1 - $t0 - $build / 1000" | bc -l)")
         done
         r=$(median "${renders[@]}") f=$(median "${floors[@]}")
-        printf '%-8s %10.3f %10.3f %10.3f %7s  %s\n' "$object" "$r" "$f" "$(echo "$(median "${builds[@]}") / 1000" | bc -l)" \
-            "$(ratio "$r" "$f")" "$(sed -E 's/ build_ms.*//' <<<"$info")"
+        b=$(echo "$(median "${builds[@]}") / 1000" | bc -l) elements=$(sed -E 's/ build_ms.*//' <<<"$info")
+        if [[ -n $old ]]; then
+            o=$(median "${olds[@]}")
+            printf '%-8s %10.3f %10.3f %10.3f %10.3f %7s %9s  %s\n' "$object" "$r" "$o" "$f" "$b" "$(ratio "$r" "$f")" \
+                "$(ratio "$o" "$f")" "$elements"
+        else
+            printf '%-8s %10.3f %10.3f %10.3f %7s  %s\n' "$object" "$r" "$f" "$b" "$(ratio "$r" "$f")" "$elements"
+        fi
     done
     echo "(floor = the floor process's wall time less its build_ms, the geometry built before its clock)"
 fi

@@ -12,15 +12,18 @@ namespace {
 class StandardOutputPng : public FrameSink {
 public:
     explicit StandardOutputPng(int compression) : compression_(compression) {}
-    void write(const RgbaImage& frame) override {
-        // The PNG alone on standard output, for a pipe.
-        const std::vector<uint8_t> png = encodePng(frame, compression_);
-        if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
-            throw WriteError("cannot write the PNG to standard output");
+    void write(const RgbaImage& frame) override { put(encodePng(frame, compression_)); }
+    void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) override {
+        put(encodeFramePng(frame, form, background, compression_));
     }
     void finish() override {}
 
 private:
+    // The PNG alone on standard output, for a pipe.
+    static void put(const std::vector<uint8_t>& png) {
+        if (std::fwrite(png.data(), 1, png.size(), stdout) != png.size() || std::fflush(stdout) != 0)
+            throw WriteError("cannot write the PNG to standard output");
+    }
     int compression_;
 };
 
@@ -28,6 +31,9 @@ class PngFile : public FrameSink {
 public:
     PngFile(std::string path, int compression) : path_(std::move(path)), compression_(compression) {}
     void write(const RgbaImage& frame) override { writeFileAtomically(path_, encodePng(frame, compression_)); }
+    void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) override {
+        writeFileAtomically(path_, encodeFramePng(frame, form, background, compression_));
+    }
     void finish() override {}
 
 private:

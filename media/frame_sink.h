@@ -21,6 +21,11 @@ class FrameSink {
 public:
     virtual ~FrameSink() = default;
     virtual void write(const RgbaImage& frame) = 0;
+    // A host's frame written as `form` (filePixels): a PNG converts it as it
+    // deflates, so a large frame is never copied whole.
+    virtual void writeFrame(const vhost::Image& frame, PixelForm form, Rgb background) {
+        write(filePixels(frame, form, background));
+    }
     // Completes the output; one destroyed unfinished leaves no video behind.
     virtual void finish() = 0;
 };

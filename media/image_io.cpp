@@ -41,27 +41,80 @@ RgbaImage convert(const vhost::Image& in, PixelFn fn) {
     return out;
 }
 
+void straightPixel(const PF_Pixel& p, uint8_t* o) {
+    if (p.alpha == 0) {
+        o[0] = o[1] = o[2] = o[3] = 0;
+        return;
+    }
+    if (p.alpha == 255) {  // what the division gives, without it
+        o[0] = p.red;
+        o[1] = p.green;
+        o[2] = p.blue;
+        o[3] = 255;
+        return;
+    }
+    o[0] = divideRounded(p.red * 255u, p.alpha);
+    o[1] = divideRounded(p.green * 255u, p.alpha);
+    o[2] = divideRounded(p.blue * 255u, p.alpha);
+    o[3] = p.alpha;
+}
+
+void premultipliedPixel(const PF_Pixel& p, uint8_t* o) {
+    o[0] = p.red;
+    o[1] = p.green;
+    o[2] = p.blue;
+    o[3] = p.alpha;
+}
+
+void overPixel(const PF_Pixel& p, Rgb bg, uint8_t* o) {
+    const unsigned rest = 255u - p.alpha;
+    auto over = [rest](uint8_t c, uint8_t b) { return uint8_t(std::min(255u, c + (b * rest + 127u) / 255u)); };
+    o[0] = over(p.red, bg.red);
+    o[1] = over(p.green, bg.green);
+    o[2] = over(p.blue, bg.blue);
+    o[3] = 255;
+}
+
 PF_Pixel premultiplied(const uint8_t* p, unsigned a) {
     if (a == 255) return PF_Pixel{255, p[0], p[1], p[2]};  // most of a photo: what the division gives too
     return PF_Pixel{uint8_t(a), divideRounded(p[0] * a, 255), divideRounded(p[1] * a, 255),
                     divideRounded(p[2] * a, 255)};
 }
 
-// A plain PNG's rows premultiplied straight into the host's picture, in bands
-// on threads: the picture's fresh pages are first touched there.
-vhost::Image premultipliedRows(const PlainPngRows& rows) {
-    vhost::Image out = vhost::Image::unset(rows.width, rows.height);
-    const size_t width = size_t(rows.width);
-    vhost::forRowBands(rows.height, width * 4, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            const uint8_t* line = rows.row(y);
-            PF_Pixel* to = out.pixels.data() + size_t(y) * width;
-            if (rows.channels == 4)
-                for (size_t x = 0; x < width; ++x) to[x] = premultiplied(line + x * 4, line[x * 4 + 3]);
-            else
-                for (size_t x = 0; x < width; ++x) to[x] = PF_Pixel{255, line[x * 3], line[x * 3 + 1], line[x * 3 + 2]};
+// A plain PNG inflated into the host's picture itself, its rows converted there
+// in place: no second picture's worth of fresh pages, no second pass over them.
+// RGBA rows are as long as the pixels plus a filter byte, so the picture is
+// made a little longer for them and cut back after. Each pixel lands at or
+// before its own samples: front to back for RGBA, back to front for the wider RGB.
+vhost::Image premultipliedInPlace(const PlainPng& png) {
+    const size_t width = size_t(png.width), pixels = width * size_t(png.height);
+    vhost::Image out = vhost::Image::unset(0, 0);
+    out.pixels.resize(std::max(pixels, (png.rowsBytes() + sizeof(PF_Pixel) - 1) / sizeof(PF_Pixel)));
+    uint8_t* rows = reinterpret_cast<uint8_t*>(out.pixels.data());
+    if (!inflatePlainRows(png, rows)) return out;
+    const size_t rowBytes = png.rowBytes();
+    PF_Pixel* to = out.pixels.data();
+    if (png.channels == 4) {
+        for (size_t y = 0; y < size_t(png.height); ++y) {
+            const uint8_t* line = rows + y * rowBytes + 1;
+            for (size_t x = 0; x < width; ++x) {
+                uint8_t p[4];
+                std::memcpy(p, line + x * 4, 4);
+                to[y * width + x] = premultiplied(p, p[3]);
+            }
         }
-    });
+    } else {
+        for (size_t y = size_t(png.height); y-- > 0;) {
+            const uint8_t* line = rows + y * rowBytes + 1;
+            for (size_t x = width; x-- > 0;) {
+                const uint8_t* p = line + x * 3;
+                to[y * width + x] = PF_Pixel{255, p[0], p[1], p[2]};
+            }
+        }
+    }
+    out.width = png.width;
+    out.height = png.height;
+    out.pixels.resize(pixels);
     return out;
 }
 
@@ -213,7 +266,11 @@ RgbaImage loadImage(const std::string& path) { return decodedImage(imageFileByte
 
 vhost::Image loadPremultiplied(const std::string& path) {
     const std::vector<uint8_t> bytes = imageFileBytes(path);
-    if (std::optional<PlainPngRows> rows = plainPngRows(bytes.data(), bytes.size())) return premultipliedRows(*rows);
+    if (const std::optional<PlainPng> png = plainPng(bytes.data(), bytes.size())) {
+        vhost::Image picture = premultipliedInPlace(*png);
+        if (picture.width > 0) return picture;
+        // Damaged image data: the general decoder and the checks name it.
+    }
     return premultiply(decodedImage(bytes, path));
 }
 
@@ -227,46 +284,12 @@ vhost::Image premultiply(const RgbaImage& straight) {
     return out;
 }
 
-RgbaImage unpremultiply(const vhost::Image& premultiplied) {
-    return convert(premultiplied, [](const PF_Pixel& p, uint8_t* o) {
-        if (p.alpha == 0) {
-            o[0] = o[1] = o[2] = o[3] = 0;
-            return;
-        }
-        if (p.alpha == 255) {  // what the division gives, without it
-            o[0] = p.red;
-            o[1] = p.green;
-            o[2] = p.blue;
-            o[3] = 255;
-            return;
-        }
-        o[0] = divideRounded(p.red * 255u, p.alpha);
-        o[1] = divideRounded(p.green * 255u, p.alpha);
-        o[2] = divideRounded(p.blue * 255u, p.alpha);
-        o[3] = p.alpha;
-    });
-}
+RgbaImage unpremultiply(const vhost::Image& premultiplied) { return convert(premultiplied, straightPixel); }
 
-RgbaImage premultipliedBytes(const vhost::Image& premultiplied) {
-    return convert(premultiplied, [](const PF_Pixel& p, uint8_t* o) {
-        o[0] = p.red;
-        o[1] = p.green;
-        o[2] = p.blue;
-        o[3] = p.alpha;
-    });
-}
+RgbaImage premultipliedBytes(const vhost::Image& premultiplied) { return convert(premultiplied, premultipliedPixel); }
 
 RgbaImage flattenOver(const vhost::Image& premultiplied, Rgb bg) {
-    return convert(premultiplied, [bg](const PF_Pixel& p, uint8_t* o) {
-        unsigned rest = 255u - p.alpha;
-        auto over = [rest](uint8_t c, uint8_t b) {
-            return uint8_t(std::min(255u, c + (b * rest + 127u) / 255u));
-        };
-        o[0] = over(p.red, bg.red);
-        o[1] = over(p.green, bg.green);
-        o[2] = over(p.blue, bg.blue);
-        o[3] = 255;
-    });
+    return convert(premultiplied, [bg](const PF_Pixel& p, uint8_t* o) { overPixel(p, bg, o); });
 }
 
 RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background) {
@@ -276,6 +299,29 @@ RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background) 
         case PixelForm::Straight: break;
     }
     return unpremultiply(frame);
+}
+
+std::vector<uint8_t> encodeFramePng(const vhost::Image& frame, PixelForm form, Rgb background, int compression) {
+    const size_t width = size_t(frame.width);
+    auto rowsOf = [&frame, width](auto pixel) -> RgbaRows {
+        return [&frame, width, pixel](int y, uint8_t* rgba) {
+            const PF_Pixel* row = frame.pixels.data() + size_t(y) * width;
+            for (size_t x = 0; x < width; ++x) pixel(row[x], rgba + x * 4);
+        };
+    };
+    RgbaRows rows;
+    switch (form) {
+        case PixelForm::Premultiplied: rows = rowsOf(premultipliedPixel); break;
+        case PixelForm::OverBackground:
+            rows = rowsOf([background](const PF_Pixel& p, uint8_t* o) { overPixel(p, background, o); });
+            break;
+        case PixelForm::Straight: rows = rowsOf(straightPixel); break;
+    }
+    try {
+        return encodePng(rows, frame.width, frame.height, compression);
+    } catch (const PngError& e) {
+        throw WriteError(e.what());
+    }
 }
 
 std::vector<uint8_t> encodePng(const RgbaImage& image, int compression) {

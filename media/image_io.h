@@ -44,5 +44,10 @@ RgbaImage filePixels(const vhost::Image& frame, PixelForm form, Rgb background =
 
 // Compression 0 (none) to 9 (tightest, slowest); the default is fast.
 std::vector<uint8_t> encodePng(const RgbaImage& image, int compression = kDefaultPngCompression);
+// The PNG of filePixels(frame, form, background), the same bytes, without that
+// picture made whole first: a large frame's rows are converted in the threads
+// that deflate them.
+std::vector<uint8_t> encodeFramePng(const vhost::Image& frame, PixelForm form, Rgb background,
+                                    int compression = kDefaultPngCompression);
 
 }  // namespace vmedia

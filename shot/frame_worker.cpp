@@ -107,13 +107,12 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            const vmedia::RgbaImage pixels = vmedia::filePixels(image, plan.pixels, plan.background);
-            if (!plan.video.empty()) {
-                writeHandedFrame(path, pixels);  // into the video's hidden folder
+            if (!plan.video.empty()) {  // into the video's hidden folder
+                writeHandedFrame(path, vmedia::filePixels(image, plan.pixels, plan.background));
             } else {
                 const std::unique_ptr<vmedia::FrameSink> sink =
-                    vmedia::openFrameSink(path, pixels.width, pixels.height, {plan.pngCompression, {}, 0});
-                sink->write(pixels);
+                    vmedia::openFrameSink(path, image.width, image.height, {plan.pngCompression, {}, 0});
+                sink->writeFrame(image, plan.pixels, plan.background);
                 sink->finish();
             }
         } catch (const std::exception& e) {

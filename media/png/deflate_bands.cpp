@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "host/row_bands.h"
@@ -28,34 +29,50 @@ struct Deflater {
     }
 };
 
-void deflateBand(const uint8_t* data, size_t size, int level, bool last, Band& band) {
+// Pieces small enough to stay in cache between being made and being deflated.
+// zlib's matching waits for input while its lookahead is short, so pieces give
+// the stream one call would; its stored blocks (level 0) may follow the calls,
+// so there the band goes in whole.
+constexpr size_t kPiece = size_t(64) << 10;
+
+void deflateBand(const ByteSource& source, size_t at, size_t size, int level, bool last, Band& band) {
     Deflater d;
     if (deflateInit2(&d.z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw PngError("cannot set up PNG compression level " + std::to_string(level));
     d.ready = true;
-    // The bound holds the band and its flush marker, with room to spare.
-    band.packed.resize(deflateBound(&d.z, uLong(size)) + 16);
-    d.z.next_in = const_cast<uint8_t*>(data);
-    d.z.avail_in = uInt(size);
-    d.z.next_out = band.packed.data();
-    d.z.avail_out = uInt(band.packed.size());
-    const int result = deflate(&d.z, last ? Z_FINISH : Z_SYNC_FLUSH);
-    if ((last && result != Z_STREAM_END) || (!last && (result != Z_OK || d.z.avail_in != 0)))
-        throw PngError("PNG compression ran out of room");
-    band.packed.resize(d.z.total_out);
-    band.adler = adler32(1, data, uInt(size));
+    // The bound holds the band and its flush marker, with room to spare. It is
+    // about the band's size and the result a fraction of it: left unset, so only
+    // the pages written are touched, and only what was written is kept.
+    const size_t room = deflateBound(&d.z, uLong(size)) + 16;
+    const std::unique_ptr<uint8_t[]> packed(new uint8_t[room]);
+    d.z.next_out = packed.get();
+    d.z.avail_out = uInt(room);
+    const size_t piece = level == 0 ? size : std::min(size, kPiece);
+    const std::unique_ptr<uint8_t[]> data(new uint8_t[piece]);
+    for (size_t done = 0; done < size;) {
+        const size_t length = std::min(piece, size - done);
+        source(at + done, length, data.get());
+        band.adler = adler32(band.adler, data.get(), uInt(length));
+        done += length;
+        const int flush = done < size ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        d.z.next_in = data.get();
+        d.z.avail_in = uInt(length);
+        const int result = deflate(&d.z, flush);
+        const bool sound = flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && d.z.avail_in == 0;
+        if (!sound) throw PngError("PNG compression ran out of room");
+    }
+    band.packed.assign(packed.get(), packed.get() + d.z.total_out);
 }
 
 }  // namespace
 
-std::vector<uint8_t> zlibCompressInBands(const uint8_t* data, size_t size, size_t bandBytes, int level) {
+std::vector<uint8_t> zlibCompressInBands(const ByteSource& source, size_t size, size_t bandBytes, int level) {
     const size_t count = (size + bandBytes - 1) / bandBytes;
     std::vector<Band> bands(count);
     vhost::forRowBands(int(count), bandBytes, [&](int first, int end) {
         for (int b = first; b < end; ++b) {
             const size_t at = size_t(b) * bandBytes;
-            const size_t length = std::min(bandBytes, size - at);
-            deflateBand(data + at, length, level, size_t(b) + 1 == count, bands[size_t(b)]);
+            deflateBand(source, at, std::min(bandBytes, size - at), level, size_t(b) + 1 == count, bands[size_t(b)]);
         }
     });
     std::vector<uint8_t> out = {0x78, 0x01};  // deflate, 32 KB window, no dictionary

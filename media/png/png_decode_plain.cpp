@@ -66,12 +66,12 @@ bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* above, size_t byte
 }
 
 // Undoes every row's filter in place, top row first (each row's filter reads the row above).
-bool unfilterRows(PlainPngRows& rows) {
-    const size_t bpp = size_t(rows.channels), stride = size_t(rows.width) * bpp;
+bool unfilterRows(uint8_t* rows, int width, int height, int channels) {
+    const size_t bpp = size_t(channels), stride = size_t(width) * bpp;
     const std::vector<uint8_t> zeros(stride, 0);
     const uint8_t* above = zeros.data();
-    for (int y = 0; y < rows.height; ++y) {
-        uint8_t* line = rows.bytes.get() + size_t(y) * (stride + 1);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* line = rows + size_t(y) * (stride + 1);
         if (!unfilterRow(line[0], line + 1, above, stride, bpp)) return false;
         above = line + 1;
     }
@@ -103,10 +103,10 @@ std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size) {
     return out;
 }
 
-std::optional<PlainPngRows> plainPngRows(const uint8_t* bytes, size_t size) {
+std::optional<PlainPng> plainPng(const uint8_t* bytes, size_t size) {
     if (!looksLikePng(bytes, size)) return std::nullopt;
     PlainHeader header;
-    std::vector<uint8_t> imageData;
+    PlainPng png;
     bool first = true;
     for (size_t at = 8; size - at >= 12;) {
         const uint32_t length = bigEndian32(bytes + at);
@@ -118,28 +118,40 @@ std::optional<PlainPngRows> plainPngRows(const uint8_t* bytes, size_t size) {
         if (first && !readHeader(data, length, header)) return std::nullopt;
         first = false;
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            imageData.insert(imageData.end(), data, data + length);
+            png.imageData.insert(png.imageData.end(), data, data + length);
         } else if (std::memcmp(type, "IEND", 4) == 0) {
-            if (imageData.empty()) return std::nullopt;
+            if (png.imageData.empty()) return std::nullopt;
             const uint64_t stride = uint64_t(header.width) * uint64_t(header.channels);
             const uint64_t rawSize = (stride + 1) * uint64_t(header.height);
             // Deflate packs at most 1032 to 1; a larger claim is left to the general decoder's refusal.
-            if (rawSize > uint64_t(imageData.size()) * 1032 || rawSize * 2 > SIZE_MAX) return std::nullopt;
-            PlainPngRows rows;
-            rows.width = int(header.width);
-            rows.height = int(header.height);
-            rows.channels = header.channels;
-            rows.bytes.reset(new uint8_t[size_t(rawSize)]);  // every byte inflated into
-            if (!zlibDecompressExact(imageData.data(), imageData.size(), rows.bytes.get(), size_t(rawSize)) ||
-                !unfilterRows(rows))
-                return std::nullopt;
-            return rows;
+            if (rawSize > uint64_t(png.imageData.size()) * 1032 || rawSize * 2 > SIZE_MAX) return std::nullopt;
+            png.width = int(header.width);
+            png.height = int(header.height);
+            png.channels = header.channels;
+            return png;
         } else if (std::memcmp(type, "IHDR", 4) != 0 && (isCritical(type) || std::memcmp(type, "tRNS", 4) == 0)) {
             return std::nullopt;  // PLTE, a second IHDR, a transparency key, a chunk this reader does not know
         }
         at += 12 + size_t(length);
     }
     return std::nullopt;
+}
+
+bool inflatePlainRows(const PlainPng& png, uint8_t* rows) {
+    return zlibDecompressExact(png.imageData.data(), png.imageData.size(), rows, png.rowsBytes()) &&
+           unfilterRows(rows, png.width, png.height, png.channels);
+}
+
+std::optional<PlainPngRows> plainPngRows(const uint8_t* bytes, size_t size) {
+    const std::optional<PlainPng> png = plainPng(bytes, size);
+    if (!png) return std::nullopt;
+    PlainPngRows rows;
+    rows.width = png->width;
+    rows.height = png->height;
+    rows.channels = png->channels;
+    rows.bytes.reset(new uint8_t[png->rowsBytes()]);  // every byte inflated into
+    if (!inflatePlainRows(*png, rows.bytes.get())) return std::nullopt;
+    return rows;
 }
 
 }  // namespace vmedia

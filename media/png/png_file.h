@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +23,11 @@ constexpr int kMaxPngCompression = 9;
 
 // An 8-bit RGBA PNG (straight alpha, top row first) of `width` x `height` pixels.
 std::vector<uint8_t> encodePng(const uint8_t* rgba, int width, int height, int compression = kDefaultPngCompression);
+// Writes row `y` of a picture, width * 4 bytes of 8-bit straight RGBA, into `rgba`.
+using RgbaRows = std::function<void(int y, uint8_t* rgba)>;
+// The same file of the picture `rows` makes, which is never held whole: a large
+// picture's rows are made inside the threads that deflate them.
+std::vector<uint8_t> encodePng(const RgbaRows& rows, int width, int height, int compression = kDefaultPngCompression);
 
 struct DecodedPng {
     int width = 0;
@@ -43,6 +49,21 @@ DecodedPng decodePng(const uint8_t* bytes, size_t size, const std::string& name)
 // for any other file and for any damage, which the general decoder and the
 // checks then read and name.
 std::optional<DecodedPng> decodePlainPng(const uint8_t* bytes, size_t size);
+
+// The usual PNG's chunks checked (structure and CRCs), before anything is inflated.
+struct PlainPng {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 3 (RGB) or 4 (RGBA), 8 bits each
+    std::vector<uint8_t> imageData;  // the IDAT chunks' bytes, one zlib stream
+    // Rows as the file holds them: a filter byte, then the row's samples.
+    size_t rowBytes() const { return size_t(width) * size_t(channels) + 1; }
+    size_t rowsBytes() const { return rowBytes() * size_t(height); }
+};
+std::optional<PlainPng> plainPng(const uint8_t* bytes, size_t size);
+// The rows inflated into `rows` (rowsBytes() of room) and unfiltered there in
+// place; false for any damage, the Adler-32 too.
+bool inflatePlainRows(const PlainPng& png, uint8_t* rows);
 
 // The usual PNG's rows as the file holds them, unfiltered and checked as by
 // decodePlainPng, for a reader that converts them on its way to its own pixels.

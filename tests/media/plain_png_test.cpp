@@ -176,7 +176,10 @@ TEST(PlainPng, ALayerReadStraightIntoTheHostsPictureIsTheDecodePremultiplied) {
     } cases[] = {
         {"RGBA, every filter, large enough for bands", makePng({1200, 500, 6, 8, 4}, allFilters, 1 << 20)},
         {"RGB, Paeth", makePng({61, 40, 2, 8, 3}, paethOnly, 7)},
+        {"RGB, every filter, 1080p wide", makePng({1920, 30, 2, 8, 3}, allFilters, 1 << 16)},
         {"RGBA one pixel wide", makePng({1, 12, 6, 8, 4}, allFilters, 64)},
+        {"RGB one pixel wide", makePng({1, 9, 2, 8, 3}, allFilters, 64)},
+        {"RGBA one row", makePng({50, 1, 6, 8, 4}, allFilters, 1 << 20)},
         {"palette (the general decoder)", makePng({8, 4, 3, 8, 1}, allFilters, 1 << 20, {{"PLTE", palette}})},
         {"grey and alpha (the general decoder)", makePng({8, 4, 4, 8, 2}, allFilters, 1 << 20)},
         {"16-bit RGBA (the general decoder)", makePng({9, 5, 6, 16, 4}, allFilters, 1 << 20)},
@@ -191,6 +194,26 @@ TEST(PlainPng, ALayerReadStraightIntoTheHostsPictureIsTheDecodePremultiplied) {
         const std::vector<PF_Pixel> expected = premultipliedByHand(straight);
         ASSERT_EQ(layer.pixels.size(), expected.size());
         EXPECT_EQ(std::memcmp(layer.pixels.data(), expected.data(), expected.size() * sizeof(PF_Pixel)), 0);
+        std::remove(path.c_str());
+    }
+}
+
+// A file whose chunks are sound but whose image data is not: the layer read
+// fails by its damage, as the general decoder's checks name it.
+TEST(PlainPng, ALayerWhoseImageDataIsDamagedIsRefused) {
+    const Bytes good = makePng({40, 20, 6, 8, 4}, allFilters, 1 << 20);
+    const size_t idat = 8 + 25;  // signature, IHDR
+    const uint32_t length = uint32_t(good[idat]) << 24 | uint32_t(good[idat + 1]) << 16 | uint32_t(good[idat + 2]) << 8 | good[idat + 3];
+    auto withData = [&](size_t at, uint8_t flip) {
+        Bytes damaged = good;
+        damaged[idat + 8 + at] ^= flip;
+        const uint32_t crc = uint32_t(crc32(0, damaged.data() + idat + 4, uInt(4 + length)));
+        for (int i = 0; i < 4; ++i) damaged[idat + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+        return damaged;
+    };
+    for (const Bytes& damaged : {withData(length - 1, 0x01), withData(length / 2, 0x10)}) {
+        const std::string path = written(damaged, "plain_png_damaged_data.png");
+        EXPECT_THROW(vmedia::loadPremultiplied(path), std::exception);
         std::remove(path.c_str());
     }
 }
