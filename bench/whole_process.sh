@@ -220,6 +220,11 @@ if wants 7; then
     printf 'after frame 2: %.1f MB, last frame: %.1f MB (growth %s %%), peak %.1f MB\n' \
         "$(echo "$second / 1024" | bc -l)" "$(echo "$last / 1024" | bc -l)" \
         "$(echo "scale=1; 100 * ($last - $second) / $second" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+    # A heap kept between frames climbs to its largest frame and stays there; a
+    # heap given back falls between frames: the lowest frame from the second on tells which.
+    read -r lowest highest < <(awk '$1 >= 2 && $1 < 48 { if (lo == "" || $2 < lo) lo = $2; if ($2 > hi) hi = $2 }
+        END {print lo, hi}' "$work/mem_by_frame.txt")
+    printf 'frames 2 to 47: lowest %.1f MB, highest %.1f MB\n' "$(echo "$lowest / 1024" | bc -l)" "$(echo "$highest / 1024" | bc -l)"
     echo "peak of one worker at --jobs $cores (each renders its share of the frames):"
     rm -rf "$work/mem" && mkdir -p "$work/mem"
     /usr/bin/time -v "$voxtera" render "$shot48" -o "$work/mem/f####.png" --jobs "$cores" 2>&1 >/dev/null |
