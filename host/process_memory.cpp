@@ -11,10 +11,12 @@ namespace vhost {
 #if defined(__GLIBC__)
 namespace {
 
-// Free memory at the top of the heap is given back only beyond this: a frame's
-// churn of small blocks (llvmpipe's scene bins, the draw module's vertices)
-// stays with the process, so resident memory holds at its first frame's peak.
-constexpr int kTrimThreshold = 256 << 20;
+// Free memory at the top of the heap is given back only beyond this: most of
+// what a frame's small blocks (llvmpipe's scene bins, the draw module's
+// vertices) free stays for the next frame. Larger keeps more (256 MB: a point
+// shot faults a quarter as often) but holds a shot's resident memory at its
+// worst frame's peak; at this size it stays where it was between frames.
+constexpr int kTrimThreshold = 64 << 20;
 // glibc's default; fixed because setting the trim threshold stops glibc from
 // raising it as large blocks are freed. Blocks from here up (frame-sized
 // buffers) remain mappings of their own and are unmapped when freed, so
