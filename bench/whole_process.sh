@@ -241,6 +241,11 @@ if wants 7; then
     printf 'after frame 2: %.1f MB, last frame: %.1f MB (growth %s %%), peak %.1f MB\n' \
         "$(echo "$second / 1024" | bc -l)" "$(echo "$last / 1024" | bc -l)" \
         "$(echo "scale=1; 100 * ($last - $second) / $second" | bc -l)" "$(echo "$peak / 1024" | bc -l)"
+    # A heap kept between frames climbs to its largest frame and stays there; a
+    # heap given back falls between frames: the lowest frame from the second on tells which.
+    read -r lowest highest < <(awk '$1 >= 2 && $1 < 48 { if (lo == "" || $2 < lo) lo = $2; if ($2 > hi) hi = $2 }
+        END {print lo, hi}' "$work/mem_by_frame.txt")
+    printf 'frames 2 to 47: lowest %.1f MB, highest %.1f MB\n' "$(echo "$lowest / 1024" | bc -l)" "$(echo "$highest / 1024" | bc -l)"
     echo "peak of one worker at --jobs $cores (each renders its share of the frames):"
     rm -rf "$work/mem" && mkdir -p "$work/mem"
     /usr/bin/time -v "$voxtera" render "$shot48" -o "$work/mem/f####.png" --jobs "$cores" 2>&1 >/dev/null |
@@ -264,17 +269,18 @@ if wants 9; then
     echo "== 9. the 48-frame dolly (720 x 480 spheres, Quality 3): --jobs N ($shotRounds round(s), median s)"
     shot48=$(dolly48)
     jobsList=(1 2 4 8 "$cores")
-    declare -A times48 cpu48
+    declare -A times48 cpu48 faults48
     pngs=() videos=()
     for ((k = 0; k < shotRounds; ++k)); do
         for n in "${jobsList[@]}"; do
             rm -rf "$work/d48" && mkdir -p "$work/d48"
             # The CPU of the parent and every worker: what the cores must hold, whatever --jobs.
-            /usr/bin/time -f '%e %U %S' -o "$work/time48" "$voxtera" render "$shot48" -o "$work/d48/f####.png" \
+            /usr/bin/time -f '%e %U %S %R' -o "$work/time48" "$voxtera" render "$shot48" -o "$work/d48/f####.png" \
                 --jobs "$n" >/dev/null 2>&1
-            read -r wall user sys <"$work/time48"
+            read -r wall user sys faults <"$work/time48"
             times48[$n]+=" $wall"
             cpu48[$n]+=" $(echo "$user + $sys" | bc -l)"
+            faults48[$n]+=" $faults"
         done
         rm -f "$work/d48.mp4"
         videos+=("$(seconds "$voxtera" render "$shot48" -o "$work/d48.mp4" --jobs "$cores")")
@@ -282,11 +288,14 @@ if wants 9; then
         pngs+=("$(seconds "$voxtera" render "$shot48" -o "$work/d48/f####.png" --jobs "$cores")")
     done
     one=$(median ${times48[1]})
-    printf '%6s %10s %10s %14s %10s %12s\n' jobs seconds speed-up 'per job / one' 'CPU s' 'cores used'
+    # Page faults (the parent's and every worker's) are each a fresh page the
+    # kernel clears: what a frame costs in memory first touched, whatever the load.
+    printf '%6s %10s %10s %14s %10s %12s %13s\n' jobs seconds speed-up 'per job / one' 'CPU s' 'cores used' 'faults/frame'
     for n in "${jobsList[@]}"; do
-        t=$(median ${times48[$n]}) c=$(median ${cpu48[$n]})
+        t=$(median ${times48[$n]}) c=$(median ${cpu48[$n]}) f=$(median ${faults48[$n]})
         up=$(ratio "$one" "$t")
-        printf '%6d %10.2f %10s %14s %10.1f %12s\n' "$n" "$t" "$up" "$(ratio "$up" "$n")" "$c" "$(ratio "$c" "$t")"
+        printf '%6d %10.2f %10s %14s %10.1f %12s %13d\n' "$n" "$t" "$up" "$(ratio "$up" "$n")" "$c" "$(ratio "$c" "$t")" \
+            "$(awk -v f="$f" 'BEGIN { printf "%d", f / 48 }')"
     done
     echo "(at most cores x one / CPU s of --jobs cores: $(ratio "$(echo "$cores * $one" | bc -l)" "$(median ${cpu48[$cores]})") x here)"
     v=$(median "${videos[@]}") p=$(median "${pngs[@]}")

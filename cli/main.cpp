@@ -10,9 +10,11 @@
 #include "cli/exit_status.h"
 #include "cli/subcommand.h"
 #include "cli/version_command.h"
+#include "host/process_memory.h"
 #include "session/plugin_session.h"
 
 int main(int argc, char** argv) {
+    vhost::keepHeapBetweenFrames();
     CLI::App app{"voxtera: load the Voxtera effect plug-in in a stand-in compositing host and show what it "
                  "registers, or render a frame with it.\n"
                  "Exit status: 0 done, 1 the plug-in or the system failed, 2 bad input (usage, files, --set "
