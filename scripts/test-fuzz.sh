@@ -14,8 +14,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)" --target voxtera_fuzzers
 
 # The programs share clang's sanitizer runtime with the plug-in library they
-# load; libFuzzer's link puts the C++ library ahead of it, so it is preloaded.
-export LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so)
+# load; libFuzzer's link puts the C++ library ahead of it, so it is preloaded
+# into them alone (the script's own tools would report their leaks).
+asan_runtime=$(clang -print-file-name=libclang_rt.asan-x86_64.so)
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan-mesa.supp:print_suppressions=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -24,7 +25,7 @@ declare -A pids
 for target in "${targets[@]}"; do
   # New inputs go to a scratch corpus; the committed seeds are only read.
   mkdir -p build-fuzz/corpus/$target build-fuzz/crashes/$target
-  build-fuzz/bin/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  LD_PRELOAD=$asan_runtime build-fuzz/bin/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=build-fuzz/crashes/$target/ build-fuzz/corpus/$target tests/fuzz/corpus/$target \
     >build-fuzz/fuzz_$target.log 2>&1 &
   pids[$target]=$!
