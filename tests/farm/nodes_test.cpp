@@ -144,16 +144,27 @@ protected:
     }
 
     // Every frame said written once over all the tasks' logs (a requeued task's
-    // log keeps its first run's lines).
+    // log keeps its first run's lines). A node killed between a frame's rename
+    // and its line leaves that frame unsaid: the run on another node finds it
+    // on disk and says how many it skipped, so those may be missing, no more.
     void expectEachFrameWrittenOnce(const Submitted& s) {
         std::map<int, int> writes;
+        int skipped = 0;
         static const std::regex wrote(R"(wrote .*f_(\d+)\.png)");
+        static const std::regex skips(R"((\d+) frames exist already and are skipped)");
         for (const auto& e : std::filesystem::directory_iterator(s.folder + "/logs")) {
             const std::string log = readFile(e.path());
             for (auto it = std::sregex_iterator(log.begin(), log.end(), wrote); it != std::sregex_iterator(); ++it)
                 ++writes[std::stoi((*it)[1])];
+            for (auto it = std::sregex_iterator(log.begin(), log.end(), skips); it != std::sregex_iterator(); ++it)
+                skipped += std::stoi((*it)[1]);
         }
-        for (int n = 0; n < kFrames; ++n) EXPECT_EQ(writes[n], 1) << "frame " << n;
+        int unsaid = 0;
+        for (int n = 0; n < kFrames; ++n) {
+            EXPECT_LE(writes[n], 1) << "frame " << n;
+            if (writes[n] == 0) ++unsaid;
+        }
+        EXPECT_LE(unsaid, skipped) << "frames never said written beyond those a resumed run found on disk";
     }
 
     // Only whole frames and the job folder: no claim, no temporary, nothing half-written.
