@@ -166,7 +166,6 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
             throw ShotInputError(problem);
         plan.video = o.output;
         parseOutputPattern(videoFramesPattern(o.output), plan.output, error);
-        plan.pngCompression = 0;  // read back at once: speed over size
     }
 
     if (loading) loading->start();  // while the footage is read
