@@ -1,8 +1,11 @@
 // The basic suite that hands out the others, and the "PF World Transform Suite".
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "host/host_state.h"
+#include "host/row_bands.h"
 
 namespace vhost {
 
@@ -22,8 +25,23 @@ PF_Err copyWorld(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, PF_Re
     const size_t rowBytes = size_t(width) * sizeof(PF_Pixel);
     const auto* from = reinterpret_cast<const uint8_t*>(src->data);
     auto* to = reinterpret_cast<uint8_t*>(dst->data);
-    for (A_long y = 0; y < height; ++y)
-        std::memmove(to + ptrdiff_t(y) * dst->rowbytes, from + ptrdiff_t(y) * src->rowbytes, rowBytes);
+    auto copyRows = [&](int first, int end) {
+        for (A_long y = first; y < end; ++y)
+            std::memmove(to + ptrdiff_t(y) * dst->rowbytes, from + ptrdiff_t(y) * src->rowbytes, rowBytes);
+    };
+    // The effect copies its input into a fresh output world on every render:
+    // in bands, so the world's first touches are spread too. Worlds that share
+    // memory keep the one ordered pass memmove's overlap rules ask for.
+    const auto span = [&](const uint8_t* at, A_long rowbytes) {
+        const auto start = reinterpret_cast<std::uintptr_t>(at);
+        const ptrdiff_t last = ptrdiff_t(height - 1) * rowbytes;
+        return std::pair<std::uintptr_t, std::uintptr_t>(start + std::min<ptrdiff_t>(0, last),
+                                                         start + std::max<ptrdiff_t>(0, last) + rowBytes);
+    };
+    const auto [fromStart, fromEnd] = span(from, src->rowbytes);
+    const auto [toStart, toEnd] = span(to, dst->rowbytes);
+    if (fromEnd <= toStart || toEnd <= fromStart) forRowBands(int(height), rowBytes, copyRows);
+    else copyRows(0, int(height));
     return PF_Err_NONE;
 }
 

@@ -196,7 +196,9 @@ struct TestWorld {
 }  // namespace
 
 TEST(HostWorldCopy, CopiesTheOverlapAndNeverOverruns) {
-    const CopyCase cases[] = {{4, 3, 4, 3}, {6, 5, 3, 2}, {2, 2, 5, 4}, {7, 1, 1, 7}};
+    // The large ones are copied in bands on threads.
+    const CopyCase cases[] = {{4, 3, 4, 3}, {6, 5, 3, 2}, {2, 2, 5, 4}, {7, 1, 1, 7}, {1100, 700, 1100, 700},
+                              {1100, 700, 900, 800}};
     Host host;
     host.prepare(PF_Cmd_RENDER);
     auto* suite = acquireSuite<PF_WorldTransformSuite1>(host, kPFWorldTransformSuite, kPFWorldTransformSuiteVersion1);
