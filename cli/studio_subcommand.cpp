@@ -1,11 +1,38 @@
-// `voxtera studio` on the command line (POSIX builds with the studio).
+// `voxtera studio` on the command line (POSIX builds with the studio). The
+// studio itself is libvoxtera_studio.so, opened only here.
+#include <dlfcn.h>
+
 #include <iostream>
 #include <memory>
 
+#include "cli/cli_error.h"
 #include "cli/subcommand.h"
-#include "studio/studio_command.h"
+#include "host/beside_command.h"
+#include "studio/studio_module.h"
 
 namespace vcli {
+
+namespace {
+
+constexpr const char* kStudioModuleName = "libvoxtera_studio.so";
+
+// Never closed: the studio runs until the process ends.
+const studio::StudioModule& studioModule() {
+    const std::string path = vhost::besideCommand(kStudioModuleName);
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        throw CommandFailed("the studio is not available: " + std::string(why ? why : path));
+    }
+    using Entry = const studio::StudioModule* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(handle, VOXTERA_STUDIO_ENTRY));
+    const studio::StudioModule* module = entry ? entry() : nullptr;
+    if (!module || module->version != studio::kStudioModuleVersion)
+        throw CommandFailed("the studio is not available: " + path + " is not this build's studio module");
+    return *module;
+}
+
+}  // namespace
 
 Subcommand addStudioCommand(CLI::App& app, CommandContext& context) {
     auto options = std::make_shared<studio::StudioOptions>();
@@ -22,7 +49,7 @@ Subcommand addStudioCommand(CLI::App& app, CommandContext& context) {
     studioCmd->add_flag("--open", options->open, "Start the desktop's browser on the URL");
     return {studioCmd, [options, &context] {
                 options->pluginPath = context.pluginPath;
-                return studio::runStudio(*options, std::cout);
+                return studioModule().run(*options, std::cout);
             }};
 }
 

@@ -1,4 +1,4 @@
-# cmake --install: the command in bin/, the plug-in and the video module in lib/voxtera/ (where the
+# cmake --install: the command in bin/, the plug-in, the video and studio modules in lib/voxtera/ (where the
 # installed command looks for it, relative to itself), the frei0r plug-ins in lib/frei0r-1/ (where
 # frei0r hosts look; they find the plug-in relative to themselves), the looks in
 # share/voxtera/presets, the documents and the example in share/doc/voxtera.
@@ -9,6 +9,7 @@ set(voxtera_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voxtera)
 install(TARGETS voxtera RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS voxtera_plugin LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
 install(TARGETS voxtera_video_module LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
+install(TARGETS voxtera_studio_module LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
 if(TARGET voxtera_frei0r_filter)
   install(TARGETS voxtera_frei0r_filter voxtera_frei0r_driven LIBRARY DESTINATION ${VOXTERA_INSTALL_FREI0RDIR})
 endif()

@@ -2,42 +2,18 @@
 // into the command loads over a hundred libraries in every process, also in
 // those that never touch a video.
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <mutex>
 
+#include "host/beside_command.h"
 #include "media/media_error.h"
 #include "media/video/video_module.h"
 #include "media/video_files.h"
-
-#ifndef VOXTERA_VIDEO_FROM_BIN
-#define VOXTERA_VIDEO_FROM_BIN "../lib/voxtera"
-#endif
 
 namespace vmedia {
 namespace {
 
 constexpr const char* kModuleName = "libvoxtera_video.so";
-
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Beside the command in the build tree, under lib/ beside bin/ when installed.
-std::string modulePath() {
-    char buf[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return kModuleName;
-    const std::string exe(buf, size_t(n));
-    const size_t slash = exe.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
-    const std::string besides = dir + kModuleName;
-    const std::string installed = dir + VOXTERA_VIDEO_FROM_BIN "/" + kModuleName;
-    return !isFile(besides) && isFile(installed) ? installed : besides;
-}
 
 struct Loaded {
     const VideoModule* module = nullptr;
@@ -49,7 +25,7 @@ const Loaded& loaded() {
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string path = modulePath();
+        const std::string path = vhost::besideCommand(kModuleName);
         void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const char* why = ::dlerror();

@@ -70,6 +70,17 @@ TEST(CommandLine, MissingPluginExitsTwo) {
     EXPECT_NE(r.err.find("/nonexistent/Voxtera.so"), std::string::npos) << r.err;
 }
 
+// The studio is a module of its own, opened by `voxtera studio` alone.
+TEST(CommandLine, StudioWithoutItsModuleSaysSo) {
+    TempDir dir;
+    const std::string alone = dir / "voxtera";
+    ASSERT_EQ(link(VOXTERA_CLI_FILE, alone.c_str()), 0) << alone;
+    RunResult r = runCommand(alone, {"studio", "--port", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the studio is not available: " + (dir / "libvoxtera_studio.so")), std::string::npos) << r.err;
+    EXPECT_EQ(runCommand(alone, {"--help"}).status, 0);
+}
+
 // The refusal lists the subcommands this build has, not a list kept by hand.
 TEST(CommandLine, NoSubcommandNamesEveryOne) {
     RunResult r = runVoxtera({"--plugin", kPlugin});

@@ -17,7 +17,9 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult runVoxtera(const std::vector<std::string>& args) {
+RunResult runVoxtera(const std::vector<std::string>& args) { return runCommand(VOXTERA_CLI_FILE, args); }
+
+RunResult runCommand(const std::string& command, const std::vector<std::string>& args) {
     char outName[] = "/tmp/voxtera-out-XXXXXX";
     char errName[] = "/tmp/voxtera-err-XXXXXX";
     int outFd = mkstemp(outName);
@@ -30,7 +32,7 @@ RunResult runVoxtera(const std::vector<std::string>& args) {
         int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
         std::vector<char*> argv;
-        std::string exe = VOXTERA_CLI_FILE;
+        std::string exe = command;
         argv.push_back(exe.data());
         std::vector<std::string> copies = args;
         for (std::string& a : copies) argv.push_back(a.data());

@@ -10,3 +10,5 @@ struct RunResult {
 };
 
 RunResult runVoxtera(const std::vector<std::string>& args);
+// The same for another copy of the command.
+RunResult runCommand(const std::string& exe, const std::vector<std::string>& args);
