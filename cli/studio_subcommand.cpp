@@ -1,7 +1,5 @@
 // `voxtera studio` on the command line (POSIX builds with the studio). The
 // studio itself is libvoxtera_studio.so, opened only here.
-#include <dlfcn.h>
-
 #include <iostream>
 #include <memory>
 
@@ -16,19 +14,11 @@ namespace {
 
 constexpr const char* kStudioModuleName = "libvoxtera_studio.so";
 
-// Never closed: the studio runs until the process ends.
 const studio::StudioModule& studioModule() {
-    const std::string path = vhost::besideCommand(kStudioModuleName);
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        throw CommandFailed("the studio is not available: " + std::string(why ? why : path));
-    }
-    using Entry = const studio::StudioModule* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(handle, VOXTERA_STUDIO_ENTRY));
-    const studio::StudioModule* module = entry ? entry() : nullptr;
-    if (!module || module->version != studio::kStudioModuleVersion)
-        throw CommandFailed("the studio is not available: " + path + " is not this build's studio module");
+    std::string problem;
+    const auto* module = vhost::moduleTable<studio::StudioModule>(kStudioModuleName, VOXTERA_STUDIO_ENTRY,
+                                                                  studio::kStudioModuleVersion, "studio", problem);
+    if (!module) throw CommandFailed("the studio is not available: " + problem);
     return *module;
 }
 

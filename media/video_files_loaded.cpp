@@ -1,8 +1,6 @@
 // Video files through libvoxtera_video.so, opened on first use: linking FFmpeg
 // into the command loads over a hundred libraries in every process, also in
 // those that never touch a video.
-#include <dlfcn.h>
-
 #include <mutex>
 
 #include "host/beside_command.h"
@@ -25,21 +23,10 @@ const Loaded& loaded() {
     static Loaded result;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string path = vhost::besideCommand(kModuleName);
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char* why = ::dlerror();
-            result.problem = "video support is not available: " + std::string(why ? why : path);
-            return;
-        }
-        using Entry = const VideoModule* (*)();
-        auto entry = reinterpret_cast<Entry>(::dlsym(handle, VOXTERA_VIDEO_ENTRY));
-        const VideoModule* module = entry ? entry() : nullptr;
-        if (!module || module->version != kVideoModuleVersion) {
-            result.problem = "video support is not available: " + path + " is not this build's video module";
-            return;
-        }
-        result.module = module;
+        std::string problem;
+        result.module =
+            vhost::moduleTable<VideoModule>(kModuleName, VOXTERA_VIDEO_ENTRY, kVideoModuleVersion, "video", problem);
+        if (!result.module) result.problem = "video support is not available: " + problem;
     });
     return result;
 }
