@@ -13,6 +13,7 @@
 #include "composition/control_values.h"
 #include "composition/effect_reader.h"
 #include "composition/json_locations.h"
+#include "composition/layer_fit.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
 #include "params/controls.h"
@@ -141,7 +142,33 @@ OJson Document::fileValueAt(const std::string& field, double frame) const {
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
     if (info->kind == vshot::ParamKind::Layer) return valuesAt(frame)[field];
     const vshot::EffectParam* p = param(field);
-    return vshot::controlValueJson(*info, p ? vshot::valueAt(p->track, frame) : info->defaultValue);
+    if (p) return vshot::controlValueJson(*info, vshot::valueAt(p->track, frame));
+    // A key set on a fitted control holds the value the render used.
+    const std::vector<std::string> fitted = fittedFields();
+    const auto at = std::find(fitted.begin(), fitted.end(), field);
+    if (at != fitted.end())
+        return vshot::controlValueJson(*info, vshot::Value{fittedValue(size_t(at - fitted.begin()), frame), 0, 0});
+    return vshot::controlValueJson(*info, info->defaultValue);
+}
+
+std::vector<std::string> Document::fittedFields() const {
+    std::vector<std::string> out;
+    if (!checked().fit) return out;
+    for (const std::string& f : vshot::fittedFields())
+        if (!param(f)) out.push_back(f);
+    return out;
+}
+
+// As the render sets it: from the view angle at `frame`.
+double Document::fittedValue(size_t fittedIndex, double frame) const {
+    const vshot::EffectParam* angle = param("viewAngle");
+    const double viewAngle =
+        angle ? vshot::valueAt(angle->track, frame)[0] : vshot::findParam(catalog(), "viewAngle")->defaultValue[0];
+    const std::vector<std::string> fitted = fittedFields();
+    const std::vector<vshot::FittedValue> all = vshot::fitToLayer(catalog(), checked().fitWidth, checked().fitHeight, viewAngle);
+    for (const vshot::FittedValue& v : all)
+        if (v.param->field == fitted.at(fittedIndex)) return v.value;
+    return 0;
 }
 
 void Document::setValue(const std::string& field, const OJson& value, double frame) {
@@ -239,6 +266,8 @@ OJson Document::valuesAt(double frame) const {
             }
         }
     }
+    const std::vector<std::string> fitted = fittedFields();
+    for (size_t i = 0; i < fitted.size(); ++i) values[fitted[i]] = fittedValue(i, frame);
     return values;
 }
 

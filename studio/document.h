@@ -83,6 +83,42 @@ public:
     // A footage layer of `source` (relative to the folder) at the bottom of the stack.
     void addFootage(const std::string& source);
 
+    // New layers go on top of the stack, named "Camera 1", "Light 2"...; the
+    // name given back. A light's kind: "parallel", "spot", "point" or "ambient".
+    // A camera where the effect's own camera stands at `frame`.
+    std::string addCamera(double frame);
+    std::string addLight(const std::string& kind);
+    // A footage layer of a picture of one colour at the composition's size,
+    // written into the folder as SOLID_FILE (already there, it is used as it is).
+    std::string addSolid(const std::string& hexColor);
+    // A copy above the layer; the effect stays on the original.
+    std::string duplicateLayer(const std::string& layer);
+    // The effect's layer controls follow a renamed layer; a deleted one leaves
+    // them at None. The effect's own layer stays.
+    void renameLayer(const std::string& layer, const std::string& newName);
+    void deleteLayer(const std::string& layer);
+
+    // A key of an animated value: the effect's control (`layer` "") or a
+    // layer's property, at a frame.
+    struct KeyPlace {
+        std::string layer, member;
+        double frame;
+    };
+    // The keys moved by `frames` (whole frames); a key they land on is replaced.
+    void moveKeys(const std::vector<KeyPlace>& keys, double frames);
+    // A member whose last key goes keeps its value at `now` as a constant.
+    void deleteKeys(const std::vector<KeyPlace>& keys, double now);
+    void setKeysMovement(const std::vector<KeyPlace>& keys, const std::string& movement);
+    // The keys as the file holds them, their frames counted from the earliest:
+    // [{layer, member, key: [offset, value, movement?]}]. `pasteKeys` sets them
+    // from `frame` on, on the same values (layers gone since are refused).
+    OJson copyKeys(const std::vector<KeyPlace>& keys) const;
+    void pasteKeys(const OJson& copied, double frame);
+
+    // The fitted fields the file leaves to "fit" (none without it): what the
+    // camera and anchor controls show is the fitted value.
+    std::vector<std::string> fittedFields() const;
+
     // Values the plug-in receives at `frame`, by field: sliders numbers, popups
     // choice numbers, checkboxes true/false, colours "#rrggbb", layers a name or null.
     OJson valuesAt(double frame) const;
@@ -106,6 +142,12 @@ private:
     OJson& layerOf(OJson& root, const std::string& name) const;
     const vshot::LayerEntry& entryOf(const std::string& name) const;
     std::string textOf(const OJson& root) const;
+    std::string uniqueLayerName(const std::string& base, bool numberFirst) const;
+    OJson& holderOf(OJson& root, const std::string& layer) const;
+    // The member as read, null when the file leaves it out.
+    const vshot::Track* trackOf(const std::string& layer, const std::string& member) const;
+    OJson valueJsonAt(const std::string& layer, const std::string& member, double frame) const;
+    double fittedValue(size_t fittedIndex, double frame) const;
 
     OJson root_;
     std::string savedText_;  // what the file holds ("" for a new file)

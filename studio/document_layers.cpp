@@ -70,6 +70,30 @@ OJson& Document::layerOf(OJson& root, const std::string& name) const {
     throw EditRefused("no layer is named \"" + name + "\"");
 }
 
+OJson& Document::holderOf(OJson& root, const std::string& layer) const {
+    return layer.empty() ? effectOf(root) : layerOf(root, layer);
+}
+
+const vshot::Track* Document::trackOf(const std::string& layer, const std::string& member) const {
+    if (layer.empty()) {
+        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        if (!vshot::findParam(catalog, member))
+            throw EditRefused("\"" + member + "\" is not an effect parameter");
+        const vshot::EffectParam* p = param(member);
+        return p ? &p->track : nullptr;
+    }
+    const vshot::LayerEntry& entry = entryOf(layer);
+    return propertyNamed(propertiesOf(entry), entry, member).track;
+}
+
+OJson Document::valueJsonAt(const std::string& layer, const std::string& member, double frame) const {
+    if (layer.empty()) return fileValueAt(member, frame);
+    const vshot::LayerEntry& entry = entryOf(layer);
+    const std::vector<LayerProperty> all = propertiesOf(entry);
+    const LayerProperty& p = propertyNamed(all, entry, member);
+    return numbersJson(vshot::valueAt(*p.track, frame), p.components);
+}
+
 void Document::setLayerProperty(const std::string& layer, const std::string& property,
                                 const std::vector<double>& value, double frame) {
     const vshot::LayerEntry& entry = entryOf(layer);
@@ -106,6 +130,11 @@ void Document::setLayerKeyMovement(const std::string& layer, const std::string& 
 }
 
 void Document::setLayerMember(const std::string& layer, const std::string& member, const OJson& value) {
+    if (member == "lightType" && entryOf(layer).type == vshot::LayerType::Light) {
+        OJson candidate = root_;
+        layerOf(candidate, layer)["lightType"] = value;
+        return commit(std::move(candidate));
+    }
     static const char* const kMembers[] = {"visible", "blendingMode", "inPoint", "outPoint"};
     if (std::find(std::begin(kMembers), std::end(kMembers), member) == std::end(kMembers))
         throw EditRefused("\"" + member + "\" is not a layer setting; use visible, blendingMode, inPoint or outPoint");
@@ -153,6 +182,12 @@ OJson Document::layersAt(double frame) const {
         const vshot::LayerEntry& l = checked().layers[i];
         const char* kind = l.type == vshot::LayerType::Camera ? "camera" : l.type == vshot::LayerType::Light ? "light" : "footage";
         OJson layer = {{"name", l.name}, {"type", kind}, {"effect", int(i) == checked().effectLayer}};
+        if (l.type == vshot::LayerType::Light) {
+            static const std::pair<AEGP_LightType, const char*> kKinds[] = {{AEGP_LightType_PARALLEL, "parallel"},
+                {AEGP_LightType_SPOT, "spot"}, {AEGP_LightType_POINT, "point"}, {AEGP_LightType_AMBIENT, "ambient"}};
+            for (const auto& [type, word] : kKinds)
+                if (l.light.type == type) layer["lightType"] = word;
+        }
         if (l.type == vshot::LayerType::Footage) {
             layer["source"] = l.footage.source;
             layer["visible"] = l.look.visible;

@@ -53,8 +53,20 @@ const char* typeWord(Expect type) {
         case Expect::Integer: return "a whole number";
         case Expect::Boolean: return "true or false";
         case Expect::StringOrNull: return "a string or null";
+        case Expect::KeyList: return "a list of keys, each {layer, member, frame}";
     }
     return "";
+}
+
+bool isKeyList(const nlohmann::json& v) {
+    if (!v.is_array() || v.size() > 10000) return false;
+    for (const nlohmann::json& k : v) {
+        if (!k.is_object() || k.size() != 3) return false;
+        if (!k.contains("layer") || !k["layer"].is_string() || !k.contains("member") || !k["member"].is_string() ||
+            !k.contains("frame") || !k["frame"].is_number() || !std::isfinite(k["frame"].get<double>()))
+            return false;
+    }
+    return true;
 }
 
 bool hasType(const nlohmann::json& v, Expect type) {
@@ -63,6 +75,7 @@ bool hasType(const nlohmann::json& v, Expect type) {
         case Expect::Integer: return v.is_number_integer() || (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() && std::fabs(v.get<double>()) < 1e9);
         case Expect::Boolean: return v.is_boolean();
         case Expect::StringOrNull: return v.is_string() || v.is_null();
+        case Expect::KeyList: return isKeyList(v);
     }
     return false;
 }

@@ -16,7 +16,8 @@ struct RequestRefused : std::runtime_error {
     RequestRefused(int code, const std::string& what) : std::runtime_error(what), status(code) {}
 };
 
-enum class Expect { String, Integer, Boolean, StringOrNull };
+// KeyList: [{layer: string, member: string, frame: number}, ...], at most 10000.
+enum class Expect { String, Integer, Boolean, StringOrNull, KeyList };
 
 struct MemberRule {
     const char* name;

@@ -13,10 +13,12 @@
 #include "composition/ineffective_settings.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
+#include "params/controls.h"
 #include "session/param_listing.h"
 #include "session/set_values.h"
 #include "shot/frame_range.h"
 #include "studio/control_description.h"
+#include "studio/dof_hint.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
 #include "studio/shot_job.h"
@@ -72,6 +74,9 @@ struct StudioSession::Impl {
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
     std::vector<OJson> undoable, redoable;  // states without their footage: a history holds no decoder
+    std::vector<std::string> undoNames, redoNames;  // beside them: what each step did, for the buttons
+    std::string stepName;  // the name the next edit's step takes
+    OJson clipboard;       // keys copied
     std::string lastGesture;
     std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
@@ -124,9 +129,15 @@ struct StudioSession::Impl {
                                  !undoable.empty();
         lastGesture = gesture;
         lastEdit = now;
-        if (!sameGesture) undoable.push_back(std::move(before));
+        if (!sameGesture) {
+            undoable.push_back(std::move(before));
+            undoNames.push_back(stepName);
+        }
+        stepName.clear();
         if (undoable.size() > kUndoDepth) undoable.erase(undoable.begin());
+        while (undoNames.size() > undoable.size()) undoNames.erase(undoNames.begin());
         redoable.clear();
+        redoNames.clear();
         return changed(changedIndex);
     }
 
@@ -142,6 +153,10 @@ struct StudioSession::Impl {
         }
         from.pop_back();
         to.push_back(std::move(now));
+        std::vector<std::string>& fromNames = &from == &undoable ? undoNames : redoNames;
+        std::vector<std::string>& toNames = &from == &undoable ? redoNames : undoNames;
+        toNames.push_back(fromNames.empty() ? std::string() : fromNames.back());
+        if (!fromNames.empty()) fromNames.pop_back();
         return changed(kObjectTypeIndex);
     }
 
@@ -160,7 +175,11 @@ struct StudioSession::Impl {
                     {"values", toJson(document.valuesAt(view.frame))},
                     {"animation", toJson(document.animationAt(view.frame))},
                     {"layerList", toJson(document.layersAt(view.frame))},
-                    {"history", {{"undo", undoable.size()}, {"redo", redoable.size()}}},
+                    {"history", {{"undo", undoable.size()}, {"redo", redoable.size()},
+                                 {"undoName", undoNames.empty() ? std::string() : undoNames.back()},
+                                 {"redoName", redoNames.empty() ? std::string() : redoNames.back()}}},
+                    {"fitted", document.fittedFields()},
+                    {"dof", dofHint(document.checked(), document.valuesAt(view.frame), view.frame)},
                     {"cache", engine->readyFrames()},
                     {"cacheKey", engine->cacheKey()},
                     {"hidden", hiddenFields()},
@@ -240,6 +259,7 @@ struct StudioSession::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
         const OJson value = fileValue(field, body["value"]);
+        stepName = labelOf(field);
         return edited(index, [&] { document.setValue(field, value, view.frame); },
                       "value " + field + " " + std::to_string(view.frame));
     }
@@ -248,6 +268,7 @@ struct StudioSession::Impl {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
+        stepName = labelOf(field) + " key";
         return edited(index, [&] { document.toggleKey(field, view.frame); });
     }
 
@@ -255,6 +276,7 @@ struct StudioSession::Impl {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
+        stepName = labelOf(field) + " ease";
         return edited(index, [&] { document.setKeyMovement(field, view.frame, body["movement"]); });
     }
 
@@ -262,6 +284,7 @@ struct StudioSession::Impl {
         const std::string field = body["field"];
         std::lock_guard<std::mutex> lock(mutex);
         const int index = indexOfField(field);
+        stepName = "reset " + labelOf(field);
         return edited(index, [&] { document.reset(field); });
     }
 
@@ -269,6 +292,7 @@ struct StudioSession::Impl {
         const std::string layer = body["layer"], property = body["property"];
         const std::vector<double> value = numbersIn(body["value"], layer + " " + property);
         std::lock_guard<std::mutex> lock(mutex);
+        stepName = layer + " " + property;
         return edited(0, [&] { document.setLayerProperty(layer, property, value, view.frame); },
                       "layer " + layer + " " + property + " " + std::to_string(view.frame));
     }
@@ -276,12 +300,14 @@ struct StudioSession::Impl {
     json toggleLayerKey(const json& body) {
         const std::string layer = body["layer"], property = body["property"];
         std::lock_guard<std::mutex> lock(mutex);
+        stepName = layer + " " + property + " key";
         return edited(0, [&] { document.toggleLayerKey(layer, property, view.frame); });
     }
 
     json setLayerKeyMovement(const json& body) {
         const std::string layer = body["layer"], property = body["property"], movement = body["movement"];
         std::lock_guard<std::mutex> lock(mutex);
+        stepName = layer + " " + property + " ease";
         return edited(0, [&] { document.setLayerKeyMovement(layer, property, view.frame, movement); });
     }
 
@@ -296,6 +322,7 @@ struct StudioSession::Impl {
             value = text.empty() ? OJson(nullptr) : numberJson(numbersIn(text, layer + " " + member).at(0));
         }
         std::lock_guard<std::mutex> lock(mutex);
+        stepName = layer + " " + member;
         return edited(0, [&] { document.setLayerMember(layer, member, value); });
     }
 
@@ -303,6 +330,7 @@ struct StudioSession::Impl {
         const std::string layer = body["layer"];
         const int step = body["step"].get<int>() < 0 ? -1 : 1;
         std::lock_guard<std::mutex> lock(mutex);
+        stepName = "move " + layer;
         return edited(0, [&] { document.moveLayer(layer, step); });
     }
 
@@ -312,7 +340,63 @@ struct StudioSession::Impl {
         const std::vector<std::string> listed = listFootage(document.folder());
         if (std::find(listed.begin(), listed.end(), name) == listed.end())
             throw RequestRefused(404, "\"" + name + "\" is not a footage file of the composition's folder listing");
+        stepName = "add " + name;
         return edited(0, [&] { document.addFootage(name); });
+    }
+
+    // ---- the layer stack and keys in time ----
+    // The control's name, and its group's before a bare axis ("Camera Position Z").
+    static std::string labelOf(const std::string& field) {
+        std::vector<std::string> groups;
+        for (const vx::Control& c : vx::kControls) {
+            if (c.kind == vx::ControlKind::GroupStart) groups.push_back(c.name);
+            else if (c.kind == vx::ControlKind::GroupEnd && !groups.empty()) groups.pop_back();
+            else if (field == c.field.name) {
+                const std::string name = c.name;
+                return name.size() == 1 && !groups.empty() ? groups.back() + " " + name : name;
+            }
+        }
+        return field;
+    }
+
+    json addLayer(const json& body) {
+        const std::string kind = body["kind"];
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string name;
+        const auto add = [&] {
+            if (kind == "camera") name = document.addCamera(view.frame);
+            else if (kind == "light") name = document.addLight(body.value("lightType", std::string("point")));
+            else if (kind == "solid") name = document.addSolid(body.value("color", std::string("#808080")));
+            else throw RequestRefused(400, "layer kind \"" + kind + "\": add a camera, light or solid (footage: /api/footage/add)");
+        };
+        stepName = "add " + kind;
+        json s = edited(0, add);
+        s["added"] = name;
+        return s;
+    }
+
+    json layerEdit(const std::string& step, const std::function<void()>& edit) {
+        std::lock_guard<std::mutex> lock(mutex);
+        stepName = step;
+        return edited(0, edit);
+    }
+
+    static std::vector<Document::KeyPlace> keyPlaces(const json& keys) {
+        std::vector<Document::KeyPlace> out;
+        for (const json& k : keys) out.push_back({k["layer"], k["member"], k["frame"].get<double>()});
+        if (out.empty()) throw RequestRefused(400, "no keys are named; choose keys first");
+        return out;
+    }
+
+    static std::string keysWord(const std::string& verb, size_t n) {
+        return verb + (n == 1 ? std::string(" key") : " " + std::to_string(n) + " keys");
+    }
+
+    json keyEdit(const std::string& verb, const json& body, const std::function<void(const std::vector<Document::KeyPlace>&)>& edit) {
+        const std::vector<Document::KeyPlace> places = keyPlaces(body["keys"]);
+        std::lock_guard<std::mutex> lock(mutex);
+        stepName = keysWord(verb, places.size());
+        return edited(kObjectTypeIndex, [&] { edit(places); });
     }
 
     json filesJson() const {
@@ -494,6 +578,45 @@ json StudioSession::setLayerMember(const json& body) { return impl_->setLayerMem
 json StudioSession::moveLayer(const json& body) { return impl_->moveLayer(body); }
 json StudioSession::addFootage(const json& body) { return impl_->addFootage(body); }
 json StudioSession::setView(const json& body) { return impl_->setView(body); }
+json StudioSession::addLayer(const json& body) { return impl_->addLayer(body); }
+json StudioSession::duplicateLayer(const json& body) {
+    const std::string layer = body["layer"];
+    return impl_->layerEdit("duplicate " + layer, [&] { impl_->document.duplicateLayer(layer); });
+}
+json StudioSession::renameLayer(const json& body) {
+    const std::string layer = body["layer"], name = body["name"];
+    return impl_->layerEdit("rename " + layer, [&] { impl_->document.renameLayer(layer, name); });
+}
+json StudioSession::deleteLayer(const json& body) {
+    const std::string layer = body["layer"];
+    return impl_->layerEdit("delete " + layer, [&] { impl_->document.deleteLayer(layer); });
+}
+json StudioSession::moveKeys(const json& body) {
+    const double by = body["by"].get<double>();
+    return impl_->keyEdit("move", body, [&](const auto& keys) { impl_->document.moveKeys(keys, by); });
+}
+json StudioSession::deleteKeys(const json& body) {
+    return impl_->keyEdit("delete", body, [&](const auto& keys) { impl_->document.deleteKeys(keys, impl_->view.frame); });
+}
+json StudioSession::easeKeys(const json& body) {
+    const std::string movement = body["movement"];
+    return impl_->keyEdit("ease", body, [&](const auto& keys) { impl_->document.setKeysMovement(keys, movement); });
+}
+json StudioSession::copyKeys(const json& body) {
+    const std::vector<Document::KeyPlace> places = Impl::keyPlaces(body["keys"]);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    try {
+        impl_->clipboard = impl_->document.copyKeys(places);
+    } catch (const EditRefused& e) {
+        throw EditRefused(impl_->inPageWords(e.what()));
+    }
+    return json{{"copied", impl_->clipboard.size()}};
+}
+json StudioSession::pasteKeys() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->stepName = Impl::keysWord("paste", impl_->clipboard.size());
+    return impl_->edited(kObjectTypeIndex, [&] { impl_->document.pasteKeys(impl_->clipboard, impl_->view.frame); });
+}
 json StudioSession::save() { return impl_->save(); }
 json StudioSession::files() {
     std::lock_guard<std::mutex> lock(impl_->mutex);

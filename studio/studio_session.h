@@ -47,6 +47,17 @@ public:
     nlohmann::json setLayerMember(const nlohmann::json& body);    // {layer, member, value}
     nlohmann::json moveLayer(const nlohmann::json& body);         // {layer, step}
     nlohmann::json addFootage(const nlohmann::json& body);        // {name}
+    nlohmann::json addLayer(const nlohmann::json& body);   // {kind: camera|light|solid, lightType?, color?}
+    nlohmann::json duplicateLayer(const nlohmann::json& body);  // {layer}
+    nlohmann::json renameLayer(const nlohmann::json& body);     // {layer, name}
+    nlohmann::json deleteLayer(const nlohmann::json& body);     // {layer}
+    // Keys named as [{layer ("" the effect), member, frame}]: moved {keys, by},
+    // deleted {keys}, eased {keys, movement}, copied {keys}, pasted at the time.
+    nlohmann::json moveKeys(const nlohmann::json& body);
+    nlohmann::json deleteKeys(const nlohmann::json& body);
+    nlohmann::json easeKeys(const nlohmann::json& body);
+    nlohmann::json copyKeys(const nlohmann::json& body);
+    nlohmann::json pasteKeys();
     nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
     nlohmann::json save();
     nlohmann::json files();

@@ -8,6 +8,11 @@ import { setUpLayers } from './layers.js';
 import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
 import { frameStore } from './frames.js';
+import { showFitted } from './controls.js';
+import { setUpLayerStack } from './layer_stack.js';
+import { setUpKeys } from './keys.js';
+import { setUpSearch } from './search.js';
+import { showResolutionNote, showDofHint } from './notes.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -26,6 +31,10 @@ let layers = null;
 let frameCount = 1;
 let lastValues = {};
 let lastLayers = [];
+let lastAnimation = {};
+let stack = null;     // adding layers (layer_stack.js)
+let keyWork = null;   // keys in time (keys.js)
+let serverGone = false;
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -73,6 +82,10 @@ function applyState(s) {
   if (layers) layers.show(s.layerList);
   document.getElementById('undo').disabled = s.history.undo === 0;
   document.getElementById('redo').disabled = s.history.redo === 0;
+  showHistoryNames(s.history);
+  lastAnimation = s.animation;
+  if (s.fitted) showFitted(s.fitted);
+  if (s.dof) showDofHint(s.dof);
   showBlendHint();
   if (timeline) {
     const frames = Object.values(s.animation).flatMap((a) => a.keys);
@@ -88,6 +101,28 @@ function applyState(s) {
     return li;
   }));
   if (timeline) timeline.show(s.frame);
+  if (keyWork) keyWork.shown();
+}
+
+// "Undo Sphere Size", "Redo move 3 keys": what the step would take back.
+function showHistoryNames(history) {
+  for (const [id, word, name] of [['undo', 'Undo', history.undoName], ['redo', 'Redo', history.redoName]]) {
+    const b = document.getElementById(id);
+    const text = `${id === 'undo' ? '↶' : '↷'} ${word}${name ? ` ${name}` : ''}`;
+    if (b.textContent !== text) b.textContent = text;
+    b.dataset.step = name || '';
+  }
+}
+
+// Every key at `frame`, of the effect's controls and the layers' properties.
+function keysAt(frame) {
+  const out = [];
+  for (const [member, a] of Object.entries(lastAnimation))
+    if (a.keys.includes(frame)) out.push({ layer: '', member, frame });
+  for (const l of lastLayers)
+    for (const [member, a] of Object.entries(l.animation))
+      if (a.keys.includes(frame)) out.push({ layer: l.name, member, frame });
+  return out;
 }
 
 // A change in flight makes the picture stale until its answer and its frame are in.
@@ -171,6 +206,42 @@ const app = {
   },
   setLayerMember(layer, member, value) { return this.layerEdit('/api/layer/member', { layer, member, value }); },
   moveLayer(layer, step) { return this.layerEdit('/api/layer/move', { layer, step }); },
+  duplicateLayer(layer) { return this.layerEdit('/api/layer/duplicate', { layer }); },
+  deleteLayer(layer) { return this.layerEdit('/api/layer/delete', { layer }); },
+  renameLayer(layer, name) { return this.layerEdit('/api/layer/rename', { layer, name }); },
+  async addLayer(body) {
+    const { ok, data } = await change('/api/layer/add', body);
+    markStale();
+    if (!ok) return status(data.error, true);
+    status(`Added ${data.added}`);
+    applyState(data);
+    return data.added;
+  },
+  frameCount: () => frameCount,
+  keysAt,
+  async keyEdit(path, body) {
+    const { ok, data } = await change(path, body);
+    markStale();
+    if (!ok) {
+      status(data.error, true);
+      return false;
+    }
+    applyState(data);
+    return true;
+  },
+  moveKeys(keys, by) { return this.keyEdit('/api/keys/move', { keys, by }); },
+  deleteKeys(keys) { return this.keyEdit('/api/keys/delete', { keys }); },
+  easeKeys(keys, movement) { return this.keyEdit('/api/keys/ease', { keys, movement }); },
+  pasteKeys() { return this.keyEdit('/api/keys/paste', {}); },
+  async copyKeys(keys) {
+    const { ok, data } = await postJson('/api/keys/copy', { keys });
+    if (!ok) {
+      status(data.error, true);
+      return 0;
+    }
+    status(`Copied ${data.copied === 1 ? 'a key' : `${data.copied} keys`}`);
+    return data.copied;
+  },
   async setView(view) {
     if (store && view.frame !== undefined) store.at(view.frame);
     const { ok, data } = await change('/api/view', view);
@@ -290,12 +361,40 @@ function setUpFiles(composition) {
     `${composition.file} · ${composition.width} × ${composition.height}`;
 }
 
+// The studio's server stopped or cannot be reached: the page says so, and the
+// frames it held are no longer offered as rendered ahead.
+function setServerGone(gone, why = '') {
+  const banner = document.getElementById('server-gone');
+  banner.hidden = !gone;
+  document.body.dataset.serverGone = String(gone);
+  if (gone === serverGone) return;
+  serverGone = gone;
+  if (!gone) return;
+  banner.textContent = `The studio's server does not answer${why ? ` (${why})` : ''}: changes, Save and renders ` +
+    'cannot reach it. Start voxtera studio again and open the address it prints; what was saved is on disk.';
+  if (timeline) timeline.showCache('');
+  if (store) store.update('', '');
+  status('The studio\'s server does not answer', true);
+}
+
+async function checkServer() {
+  try {
+    const res = await fetch('/api/state', { credentials: 'same-origin' });
+    if (res.ok) return setServerGone(false);
+    setServerGone(true, `it answers ${res.status}: another studio may run on this port`);
+  } catch {
+    setServerGone(true, 'stopped');
+  }
+}
+
 function setUpView(view) {
   const res = document.getElementById('resolution');
   const mode = document.getElementById('background-mode');
   const color = document.getElementById('background-color');
   res.value = view.resolution;
   resolution = view.resolution;
+  showResolutionNote(res.value);
+  res.addEventListener('change', () => showResolutionNote(res.value));
   const send = () => {
     const flat = mode.value === 'color';
     color.hidden = !flat;
@@ -319,10 +418,13 @@ async function start() {
   describe.addEventListener('change', () => controls.classList.toggle('with-descriptions', describe.checked));
   timeline = setUpTimeline(app, data.composition);
   layers = setUpLayers(app);
+  stack = setUpLayerStack(app);
   setUpOrbit(app, stage, () => {
     const chosen = lastLayers.find((l) => l.name === layers.selected());
     return chosen && chosen.type === 'camera' ? chosen : lastLayers.find((l) => l.type === 'camera');
-  });
+  }, () => stack.offerCamera());
+  keyWork = setUpKeys(app, frameCount);
+  setUpSearch(document.getElementById('panel'));
   document.getElementById('undo').addEventListener('click', () => app.undo());
   document.getElementById('redo').addEventListener('click', () => app.redo());
   setUpFiles(data.composition);
@@ -330,9 +432,11 @@ async function start() {
   setUpShot(data.composition, data.shot);
   listPresets(data.files);
   listFootage(data.footage);
+  stack.showFootage(data.footage);
   applyState(data);
 
   const events = new EventSource('/api/events');
+  events.addEventListener('error', () => checkServer());
   events.addEventListener('frame', (e) => showFrame(JSON.parse(e.data)));
   events.addEventListener('failure', (e) => {
     const f = JSON.parse(e.data);
@@ -348,8 +452,9 @@ async function start() {
   });
   events.addEventListener('open', async () => {
     // Frames finished, and frames cached, before the stream opened.
-    const { ok: fine, data: now } = await getJson('/api/state');
-    if (!fine) return;
+    const { ok: fine, data: now } = await getJson('/api/state').catch(() => ({ ok: false }));
+    if (!fine) return checkServer();
+    setServerGone(false);
     if (now.lastFrame) showFrame(now.lastFrame);
     timeline.showCache(now.cache);
     store.update(now.cacheKey, now.cache);

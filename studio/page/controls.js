@@ -103,7 +103,7 @@ function build(control, layers, app) {
     inputs.append(ease);
   }
   root.append(error);
-  entry.marks = make('div', { class: 'control-keys', 'aria-hidden': 'true' });
+  entry.marks = make('div', { class: 'control-keys', 'data-key-layer': '', 'data-key-member': control.field });
   root.append(entry.marks);
   if (control.kind === 'slider' && (control.default < control.validMin || control.default > control.validMax)) {
     root.append(make('p', { class: 'note' }, `The registered default ${formatNumber(control.default, control.decimals)} ` +
@@ -215,5 +215,20 @@ export function showLayerChoices(names) {
     const value = select.value;
     select.replaceChildren(make('option', { value: '' }, 'None'), ...names.map((n) => make('option', { value: n }, n)));
     select.value = names.includes(value) ? value : '';
+  }
+}
+
+// With "fit" on, the camera and anchor controls the file leaves out show the
+// values the render uses, marked as fitted.
+export function showFitted(fields) {
+  const fitted = new Set(fields);
+  for (const [field, entry] of elements) {
+    const on = fitted.has(field);
+    if ((entry.root.dataset.fitted === 'true') === on) continue;
+    entry.root.dataset.fitted = String(on);
+    const label = entry.root.querySelector('label');
+    label.classList.toggle('fitted', on);
+    if (on) label.dataset.note = 'fitted';
+    else delete label.dataset.note;
   }
 }

@@ -10,6 +10,10 @@ const labels = {
   coneAngle: 'Cone angle', opacity: 'Opacity',
 };
 const kinds = { footage: 'Footage', camera: 'Camera', light: 'Light' };
+const lightKinds = [['point', 'Point'], ['spot', 'Spot'], ['parallel', 'Parallel'], ['ambient', 'Ambient']];
+// A light's colour is [r, g, b] from 0 to 1 in the file.
+const hexOf = (rgb) => `#${rgb.map((c) => Math.round(Math.max(0, Math.min(1, c)) * 255).toString(16).padStart(2, '0')).join('')}`;
+const rgbOf = (hex) => [1, 3, 5].map((i) => String(+(parseInt(hex.slice(i, i + 2), 16) / 255).toFixed(4)));
 const movements = [['linear', 'Linear'], ['ease', 'Ease'], ['easeIn', 'Ease in'], ['easeOut', 'Ease out'],
   ['hold', 'Hold'], ['custom', 'Custom']];
 
@@ -58,6 +62,46 @@ export function setUpLayers(app) {
       });
       li.append(visible, blending, opacity, ...inOut);
     }
+    if (layer.type === 'light') {
+      const kind = make('select', { class: 'light-type', 'aria-label': `${layer.name} light type` });
+      for (const [v, t] of lightKinds) kind.append(make('option', { value: v }, t));
+      kind.value = layer.lightType;
+      kind.addEventListener('change', () => app.setLayerMember(layer.name, 'lightType', kind.value));
+      li.append(kind);
+    }
+    for (const [cls, text, act] of [['duplicate', '⧉', () => app.duplicateLayer(layer.name)],
+      ['delete', '✕', () => app.deleteLayer(layer.name)]]) {
+      const b = make('button', { type: 'button', class: cls, title: cls === 'delete' ? 'Delete the layer' : 'Duplicate the layer',
+        'aria-label': `${cls === 'delete' ? 'Delete' : 'Duplicate'} ${layer.name}` }, text);
+      if (cls === 'delete' && layer.effect) b.disabled = true;
+      b.addEventListener('click', (e) => {
+        e.stopPropagation();
+        act();
+      });
+      li.append(b);
+    }
+    name.title = 'Double-click to rename';
+    name.addEventListener('dblclick', (e) => {
+      e.stopPropagation();
+      const box = make('input', { type: 'text', class: 'rename', 'aria-label': `New name of ${layer.name}` });
+      box.value = layer.name;
+      let done = false;
+      const finish = (keep) => {
+        if (done) return;
+        done = true;
+        const next = box.value.trim();
+        box.replaceWith(name);
+        rows = '';
+        if (keep && next && next !== layer.name) app.renameLayer(layer.name, next);
+      };
+      box.addEventListener('keydown', (k) => {
+        if (k.key === 'Enter') finish(true);
+        if (k.key === 'Escape') finish(false);
+      });
+      box.addEventListener('blur', () => finish(true));
+      name.replaceWith(box);
+      box.select();
+    });
     for (const [step, text] of [[-1, '▲'], [1, '▼']]) {
       const b = make('button', { type: 'button', class: step < 0 ? 'layer-up' : 'layer-down',
         'aria-label': `${layer.name} ${step < 0 ? 'up' : 'down'}` }, text);
@@ -91,6 +135,11 @@ export function setUpLayers(app) {
     });
     const box = make('div', { class: 'inputs' });
     box.append(...inputs);
+    if (layer.type === 'light' && name === 'color') {
+      const pick = make('input', { type: 'color', class: 'light-color', 'aria-label': `${layer.name} colour` });
+      pick.addEventListener('input', () => app.setLayerProperty(layer.name, name, rgbOf(pick.value).join(', ')));
+      box.append(pick);
+    }
     const key = make('button', { type: 'button', class: 'key', 'aria-label': `Key ${layer.name} ${name}` }, '◇');
     key.addEventListener('click', () => app.toggleLayerKey(layer.name, name));
     const ease = make('select', { class: 'ease', 'aria-label': `${layer.name} ${name}: movement at this key`, hidden: '' });
@@ -98,7 +147,8 @@ export function setUpLayers(app) {
     ease.querySelector('[value=custom]').disabled = true;
     ease.addEventListener('change', () => app.setLayerKeyMovement(layer.name, name, ease.value));
     box.append(ease);
-    root.append(box, key, make('div', { class: 'error', role: 'alert' }));
+    root.append(box, key, make('div', { class: 'error', role: 'alert' }),
+      make('div', { class: 'control-keys', 'data-key-layer': layer.name, 'data-key-member': name }));
     return root;
   }
 
@@ -117,11 +167,24 @@ export function setUpLayers(app) {
     for (const [name, value] of Object.entries(layer.values)) {
       const el = properties.querySelector(`[data-property="${name}"]`);
       const parts = Array.isArray(value) ? value : [value];
+      const pick = el.querySelector('input.light-color');
+      if (pick && document.activeElement !== pick && pick.value !== hexOf(parts)) pick.value = hexOf(parts);
       el.querySelectorAll('input[data-component]').forEach((input, i) => {
         const text = shown(parts[i]);
         if (document.activeElement !== input && !input.classList.contains('refused') && input.value !== text) input.value = text;
       });
       const a = layer.animation[name];
+      const marks = el.querySelector('.control-keys');
+      const frames = a ? a.keys.join(',') : '';
+      if (marks.dataset.keys !== frames) {
+        marks.dataset.keys = frames;
+        const span = Math.max(1, app.frameCount() - 1);
+        marks.replaceChildren(...(a ? a.keys : []).map((f) => {
+          const m = make('span', { class: 'key-marker', 'data-frame': String(f) });
+          m.style.left = `${(100 * f) / span}%`;
+          return m;
+        }));
+      }
       const state = `${!!a}:${!!(a && a.here)}:${a && a.movement}`;
       if (el.dataset.shown === state) continue;
       el.dataset.shown = state;
@@ -150,7 +213,7 @@ export function setUpLayers(app) {
       }
       // A number being typed in the list is not pulled from under the cursor.
       const typing = list.contains(document.activeElement) && document.activeElement.type === 'text';
-      const shape = JSON.stringify(layers.map((l) => [l.name, l.type, l.effect, l.visible, l.blendingMode, l.values.opacity,
+      const shape = JSON.stringify(layers.map((l) => [l.name, l.type, l.lightType, l.effect, l.visible, l.blendingMode, l.values.opacity,
         l.inPoint, l.outPoint, l.name === selected]));
       if (!typing && shape !== rows) {
         rows = shape;

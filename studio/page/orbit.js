@@ -1,7 +1,8 @@
 // Dragging in the preview orbits the composition's camera around its point of
 // interest, the wheel dollies it in and out; the camera's position follows in
 // its fields and, keyed, sets its key at the current time. The camera is the
-// chosen layer when it is one, else the first camera.
+// chosen layer when it is one, else the first camera; without one the page
+// offers to add a camera.
 import { latestOnly } from './api.js';
 
 const kRadiansPerPixel = 0.005;
@@ -19,7 +20,7 @@ function orbited([px, py, pz], [cx, cy, cz], dx, dy, scale) {
     round(cz + r * Math.cos(pitch) * Math.cos(yaw))];
 }
 
-export function setUpOrbit(app, stage, camera) {
+export function setUpOrbit(app, stage, camera, noCamera = () => {}) {
   const send = latestOnly((c) => app.setLayerProperty(c.layer, 'position', c.position.join(', ')),
     () => app.waitForFrame(250), (busy) => app.dragging(busy));
   let drag = null;
@@ -32,7 +33,7 @@ export function setUpOrbit(app, stage, camera) {
   stage.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
     drag = start();
-    if (!drag) return;
+    if (!drag) return noCamera();
     drag.x = e.clientX;
     drag.y = e.clientY;
     drag.from = drag.position;

@@ -9,4 +9,4 @@ if [ ! -f node_modules/playwright-core/package.json ]; then
 fi
 export VOXTERA="$1"
 if [ $# -ge 2 ]; then export VOXTERA_STUDIO_SCREENSHOT="$2"; fi
-exec node --test studio.test.mjs
+exec node --test studio.test.mjs shot_making.test.mjs
