@@ -178,7 +178,9 @@ export function setUpKeys(app, frameCount) {
     if (keys.length) await app.deleteKeys(keys);
   }
   document.addEventListener('keydown', async (e) => {
-    if (e.target.closest && e.target.closest('input, select, textarea')) return;
+    // Text fields and menus keep their keys; the time slider has no use for these.
+    const field = e.target.closest && e.target.closest('input, select, textarea');
+    if (field && !['range', 'checkbox', 'button', 'color'].includes(field.type)) return;
     if ((e.key === 'Delete' || e.key === 'Backspace') && chosen.size) {
       e.preventDefault();
       return deleteChosen();
