@@ -328,3 +328,33 @@ test('finding a control by its label, code name or group; scrubbing a value by i
   await page.close();
   await stopStudio(server);
 });
+
+test('what the preview is: the resolution note, the depth of field blur by distance; a server gone is said and its frames no longer offered', async () => {
+  const { file } = ringsFolder({ depthOfField: 'on', focalDistance: 400, aperture: 5 });
+  const server = await startStudio(file);
+  const page = await openPanel(browser, server);
+  assert.equal(await page.textContent('#resolution-note'), 'Full renders as the final render does.');
+  await freshFrame(page, () => page.selectOption('#resolution', 'half'));
+  assert.match(await page.textContent('#resolution-note'), /^Half renders as a host's downsampled preview does: .*Full equals the final render\.$/);
+
+  // The default camera looks 623.5 px ahead; the blur there by the plug-in's formula.
+  const hint = page.locator('#dof-hint');
+  assert.equal(await hint.getAttribute('data-state'), 'on');
+  const radius = async () => Number(await hint.getAttribute('data-subject-radius'));
+  assert.ok(Math.abs(await radius() - 16 * 5 * (1 / 400 - 1 / 623.5)) < 1e-4, `radius ${await radius()}`);
+  assert.equal(await page.evaluate(() => document.querySelector('#dof-hint').previousElementSibling.dataset.field), 'depthOfField');
+  await freshFrame(page, () => typeInto(page.locator('[data-field="focalDistance"] input.value-text'), '623.5'));
+  assert.equal(await radius(), 0, 'in focus');
+  assert.match(await hint.textContent(), /what it looks at, 623\.5 away: 0 px/);
+  await freshFrame(page, () => page.click('[data-field="depthOfField"] input[type=checkbox]'));
+  assert.match(await hint.textContent(), /^Depth Of Field is off: nothing is blurred\./);
+
+  // Frames ahead are cached; the server stops: the page says so and offers none.
+  await page.waitForFunction(() => document.querySelector('#cache').dataset.ready !== '', null, { timeout: 30000 });
+  await stopStudio(server);
+  await page.waitForFunction(() => document.body.dataset.serverGone === 'true', null, { timeout: 15000 });
+  assert.equal(await page.isVisible('#server-gone'), true);
+  assert.match(await page.textContent('#server-gone'), /^The studio's server does not answer/);
+  assert.equal(await page.getAttribute('#cache', 'data-ready'), '');
+  await page.close();
+});
