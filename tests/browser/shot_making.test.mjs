@@ -307,8 +307,8 @@ test('finding a control by its label, code name or group; scrubbing a value by i
   assert.deepEqual(await shown(), ['pointSize', 'applyDriverToPointSize']);
   await page.fill('#control-search', 'fogColor');
   assert.deepEqual(await shown(), ['fogColor']);
-  await page.fill('#control-search', 'camera rotation');  // a group's name
-  assert.deepEqual(await shown(), ['cameraRotationX', 'cameraRotationY', 'cameraRotationZ']);
+  await page.fill('#control-search', 'point options');  // a group's name
+  assert.deepEqual(await shown(), ['pointSize', 'pointXDownsample', 'pointYDownsample']);
   // Sphere Size is hidden by the plug-in while the object is Points: found, it stays hidden.
   await page.fill('#control-search', 'sphereSize');
   assert.deepEqual(await shown(), []);
