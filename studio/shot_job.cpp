@@ -194,6 +194,9 @@ std::string ShotJob::launch(const std::string& folder, const std::string& tempor
         args.push_back("--frames");
         args.push_back(request.frames);
     }
+    if (request.crf) args.insert(args.end(), {"--crf", std::to_string(*request.crf)});
+    if (request.pngCompression) args.insert(args.end(), {"--png-compression", std::to_string(*request.pngCompression)});
+    if (!request.preset.empty()) args.insert(args.end(), {"--preset", request.preset});
     vshot::ChildSetup setup;
     setup.out = setup.err = messages.write.get();
     setup.passOn = {events.write.get()};

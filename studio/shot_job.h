@@ -24,6 +24,9 @@ struct ShotRequest {
     std::string frames;  // "A", "A-B", "A-BxSTEP"; "" every frame
     std::string output;  // relative to the composition's folder, "####" for the frame number
     int jobs = 1;
+    // As `voxtera render` takes them; unset, its defaults.
+    std::optional<int> crf, pngCompression;
+    std::string preset;
 };
 
 // An output pattern the page may give: a relative path inside the folder, no

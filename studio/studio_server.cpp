@@ -116,7 +116,8 @@ const std::vector<ApiRoute>& apiRoutes() {
         {Method::Post, "/api/preset/load", {{"name", Expect::String, true}}, [](S& s, const J& b) { return s.loadPreset(b); }},
         {Method::Post, "/api/preset/save", {{"name", Expect::String, true}}, [](S& s, const J& b) { return s.savePreset(b); }},
         {Method::Post, "/api/shot",
-         {{"frames", Expect::String, false}, {"output", Expect::String, true}, {"jobs", Expect::Integer, false}},
+         {{"frames", Expect::String, false}, {"output", Expect::String, true}, {"jobs", Expect::Integer, false},
+          {"crf", Expect::Integer, false}, {"preset", Expect::String, false}, {"pngCompression", Expect::Integer, false}},
          [](S& s, const J& b) { return s.startShot(b); }},
         {Method::Post, "/api/shot/cancel", {}, [](S& s, const J&) { return s.cancelShot(); }},
     };

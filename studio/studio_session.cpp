@@ -509,6 +509,12 @@ struct StudioSession::Impl {
         r.frames = body.value("frames", std::string());
         r.output = body["output"];
         r.jobs = body.value("jobs", 1);
+        if (body.contains("crf")) r.crf = body["crf"].get<int>();
+        if (body.contains("pngCompression")) r.pngCompression = body["pngCompression"].get<int>();
+        r.preset = body.value("preset", std::string());
+        if (r.crf && (*r.crf < 0 || *r.crf > 51)) throw RequestRefused(400, "CRF " + std::to_string(*r.crf) + ": use 0 (best) to 51");
+        if (r.pngCompression && (*r.pngCompression < 0 || *r.pngCompression > 9))
+            throw RequestRefused(400, "PNG compression " + std::to_string(*r.pngCompression) + ": use 0 (none) to 9 (smallest)");
         std::lock_guard<std::mutex> lock(mutex);
         const int count = document.frameCount();
         std::vector<int> frames = vshot::allFrames(count);

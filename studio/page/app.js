@@ -13,6 +13,7 @@ import { setUpLayerStack } from './layer_stack.js';
 import { setUpKeys } from './keys.js';
 import { setUpSearch } from './search.js';
 import { showResolutionNote, showDofHint } from './notes.js';
+import { setUpRenderQueue } from './render_queue.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -430,6 +431,7 @@ async function start() {
   setUpFiles(data.composition);
   setUpView(data.view);
   setUpShot(data.composition, data.shot);
+  setUpRenderQueue();
   listPresets(data.files);
   listFootage(data.footage);
   stack.showFootage(data.footage);

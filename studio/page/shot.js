@@ -5,10 +5,53 @@ import { postJson } from './api.js';
 let videoOutput = false;  // a video is one file holding every frame
 const isVideo = (name) => /\.(mp4|mov|webm|mkv|m4v|avi)$/i.test(name);
 
+const listeners = [];
+// `fn` hears every status of the shot.
+export function onShot(fn) { listeners.push(fn); }
+
+const kinds = (name) => {
+  const m = /\.([a-z0-9]+)$/i.exec(name);
+  const ext = m ? m[1].toLowerCase() : '';
+  return { video: ext === 'mp4' || ext === 'webm', mp4: ext === 'mp4', png: ext === 'png', mov: ext === 'mov' };
+};
+
+// The output's quality fields: only those its format takes show and are sent.
+function showQuality(output) {
+  const k = kinds(output);
+  for (const el of document.querySelectorAll('#quality [data-for]')) el.hidden = !k[el.dataset.for];
+}
+
+// The request the fields describe.
+export function shotRequest() {
+  const output = document.getElementById('shot-output').value.trim();
+  const body = { output, jobs: Number(document.getElementById('shot-jobs').value) || 1 };
+  const frames = document.getElementById('shot-frames').value.trim();
+  if (frames) body.frames = frames;
+  const k = kinds(output);
+  if (k.video) body.crf = Number(document.getElementById('quality-crf').value);
+  if (k.mp4) body.preset = document.getElementById('quality-preset').value;
+  if (k.png) body.pngCompression = Number(document.getElementById('quality-png').value);
+  return body;
+}
+
+// Starts a shot; the refusal's message, or '' once it runs.
+export async function startShot(body) {
+  const { ok, data } = await postJson('/api/shot', body);
+  if (!ok) {
+    // The last render's result is not this one's.
+    showShot({ state: 'idle', total: 0, written: [], messages: [], progress: '' });
+    return data.error;
+  }
+  videoOutput = isVideo(body.output);
+  startedAt = performance.now();
+  showShot(data);
+  return '';
+}
+
+let startedAt = 0;
+
 export function setUpShot(composition, initial) {
-  const frames = document.getElementById('shot-frames');
   const output = document.getElementById('shot-output');
-  const jobs = document.getElementById('shot-jobs');
   const render = document.getElementById('render');
   const cancel = document.getElementById('cancel-render');
   const message = document.getElementById('shot-message');
@@ -21,17 +64,11 @@ export function setUpShot(composition, initial) {
   };
   render.addEventListener('click', async () => {
     say('');
-    const body = { output: output.value.trim(), jobs: Number(jobs.value) || 1 };
-    if (frames.value.trim()) body.frames = frames.value.trim();
-    const { ok, data } = await postJson('/api/shot', body);
-    if (!ok) {
-      // The last render's result is not this one's.
-      showShot({ state: 'idle', total: 0, written: [], messages: [], progress: '' });
-      return say(data.error, true);
-    }
-    videoOutput = isVideo(body.output);
-    showShot(data);
+    const refused = await startShot(shotRequest());
+    if (refused) say(refused, true);
   });
+  output.addEventListener('input', () => showQuality(output.value));
+  showQuality(output.value);
   cancel.addEventListener('click', async () => {
     const { ok, data } = await postJson('/api/shot/cancel');
     if (!ok) say(data.error, true);
@@ -70,6 +107,12 @@ export function showShot(status) {
     return li;
   }));
   if (status.state === 'idle') message.textContent = '';
+  // Time left from the pace so far.
+  const eta = document.getElementById('shot-eta');
+  const elapsed = (performance.now() - startedAt) / 1000;
+  eta.textContent = running && done > 0 && startedAt
+    ? `${Math.ceil((elapsed / done) * (status.total - done))} s left` : '';
+  for (const fn of listeners) fn(status);
   if (status.messages.length) {
     message.textContent = status.messages.join('\n');
     message.classList.toggle('error', status.state === 'failed');

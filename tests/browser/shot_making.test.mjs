@@ -358,3 +358,34 @@ test('what the preview is: the resolution note, the depth of field blur by dista
   assert.equal(await page.getAttribute('#cache', 'data-ready'), '');
   await page.close();
 });
+
+test('a render queue of two outputs, each with its own quality, rendered one after another', async () => {
+  const { dir, file } = ringsFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(browser, server);
+  await page.fill('#shot-output', 'out/still_####.png');
+  await page.fill('#shot-frames', '0-3');
+  assert.equal(await page.isVisible('#quality-crf'), false, 'PNG takes no CRF');
+  await page.fill('#quality-png', '0');
+  await page.click('#queue-add');
+  await page.fill('#shot-output', 'out/look.mp4');
+  await page.fill('#shot-frames', '');
+  assert.equal(await page.isVisible('#quality-png'), false);
+  await page.fill('#quality-crf', '35');
+  await page.selectOption('#quality-preset', 'ultrafast');
+  await page.click('#queue-add');
+  assert.deepEqual(await page.$$eval('#render-queue li', (l) => l.map((x) => x.textContent)),
+    ['out/still_####.png · frames 0-3 · PNG 0 — waiting', 'out/look.mp4 · CRF 35, ultrafast — waiting']);
+  await page.click('#queue-run');
+  await page.waitForFunction(() => [...document.querySelectorAll('#render-queue li')].every((l) => l.dataset.state === 'done'),
+    null, { timeout: 60000 });
+  const stills = fs.readdirSync(path.join(dir, 'out')).filter((n) => n.endsWith('.png')).sort();
+  assert.deepEqual(stills, ['still_0000.png', 'still_0001.png', 'still_0002.png', 'still_0003.png']);
+  // Stored without compression: every pixel's four bytes are in the file.
+  assert.ok(fs.statSync(path.join(dir, 'out/still_0000.png')).size > 160 * 120 * 4);
+  const video = fs.readFileSync(path.join(dir, 'out/look.mp4'));
+  assert.ok(video.includes('crf=35.0'), 'libx264 wrote CRF 35 into its settings');
+  assert.ok(video.includes('subme=0'), 'with the ultrafast preset');
+  await page.close();
+  await stopStudio(server);
+});

@@ -64,7 +64,7 @@ TEST(ShotJob, WrittenFailedAndTheSummaryComeBackAsRecords) {
     writeText(dir / "seq_0003.png", readFile(dir / "seq_0003.png").substr(0, 60));  // a header over no pixels
     Published published;
     studio::ShotJob job(VOXTERA_CLI_FILE, VOXTERA_PLUGIN_FILE, [&](const json& s) { published(s); });
-    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 2});
+    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 2, {}, {}, ""});
 
     const json end = published.ended();
     ASSERT_FALSE(end.is_null()) << "the shot did not end";
@@ -106,7 +106,7 @@ TEST(ShotJob, AProgramThatCannotStartIsAFailedShotWithStatus127) {
     ScratchDir dir;
     Published published;
     studio::ShotJob job(dir / "no-such-voxtera", VOXTERA_PLUGIN_FILE, [&](const json& s) { published(s); });
-    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 1});
+    job.start(dir.path, "shot.json", kShot, 6, {"", "out/f_####.png", 1, {}, {}, ""});
     const json status = job.status();
     EXPECT_EQ(status["state"], "failed");
     EXPECT_EQ(status["exitStatus"], 127);
@@ -145,7 +145,7 @@ TEST(ShotJob, TheShotDiesWithAStudioKilledOutright) {
     const pid_t studio = ::fork();
     if (studio == 0) {
         studio::ShotJob job(VOXTERA_CLI_FILE, VOXTERA_PLUGIN_FILE, nullptr);
-        job.start(dir.path, "shot.json", shot, 480, {"", "out/f_####.png", 2});
+        job.start(dir.path, "shot.json", shot, 480, {"", "out/f_####.png", 2, {}, {}, ""});
         // Started once a frame is under way: the workers are running by then.
         while (job.status()["progress"] == "") std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const char started = 's';
