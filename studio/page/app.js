@@ -14,6 +14,8 @@ import { setUpKeys } from './keys.js';
 import { setUpSearch } from './search.js';
 import { showResolutionNote, showDofHint } from './notes.js';
 import { setUpRenderQueue } from './render_queue.js';
+import { setUpWorkArea } from './work_area.js';
+import { useWorkArea } from './shot.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -36,6 +38,7 @@ let lastAnimation = {};
 let stack = null;     // adding layers (layer_stack.js)
 let keyWork = null;   // keys in time (keys.js)
 let serverGone = false;
+let workArea = null;  // the frames play and renders use, the layer bars (work_area.js)
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -103,6 +106,10 @@ function applyState(s) {
   }));
   if (timeline) timeline.show(s.frame);
   if (keyWork) keyWork.shown();
+  if (workArea) {
+    workArea.showTime(s.frame);
+    workArea.showLayers(s.layerList);
+  }
 }
 
 // "Undo Sphere Size", "Redo move 3 keys": what the step would take back.
@@ -431,6 +438,9 @@ async function start() {
   setUpFiles(data.composition);
   setUpView(data.view);
   setUpShot(data.composition, data.shot);
+  workArea = setUpWorkArea(app, data.composition, () => Number(document.getElementById('time').value));
+  app.workRange = workArea.range;
+  useWorkArea(workArea.frames);
   setUpRenderQueue();
   listPresets(data.files);
   listFootage(data.footage);

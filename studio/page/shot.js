@@ -25,7 +25,7 @@ function showQuality(output) {
 export function shotRequest() {
   const output = document.getElementById('shot-output').value.trim();
   const body = { output, jobs: Number(document.getElementById('shot-jobs').value) || 1 };
-  const frames = document.getElementById('shot-frames').value.trim();
+  const frames = document.getElementById('shot-frames').value.trim() || workFrames();
   if (frames) body.frames = frames;
   const k = kinds(output);
   if (k.video) body.crf = Number(document.getElementById('quality-crf').value);
@@ -49,6 +49,9 @@ export async function startShot(body) {
 }
 
 let startedAt = 0;
+let workFrames = () => '';
+// A render without frames of its own takes the work area's.
+export function useWorkArea(frames) { workFrames = frames; }
 
 export function setUpShot(composition, initial) {
   const output = document.getElementById('shot-output');

@@ -80,7 +80,10 @@ export function setUpTimeline(app, composition) {
       timer = requestAnimationFrame(tick);
       if (now < due || !app.isFresh()) return;
       due = Math.max(due + period, now - period / 2);
-      moveTo((Number(time.value) + 1) % count);
+      // Within the work area, from its start again after its end.
+      const [from, to] = app.workRange ? app.workRange() : [0, count - 1];
+      const at = Number(time.value);
+      moveTo(at + 1 > to || at < from ? from : at + 1);
     };
     timer = requestAnimationFrame(tick);
   };

@@ -389,3 +389,53 @@ test('a render queue of two outputs, each with its own quality, rendered one aft
   await page.close();
   await stopStudio(server);
 });
+
+test('the time line: a work area set by B and N that play and a render use, timecode, a layer\'s in point dragged on its bar', async () => {
+  const { dir, file } = ringsFolder();
+  const server = await startStudio(file);
+  const page = await openPanel(browser, server);
+  await freshFrame(page, () => page.locator('#time').fill('6'));
+  await page.keyboard.press('b');
+  await freshFrame(page, () => page.locator('#time').fill('9'));
+  await page.keyboard.press('n');
+  assert.deepEqual(await page.$eval('#work-area', (w) => [w.dataset.in, w.dataset.out]), ['6', '9']);
+
+  await page.selectOption('#time-format', 'timecode');
+  assert.equal(await page.inputValue('#timecode'), '00:00:00:09');
+  await freshFrame(page, () => typeInto(page.locator('#timecode'), '00:00:01:02'));
+  assert.equal((await serverState(page)).frame, 14);
+
+  // Play runs within the work area.
+  await page.evaluate(() => {
+    window.seen = new Set();
+    new MutationObserver(() => window.seen.add(Number(document.querySelector('#preview').dataset.frame)))
+      .observe(document.querySelector('#preview'), { attributes: true, attributeFilter: ['data-frame'] });
+  });
+  await page.click('#play');
+  await page.waitForFunction(() => window.seen.size >= 4 && [6, 7, 8, 9].every((f) => window.seen.has(f)), null,
+    { timeout: 30000 });
+  await page.click('#play');
+  const seen = await page.evaluate(() => [...window.seen].filter((f) => f !== 14));
+  assert.ok(seen.every((f) => f >= 6 && f <= 9), `played ${seen}`);
+
+  // A render without frames of its own takes the work area's.
+  await page.fill('#shot-output', 'out/wa_####.png');
+  await page.click('#render');
+  await page.waitForFunction(() => document.querySelector('#shot-state').dataset.state === 'done', null, { timeout: 60000 });
+  assert.deepEqual(fs.readdirSync(path.join(dir, 'out')).sort(), ['wa_0006.png', 'wa_0007.png', 'wa_0008.png', 'wa_0009.png']);
+
+  // The in point of Rings dragged to frame 12.
+  const handle = await page.locator('.layer-bar[data-layer="Rings"] .bar-in').boundingBox();
+  const lane = await page.locator('.layer-bar[data-layer="Rings"]').locator('xpath=..').boundingBox();
+  await freshFrame(page, async () => {
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(lane.x + (lane.width * 12) / 23, handle.y + handle.height / 2, { steps: 4 });
+    await page.mouse.up();
+  });
+  assert.equal((await serverState(page)).layerList.find((l) => l.name === 'Rings').inPoint, 12);
+  assert.equal(await page.getAttribute('.layer-bar[data-layer="Rings"]', 'data-in'), '12');
+  assert.equal(await page.textContent('#undo'), '↶ Undo Rings inPoint');
+  await page.close();
+  await stopStudio(server);
+});
