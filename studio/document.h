@@ -115,6 +115,13 @@ public:
     OJson copyKeys(const std::vector<KeyPlace>& keys) const;
     void pasteKeys(const OJson& copied, double frame);
 
+    // A number's value at every frame of the shot: the effect's control (`layer`
+    // "") or a component of a layer's property. EditRefused for a value that is
+    // not a number.
+    std::vector<double> curveOf(const std::string& layer, const std::string& member, int component) const;
+    // [{frame, movement}] of each key ("custom" for explicit sides); [] for a constant.
+    OJson keysOf(const std::string& layer, const std::string& member) const;
+
     // The fitted fields the file leaves to "fit" (none without it): what the
     // camera and anchor controls show is the fitted value.
     std::vector<std::string> fittedFields() const;

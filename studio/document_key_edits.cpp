@@ -156,4 +156,29 @@ void Document::pasteKeys(const OJson& copied, double frame) {
     commit(std::move(candidate));
 }
 
+std::vector<double> Document::curveOf(const std::string& layer, const std::string& member, int component) const {
+    const vshot::Track* track = trackOf(layer, member);
+    std::vector<double> out;
+    for (int f = 0; f < frameCount(); ++f) {
+        const OJson v = track ? OJson(nullptr) : valueJsonAt(layer, member, f);
+        if (track) out.push_back(vshot::valueAt(*track, f)[size_t(std::clamp(component, 0, 2))]);
+        else if (v.is_number()) out.push_back(v.get<double>());
+        else throw EditRefused(nameOf(layer, member) + " is not a number; the graph shows numbers");
+    }
+    return out;
+}
+
+OJson Document::keysOf(const std::string& layer, const std::string& member) const {
+    OJson out = OJson::array();
+    const vshot::Track* track = trackOf(layer, member);
+    OJson root = root_;
+    const OJson& holder = holderOf(root, layer);
+    if (!track || !isKeyed(holder, member)) return out;
+    for (const vshot::Key& k : track->keys) {
+        const OJson a = animationOf(holder, member, *track, k.frame);
+        out.push_back({{"frame", k.frame}, {"movement", a["movement"]}});
+    }
+    return out;
+}
+
 }  // namespace studio

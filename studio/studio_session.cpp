@@ -618,6 +618,18 @@ json StudioSession::copyKeys(const json& body) {
     }
     return json{{"copied", impl_->clipboard.size()}};
 }
+json StudioSession::curve(const json& body) {
+    const std::string layer = body["layer"], member = body["member"];
+    const int component = body.value("component", 0);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    Document& d = impl_->document;
+    try {
+        return json{{"values", d.curveOf(layer, member, component)}, {"keys", toJson(d.keysOf(layer, member))}};
+    } catch (const EditRefused& e) {
+        throw EditRefused(impl_->inPageWords(e.what()));
+    }
+}
+
 json StudioSession::pasteKeys() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stepName = Impl::keysWord("paste", impl_->clipboard.size());

@@ -58,6 +58,8 @@ public:
     nlohmann::json easeKeys(const nlohmann::json& body);
     nlohmann::json copyKeys(const nlohmann::json& body);
     nlohmann::json pasteKeys();
+    // {values: [one a frame], keys: [{frame, movement}]} of {layer, member, component?}.
+    nlohmann::json curve(const nlohmann::json& body);
     nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
     nlohmann::json save();
     nlohmann::json files();

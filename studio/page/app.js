@@ -16,6 +16,7 @@ import { showResolutionNote, showDofHint } from './notes.js';
 import { setUpRenderQueue } from './render_queue.js';
 import { setUpWorkArea } from './work_area.js';
 import { useWorkArea } from './shot.js';
+import { setUpGraph } from './graph.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -38,7 +39,8 @@ let lastAnimation = {};
 let stack = null;     // adding layers (layer_stack.js)
 let keyWork = null;   // keys in time (keys.js)
 let serverGone = false;
-let workArea = null;  // the frames play and renders use, the layer bars (work_area.js)
+let workArea = null;
+let graph = null;     // the chosen value over time (graph.js)  // the frames play and renders use, the layer bars (work_area.js)
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -106,6 +108,7 @@ function applyState(s) {
   }));
   if (timeline) timeline.show(s.frame);
   if (keyWork) keyWork.shown();
+  if (graph) graph.shown(s);
   if (workArea) {
     workArea.showTime(s.frame);
     workArea.showLayers(s.layerList);
@@ -161,11 +164,12 @@ const app = {
   async setValue(field, value, entry) {
     const { ok, data } = await change('/api/set', { field, value: String(value) });
     if (!ok) {
-      showRefusal(entry, data.error);
+      if (entry) showRefusal(entry, data.error);
+      else status(data.error, true);
       markStale();
       return;
     }
-    showRefusal(entry, '');
+    if (entry) showRefusal(entry, '');
     applyState(data);
   },
   async toggleKey(field) {
@@ -432,6 +436,7 @@ async function start() {
     return chosen && chosen.type === 'camera' ? chosen : lastLayers.find((l) => l.type === 'camera');
   }, () => stack.offerCamera());
   keyWork = setUpKeys(app, frameCount);
+  graph = setUpGraph(app, frameCount);
   setUpSearch(document.getElementById('panel'));
   document.getElementById('undo').addEventListener('click', () => app.undo());
   document.getElementById('redo').addEventListener('click', () => app.redo());

@@ -439,3 +439,47 @@ test('the time line: a work area set by B and N that play and a render use, time
   await page.close();
   await stopStudio(server);
 });
+
+test('the value graph of the chosen control: its curve and eased keys, a key dragged in time and in value', async () => {
+  const { file } = ringsFolder({ rotationZ: { keys: [[0, 0, 'easeOut'], [12, 90]] } });
+  const server = await startStudio(file);
+  const page = await openPanel(browser, server);
+  await page.click('[data-group="Rotation"] > summary');
+  await page.click('[data-field="rotationZ"] input.value-text');
+  await page.waitForFunction(() => document.querySelector('#graph').dataset.keys === '0,12');
+  assert.equal(await page.getAttribute('#graph', 'data-control'), 'rotationZ');
+  assert.deepEqual(await page.$$eval('#graph .graph-key', (k) => k.map((x) => x.dataset.movement)), ['easeOut', 'linear']);
+  // The curve eases out of its first key: a quarter of the way, the value is under a quarter of 90.
+  const points = await page.$eval('#graph .graph-curve', (p) => p.getAttribute('points').split(' ').map((xy) => xy.split(',').map(Number)));
+  assert.equal(points.length, 24);
+  const rise = (f) => (points[0][1] - points[f][1]) / (points[0][1] - points[12][1]);
+  assert.ok(rise(3) < 0.25 && rise(12) === 1, `eased rise ${rise(3)}`);
+
+  const key = async (f) => page.locator(`#graph .graph-key[data-frame="${f}"]`).boundingBox();
+  const graphBox = await page.locator('#graph').boundingBox();
+  const k12 = await key(12);
+  await freshFrame(page, async () => {
+    await page.mouse.move(k12.x + k12.width / 2, k12.y + k12.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(k12.x + k12.width / 2 + (6 * (graphBox.width * 580 / 600)) / 23, k12.y + k12.height / 2, { steps: 4 });
+    await page.mouse.up();
+  });
+  await page.waitForFunction(() => document.querySelector('#graph').dataset.keys === '0,18');
+  assert.equal(await page.textContent('#undo'), '↶ Undo move key');
+
+  // The first key dragged up: it holds more than 0 now.
+  const k0 = await key(0);
+  await freshFrame(page, async () => {
+    await page.mouse.move(k0.x + k0.width / 2, k0.y + k0.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(k0.x + k0.width / 2, k0.y + k0.height / 2 - graphBox.height / 4, { steps: 4 });
+    await page.mouse.up();
+  });
+  await settled(page);
+  const state = await serverState(page);
+  assert.equal(state.frame, 0);
+  assert.ok(state.values.rotationZ > 10, `first key now ${state.values.rotationZ}`);
+  assert.deepEqual(state.animation.rotationZ.keys, [0, 18]);
+  await page.close();
+  await stopStudio(server);
+});
