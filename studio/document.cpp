@@ -200,7 +200,7 @@ void Document::reset(const std::string& field) {
     commitEffect(std::move(candidate));
 }
 
-void Document::applyPreset(const OJson& block, const std::string& name) {
+void Document::applyPreset(const OJson& block, const std::string& name, double frame) {
     if (!block.is_object()) throw EditRefused(name + ": a preset is an object of values by settings field name");
     OJson candidate = root_;
     OJson& effect = effectOf(candidate);
@@ -210,6 +210,10 @@ void Document::applyPreset(const OJson& block, const std::string& name) {
         if ((info && info->kind == vshot::ParamKind::Layer) || it.value().is_object()) next[it.key()] = it.value();
     }
     for (auto it = block.begin(); it != block.end(); ++it) {
+        if (isKeyed(block, it.key())) {
+            next[it.key()] = keysFrom(it.value(), frame);
+            continue;
+        }
         if (next.contains(it.key()) && next[it.key()].is_object()) continue;
         next[it.key()] = it.value();
     }
@@ -221,13 +225,21 @@ void Document::applyPreset(const OJson& block, const std::string& name) {
     }
 }
 
-OJson Document::presetBlock() const {
+OJson Document::presetBlock(bool withKeys) const {
     OJson block = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
+    double earliest = 0;
+    bool keyed = false;
+    for (const vshot::EffectParam& p : checked().params) {
+        if (p.info.kind == vshot::ParamKind::Layer || !isKeyed(effect, p.info.field)) continue;
+        earliest = keyed ? std::min(earliest, p.track.keys.front().frame) : p.track.keys.front().frame;
+        keyed = true;
+    }
     for (auto it = effect.begin(); it != effect.end(); ++it) {
         const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
         const bool look = it.key() == vshot::kFitKey || (info && info->kind != vshot::ParamKind::Layer);
         if (look && !it.value().is_object()) block[it.key()] = it.value();
+        else if (look && withKeys) block[it.key()] = keysFrom(it.value(), -earliest, &param(it.key())->track);
     }
     return block;
 }

@@ -62,9 +62,12 @@ public:
     void setKeyMovement(const std::string& field, double frame, const std::string& movement);
     // The block's values (and its "fit") replace the effect's; layer choices and
     // keyed values stay.
-    void applyPreset(const OJson& block, const std::string& name);
+    // Keys a preset holds (an animation preset) start at `frame` and replace the
+    // control's own.
+    void applyPreset(const OJson& block, const std::string& name, double frame = 0);
     // The constant, non-layer values the file sets, and its "fit": a preset.
-    OJson presetBlock() const;
+    // `withKeys`, the keyed values too, their times counted from the earliest key.
+    OJson presetBlock(bool withKeys = false) const;
     // The control back to its registered default: the file no longer sets it.
     void reset(const std::string& field);
 

@@ -69,6 +69,19 @@ void movementOnTrack(OJson& holder, const std::string& key, double frame, const 
     throw EditRefused(name + " has no key at frame " + vshot::numberText(frame) + "; set a key first");
 }
 
+OJson keysFrom(const OJson& keyed, double by, const vshot::Track* track) {
+    OJson out = keyed;
+    OJson& keys = out["keys"];
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i].is_array() || keys[i].empty()) continue;
+        const double at = track && i < track->keys.size() ? track->keys[i].frame
+                          : keys[i][0].is_number()          ? keys[i][0].get<double>()
+                                                            : 0;
+        keys[i][0] = numberJson(at + by);
+    }
+    return out;
+}
+
 // {keys: [frames], here, movement} of a keyed member, null for a constant one.
 OJson animationOf(const OJson& holder, const std::string& key, const vshot::Track& track, double frame) {
     if (!isKeyed(holder, key)) return nullptr;

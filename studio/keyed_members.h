@@ -22,6 +22,10 @@ void toggleOnTrack(OJson& holder, const std::string& key, const OJson& here, dou
 // The movement at the key at `frame`; EditRefused naming `name` where there is none.
 void movementOnTrack(OJson& holder, const std::string& key, double frame, const std::string& movement,
                      const vshot::Track* track, const std::string& name);
+// A keyed member's value with its key times moved by `by` frames (the times as
+// `track` read them, where given).
+OJson keysFrom(const OJson& keyed, double by, const vshot::Track* track = nullptr);
+
 // {keys: [frames], here, movement} of a keyed member, null for a constant one.
 OJson animationOf(const OJson& holder, const std::string& key, const vshot::Track& track, double frame);
 

@@ -477,7 +477,8 @@ struct StudioSession::Impl {
         } catch (const OJson::exception& e) {
             throw RequestRefused(400, name + ": " + e.what());
         }
-        return edited(kObjectTypeIndex, [&] { document.applyPreset(block, name); });
+        stepName = "preset " + name;
+        return edited(kObjectTypeIndex, [&] { document.applyPreset(block, name, view.frame); });
     }
 
     json savePreset(const json& body) {
@@ -498,7 +499,7 @@ struct StudioSession::Impl {
             if (it->kind != "preset")
                 throw RequestRefused(409, "\"" + name + "\" is a " + it->kind + " file; choose another preset name");
         }
-        const std::string text = document.presetBlock().dump(2) + "\n";
+        const std::string text = document.presetBlock(body.value("keys", false)).dump(2) + "\n";
         vmedia::writeFileAtomically(target.string(),
                                   std::vector<uint8_t>(text.begin(), text.end()));
         return json{{"file", name}, {"files", filesJson()["files"]}};

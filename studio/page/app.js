@@ -362,7 +362,7 @@ function setUpFiles(composition) {
   });
   document.getElementById('preset-save').addEventListener('click', async () => {
     const name = document.getElementById('preset-name').value.trim();
-    const { ok, data } = await postJson('/api/preset/save', { name });
+    const { ok, data } = await postJson('/api/preset/save', { name, keys: document.getElementById('preset-keys').checked });
     if (!ok) return filesMessage(data.error, true);
     filesMessage(`saved ${data.file}`);
     listPresets(data.files);

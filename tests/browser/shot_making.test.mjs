@@ -483,3 +483,25 @@ test('the value graph of the chosen control: its curve and eased keys, a key dra
   await page.close();
   await stopStudio(server);
 });
+
+test('an animation preset keeps the keys, counted from its first, and applies them from the current time', async () => {
+  const { dir, file } = ringsFolder({ rotationZ: { keys: [[6, 0, 'ease'], [12, 90]] }, pointSize: 4 });
+  const server = await startStudio(file);
+  const page = await openPanel(browser, server);
+  await page.fill('#preset-name', 'spin');
+  await page.check('#preset-keys');
+  await page.click('#preset-save');
+  await page.waitForFunction(() => /saved spin\.json/.test(document.querySelector('#files-message').textContent));
+  assert.deepEqual(JSON.parse(fs.readFileSync(path.join(dir, 'spin.json'), 'utf8')),
+    { rotationZ: { keys: [[0, 0, 'ease'], [6, 90]] }, pointSize: 4 });
+
+  await page.click('[data-group="Rotation"] > summary');
+  await freshFrame(page, () => page.click('[data-field="rotationZ"] .reset'));
+  await freshFrame(page, () => page.locator('#time').fill('10'));
+  await page.selectOption('#preset-list', 'spin.json');
+  await freshFrame(page, () => page.click('#preset-load'));
+  assert.deepEqual((await serverState(page)).animation.rotationZ.keys, [10, 16]);
+  assert.equal(await page.textContent('#undo'), '↶ Undo preset spin.json');
+  await page.close();
+  await stopStudio(server);
+});
