@@ -143,24 +143,16 @@ test('a shot from a clip: camera and light added, the camera keyed over 2 s with
   execFileSync(voxtera, ['render', file, '-o', path.join(dir, 'cli_####.png'), '--frames', '20']);
   assert.deepEqual(fs.readFileSync(path.join(dir, 'cli_0020.png')), between);
 
+  // CRF 0 is lossless: libx264's bytes may differ from run to run on a loaded
+  // machine, its decoded pictures may not.
   await page.fill('#shot-output', 'out/shot.mp4');
+  await page.fill('#quality-crf', '0');
   await page.click('#render');
   await page.waitForFunction(() => document.querySelector('#shot-state').dataset.state === 'done', null, { timeout: 120000 });
-  execFileSync(voxtera, ['render', file, '-o', path.join(dir, 'cli.mp4')]);
+  execFileSync(voxtera, ['render', file, '-o', path.join(dir, 'cli.mp4'), '--crf', '0']);
   const fromPage = rawFrames(path.join(dir, 'out/shot.mp4'));
   assert.equal(fromPage.length, 60 * 192 * 108 * 3, 'every frame of the 2.5 s');
-  // libx264's output is not always the same bytes from run to run on a loaded
-  // machine (frames threads); the pictures agree within its rounding.
-  const fromCommand = rawFrames(path.join(dir, 'cli.mp4'));
-  assert.equal(fromCommand.length, fromPage.length);
-  let worst = 0;
-  const frameBytes = 192 * 108 * 3;
-  for (let f = 0; f < 60; f++) {
-    let sum = 0;
-    for (let i = f * frameBytes; i < (f + 1) * frameBytes; i++) sum += Math.abs(fromPage[i] - fromCommand[i]);
-    worst = Math.max(worst, sum / frameBytes);
-  }
-  assert.ok(worst < 0.5, `the page's video is the command's: frames differ by ${worst} a byte at most (${dir})`);
+  assert.ok(fromPage.equals(rawFrames(path.join(dir, 'cli.mp4'))), `the page's video is the command's (${dir})`);
   await page.close();
   await stopStudio(server);
 });
