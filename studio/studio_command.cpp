@@ -73,6 +73,14 @@ std::string bundledExample() {
     return VOXTERA_EXAMPLES_DIR "/photo.png";
 }
 
+// The picture the presets are shown on.
+std::string presetExample() {
+    const fs::path near = fs::path(executablePath()).parent_path() / ".." / ".." / "examples" / "photo.png";
+    std::error_code ec;
+    if (fs::exists(near, ec)) return fs::weakly_canonical(near, ec).string();
+    return VOXTERA_EXAMPLES_DIR "/photo.png";
+}
+
 std::string bundledPresets() {
     const fs::path bin = fs::path(executablePath()).parent_path();
     std::error_code ec;
@@ -101,7 +109,8 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    StudioServer server(std::move(document), ServerSetup{options.pluginPath, executablePath(), bundledPresets()});
+    StudioServer server(std::move(document),
+                        ServerSetup{options.pluginPath, executablePath(), bundledPresets(), presetExample()});
     server.bind(options.port);
     out << "voxtera studio: " << input << "\n";
     out << "voxtera studio: open " << server.url() << "  (Ctrl-C stops)" << std::endl;

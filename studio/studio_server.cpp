@@ -53,6 +53,17 @@ void guarded(httplib::Response& res, Fn fn) {
     }
 }
 
+// Bytes of a GET, or the refusal as guarded() answers one.
+template <typename Fn>
+void guardedBytes(httplib::Response& res, Fn fn, const char* type) {
+    std::vector<uint8_t> bytes;
+    guarded(res, [&] {
+        bytes = fn();
+        return json(nullptr);
+    });
+    if (res.status == 200) res.set_content(std::string(bytes.begin(), bytes.end()), type);
+}
+
 enum class Method { Get, Post };
 
 struct ApiRoute {
@@ -253,6 +264,9 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
             return;
         }
         res.set_content(std::string(png->begin(), png->end()), "image/png");
+    });
+    http.Get("/api/preset/picture", [&s](const httplib::Request& req, httplib::Response& res) {
+        guardedBytes(res, [&] { return s.session->presetPicture(req.get_param_value("name")); }, "image/png");
     });
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);

@@ -19,6 +19,7 @@
 #include "shot/frame_range.h"
 #include "studio/control_description.h"
 #include "studio/dof_hint.h"
+#include "studio/preset_pictures.h"
 #include "studio/folder_listing.h"
 #include "studio/request_body.h"
 #include "studio/shot_job.h"
@@ -80,6 +81,7 @@ struct StudioSession::Impl {
     std::string lastGesture;
     std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
+    PresetPictureSetup pictures;
 
     explicit Impl(Document d) : document(std::move(d)) {}
 
@@ -548,6 +550,7 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
         publish("failure", json{{"request", f.request}, {"frame", f.frame}, {"message", f.message}}.dump());
     };
     s.presetFolder = setup.presetFolder;
+    s.pictures = {setup.executable, setup.pluginPath, setup.examplePicture};
     listener.cache = [publish](const std::string& ready, const std::string& key) {
         publish("cache", json{{"ready", ready}, {"key", key}}.dump());
     };
@@ -629,6 +632,16 @@ json StudioSession::curve(const json& body) {
     } catch (const EditRefused& e) {
         throw EditRefused(impl_->inPageWords(e.what()));
     }
+}
+
+std::vector<uint8_t> StudioSession::presetPicture(const std::string& name) {
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        path = impl_->listedPreset(name);
+    }
+    // Rendered by a process of its own, outside the lock: edits go on meanwhile.
+    return studio::presetPicture(impl_->pictures, path);
 }
 
 json StudioSession::pasteKeys() {

@@ -19,6 +19,7 @@ struct ServerSetup {
     std::string pluginPath;
     std::string executable;  // `voxtera` itself, for shot renders
     std::string presetFolder;  // the bundled or installed presets; "" none
+    std::string examplePicture;  // what the presets' pictures show
 };
 
 // Where the session's news goes: (event name, one line of JSON).
@@ -64,7 +65,9 @@ public:
     nlohmann::json save();
     nlohmann::json files();
     nlohmann::json loadPreset(const nlohmann::json& body);  // {name}
-    nlohmann::json savePreset(const nlohmann::json& body);  // {name}
+    nlohmann::json savePreset(const nlohmann::json& body);  // {name, keys?}
+    // The listed preset's picture on the bundled example (rendered once, kept).
+    std::vector<uint8_t> presetPicture(const std::string& name);
     nlohmann::json startShot(const nlohmann::json& body);   // {frames?, output, jobs?}
     nlohmann::json cancelShot();
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;

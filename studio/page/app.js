@@ -318,6 +318,24 @@ function listPresets(files) {
     list.append(o);
   }
   document.getElementById('preset-load').disabled = list.options.length === 0;
+  // Each preset's picture on the bundled example; a click chooses it.
+  const pictures = document.getElementById('preset-pictures');
+  pictures.replaceChildren(...[...list.options].map((o) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'preset-picture';
+    b.dataset.preset = o.value;
+    b.title = o.textContent;
+    const img = document.createElement('img');
+    img.loading = 'lazy';
+    img.alt = o.textContent;
+    img.src = `/api/preset/picture?name=${encodeURIComponent(o.value)}`;
+    const caption = document.createElement('span');
+    caption.textContent = o.textContent;
+    b.append(img, caption);
+    b.addEventListener('click', () => { list.value = o.value; });
+    return b;
+  }));
 }
 
 function listFootage(names) {

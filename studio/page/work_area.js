@@ -99,6 +99,14 @@ export function setUpWorkArea(app, composition, currentFrame) {
   });
   showFormat();
 
+  // Zoomed, the time line scrolls, keeping the current time in view.
+  const zoom = document.getElementById('timeline-zoom');
+  zoom.addEventListener('change', () => {
+    track.style.width = `${Number(zoom.value) * 100}%`;
+    const scroller = track.parentElement;
+    scroller.scrollLeft = (track.scrollWidth * currentFrame()) / span - scroller.clientWidth / 2;
+  });
+
   const bars = document.getElementById('layer-bars');
   let shape = '';
   return {

@@ -8,5 +8,7 @@ if [ ! -f node_modules/playwright-core/package.json ]; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
 export VOXTERA="$1"
+# The presets' pictures are kept here, not in the user's own cache.
+export XDG_CACHE_HOME="${TMPDIR:-/tmp}/voxtera-browser-tests-cache"
 if [ $# -ge 2 ]; then export VOXTERA_STUDIO_SCREENSHOT="$2"; fi
 exec node --test studio.test.mjs shot_making.test.mjs

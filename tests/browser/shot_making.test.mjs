@@ -497,3 +497,37 @@ test('an animation preset keeps the keys, counted from its first, and applies th
   await page.close();
   await stopStudio(server);
 });
+
+test('each preset shows its picture on the bundled example, rendered once and kept', async () => {
+  const { dir, file } = ringsFolder();
+  fs.writeFileSync(path.join(dir, 'grid.json'), JSON.stringify({ objectType: 'Grid', gridSize: 6 }));
+  const cache = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-cache-'));
+  const server = await startStudio(file, { XDG_CACHE_HOME: cache });
+  const page = await openPanel(browser, server);
+  const picture = page.locator('.preset-picture[data-preset="grid.json"] img');
+  await picture.scrollIntoViewIfNeeded();
+  await page.waitForFunction(() => {
+    const img = document.querySelector('.preset-picture[data-preset="grid.json"] img');
+    return img.complete && img.naturalWidth > 0;
+  }, null, { timeout: 30000 });
+  // The picture is the command's render of the example with the preset.
+  const kept = fs.readdirSync(path.join(cache, 'voxtera/preset-pictures')).filter((n) => n.endsWith('.png'));
+  assert.ok(kept.length >= 1);
+  const example = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../examples/photo.png');
+  const out = path.join(dir, 'grid_look.png');
+  execFileSync(voxtera, ['render', example, '--settings', path.join(dir, 'grid.json'), '-o', out]);
+  const shown = Buffer.from(await page.evaluate(async () => Array.from(new Uint8Array(await (await fetch(
+    '/api/preset/picture?name=grid.json')).arrayBuffer()))));
+  assert.deepEqual(shown, fs.readFileSync(out));
+  // Kept: asked again, the same file answers.
+  const keptFile = path.join(cache, 'voxtera/preset-pictures', kept.find((n) => fs.readFileSync(path.join(cache,
+    'voxtera/preset-pictures', n)).equals(shown)));
+  const mtime = fs.statSync(keptFile).mtimeMs;
+  await page.evaluate(() => fetch('/api/preset/picture?name=grid.json'));
+  assert.equal(fs.statSync(keptFile).mtimeMs, mtime);
+  await page.click('.preset-picture[data-preset="grid.json"]');
+  assert.equal(await page.inputValue('#preset-list'), 'grid.json');
+  await page.close();
+  await stopStudio(server);
+  fs.rmSync(cache, { recursive: true, force: true });
+});

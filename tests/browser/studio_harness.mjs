@@ -21,9 +21,10 @@ export function stopAll() {
 }
 process.on('exit', stopAll);
 
-export function startStudio(file) {
+export function startStudio(file, env = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(voxtera, ['studio', file, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(voxtera, ['studio', file, '--port', '0'],
+      { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
     servers.add(server);
     let out = '';

@@ -65,7 +65,7 @@ TEST(PictureFraming, StudioAndRenderWithFitAgree) {
         ScratchDir dir;
         writeTestPicture(dir / "pic.png", 60, 40);
         studio::StudioSession session(studio::Document::fromFootage(dir / "pic.png"),
-                                      {VOXTERA_PLUGIN_FILE, VOXTERA_CLI_FILE, ""}, [](const std::string&, const std::string&) {});
+                                      {VOXTERA_PLUGIN_FILE, VOXTERA_CLI_FILE, "", ""}, [](const std::string&, const std::string&) {});
         uint64_t request = 0;
         std::vector<std::string> args{"--plugin", VOXTERA_PLUGIN_FILE, "render", dir / "pic.png", "-o",
                                       dir / "render.png", "--fit"};
