@@ -69,7 +69,7 @@ export function setUpLayers(app) {
       kind.addEventListener('change', () => app.setLayerMember(layer.name, 'lightType', kind.value));
       li.append(kind);
     }
-    for (const [cls, text, act] of [['duplicate', '⧉', () => app.duplicateLayer(layer.name)],
+    for (const [cls, text, act] of [['duplicate', 'Dup', () => app.duplicateLayer(layer.name)],
       ['delete', '✕', () => app.deleteLayer(layer.name)]]) {
       const b = make('button', { type: 'button', class: cls, title: cls === 'delete' ? 'Delete the layer' : 'Duplicate the layer',
         'aria-label': `${cls === 'delete' ? 'Delete' : 'Duplicate'} ${layer.name}` }, text);

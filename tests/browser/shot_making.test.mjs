@@ -109,6 +109,12 @@ test('a shot from a clip: camera and light added, the camera keyed over 2 s with
   assert.equal(await marker(36).count(), 1, 'the marker shows its new frame');
   const cam = (await serverState(page)).layerList.find((l) => l.name === 'Camera 1');
   assert.deepEqual(cam.animation.position.keys, [0, 36]);
+  if (process.env.VOXTERA_STUDIO_SCREENSHOT) {
+    await page.click('#layers [data-layer="Camera 1"] .layer-name');
+    await page.click('[data-layer="Camera 1"][data-property="position"] input[data-component="2"]');
+    await page.waitForFunction(() => document.querySelector('#graph .graph-key'));
+    await page.screenshot({ path: path.join(path.dirname(process.env.VOXTERA_STUDIO_SCREENSHOT), 'studio_shot.png'), fullPage: true });
+  }
 
   // Each step undone, named as it was done, back to the bare clip; then redone.
   const last = steps.at(-1).bytes;
@@ -277,6 +283,13 @@ test('keys in time: chosen by Shift and by a box, moved together, copied, pasted
   await freshFrame(page, () => page.keyboard.press('Delete'));
   assert.equal(await page.textContent('#undo'), '↶ Undo delete 2 keys');
   assert.deepEqual(await keysOf('brightness'), [6, 18]);
+
+  // On the time line one marker stands for every key at its frame: dragged, they all move.
+  await page.keyboard.press('Escape');
+  await freshFrame(page, () => dragMarker(page, page.locator('#time-keys .key-marker[data-frame="18"]'), 2));
+  assert.equal(await page.textContent('#undo'), '↶ Undo move 3 keys');
+  for (const f of ['pointSize', 'brightness', 'rotationZ']) assert.deepEqual((await keysOf(f)).at(-1), 20);
+  await freshFrame(page, () => page.click('#undo'));
 
   // The ease menu on a key of another time than the current one.
   await marker('rotationZ', 0).click({ button: 'right' });
