@@ -30,12 +30,12 @@ enum FrameChange : unsigned {
     kRegisterAfresh = 1 << 2,  // the parameters registered anew, as a frame that owes nothing to the one before
 };
 
-// By composition layer: the picture at composition seconds, in place of the
-// layer's footage (whose entry in `footage` may be null).
-using SuppliedLayers = std::map<int, vhost::FootageFn>;
-// By host index: the value at composition seconds, in place of the control's
+// By composition layer: the picture at a composition frame (fractional between
+// frames), in place of the layer's footage, whose entry in `footage` may be null.
+using SuppliedLayers = std::map<int, std::function<vhost::ImagePtr(double frame)>>;
+// By host index: the value at a composition frame, in place of the control's
 // track; in a composition's value form (composition/composition_model.h).
-using SuppliedValues = std::map<int, std::function<Value(double seconds)>>;
+using SuppliedValues = std::map<int, std::function<Value(double frame)>>;
 
 struct FrameContent {
     const CompositionModel& composition;
