@@ -66,7 +66,7 @@ void render(EffectInstance& instance, double seconds, const uint8_t* in, const u
     if (driver) frame.driver = layerOf(driver, instance.width, instance.height);
     frame.seconds = seconds;
     vhost::Image picture;
-    withSession([&](vshot::PluginSession& session) { picture = vshot::renderLayerFrame(session, frame); });
+    withSession([&](vshot::FrameSession& session) { picture = vshot::renderLayerFrame(session, frame); });
     const vmedia::RgbaImage straight = vmedia::filePixels(picture, vmedia::PixelForm::Straight);
     if (straight.width != instance.width || straight.height != instance.height)
         throw std::runtime_error("the effect rendered " + std::to_string(straight.width) + " x " +

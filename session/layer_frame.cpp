@@ -1,10 +1,11 @@
 #include "session/layer_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "composition/layer_fit.h"
 #include "composition/param_catalog.h"
-#include "session/frame_render.h"
+#include "composition/input_compositions.h"
 
 namespace vshot {
 namespace {
@@ -57,15 +58,28 @@ std::vector<SetValue> withLayerFraming(const std::vector<SetValue>& values, int 
     return out;
 }
 
-vhost::Image renderLayerFrame(PluginSession& session, const LayerFrame& frame) {
-    session.setUpParameters();
-    FrameLayers layers;
-    layers.input = frame.input;
-    layers.driver = frame.driver;
-    setUpComposition(session.host(), layers);
-    applyAndNotify(session, frame.values);
+vhost::Image renderLayerFrame(FrameSession& session, const LayerFrame& frame) {
+    CompositionModel layer = handedLayerComposition(frame.input->width, frame.input->height, bool(frame.driver));
+    const ParamCatalog catalog = catalogFromControls();
+    for (const SetValue& v : frame.values) {
+        const ParamInfo* info = nullptr;
+        for (const ParamInfo& p : catalog)
+            if (p.index == v.index) info = &p;
+        std::vector<EffectParam>& params = layer.params;
+        params.erase(std::remove_if(params.begin(), params.end(),
+                                    [&v](const EffectParam& p) { return p.info.index == v.index; }),
+                     params.end());
+        params.push_back(EffectParam{*info, constantTrack(valueOf(v)), info->field});
+    }
+    SuppliedLayers pictures{{0, [input = frame.input](double) { return input; }}};
+    if (frame.driver) pictures[1] = [driver = frame.driver](double) { return driver; };
+    session.send(FrameContent{layer, LayerFootage(layer.layers.size()), pictures, {}},
+                 kRegisterAfresh | kValuesChanged | kFootageChanged);
     const A_long time = A_long(std::lround(frame.seconds * double(session.host().timeScale())));
-    return renderOneFrame(session.host(), time, 1);
+    session.tellSentValuesChanged(time);
+    vhost::Image picture;
+    session.render(time, 1, FramePicture::EffectLayer, picture);
+    return picture;
 }
 
 }  // namespace vshot

@@ -8,7 +8,7 @@
 
 #include "composition/look_file.h"
 #include "host/host.h"
-#include "session/plugin_session.h"
+#include "session/frame_session.h"
 #include "session/set_values.h"
 
 namespace vshot {
@@ -34,6 +34,6 @@ struct LayerFrame {
 // Sets the values, tells the plug-in of the supervised ones the way a host does
 // when a user edits them (Object Type when none is), and renders the effect layer.
 // ShotError naming the plug-in's error.
-vhost::Image renderLayerFrame(PluginSession& session, const LayerFrame& frame);
+vhost::Image renderLayerFrame(FrameSession& session, const LayerFrame& frame);
 
 }  // namespace vshot
