@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,8 +43,16 @@ public:
     // The file's text as Save writes it: what the page did not change as it was
     // written, down to its spacing and comments.
     std::string text() const;
+    // The same, and whether the file's own layout gave way to a fresh one (kept
+    // it would not have read back as this composition).
+    struct SaveText {
+        std::string text;
+        bool freshLayout = false;
+    };
+    SaveText saveText() const;
     // `text` is now what the file holds.
     void saved(const std::string& text);
+
     // The composition as the page holds it, without the footage it opened: what
     // undo keeps. `restore` reads such a state again.
     const OJson& snapshot() const { return root_; }
@@ -105,7 +114,7 @@ private:
     OJson fileValueAt(const std::string& field, double frame) const;
     OJson& layerOf(OJson& root, const std::string& name) const;
     const vshot::LayerEntry& entryOf(const std::string& name) const;
-    std::string textOf(const OJson& root) const;
+    SaveText textOf(const OJson& root) const;
 
     OJson root_;
     std::string savedText_;  // what the file holds ("" for a new file)

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "composition/composition_error.h"
+#include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
 #include "composition/ineffective_settings.h"
@@ -389,9 +391,9 @@ struct StudioSession::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         OJson block;
         try {
-            block = OJson::parse(readSmallFile(listedPreset(name)), nullptr, true, true);
-        } catch (const OJson::exception& e) {
-            throw RequestRefused(400, name + ": " + e.what());
+            block = vshot::parseOrderedJsonText(readSmallFile(listedPreset(name)), name, "a preset");
+        } catch (const vshot::CompositionError& e) {
+            throw RequestRefused(400, e.what());
         }
         return edited(kObjectTypeIndex, [&] { document.applyPreset(block, name); });
     }

@@ -3,11 +3,13 @@
 // values are laid out as a person writes them.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "composition/shot_error.h"
 #include "studio/document.h"
 #include "studio/shaped_json.h"
 #include "tests/shot/test_support.h"
@@ -122,6 +124,55 @@ TEST_F(SaveFormatTest, SavedTextIsWhatTheNextSaveKeeps) {
     EXPECT_EQ(d.text(), first);
     d.setValue("rotationY", 50, 0);
     EXPECT_EQ(changedLines(first, d.text()), std::vector<std::string>{R"(        "rotationY": 50)"});
+}
+
+// As `voxtera render` refuses it, which reads it by the same rules: a key is
+// the same key whatever escapes spell it.
+TEST_F(SaveFormatTest, AKeyGivenTwiceUnderAnotherSpellingIsRefusedOnOpening) {
+    writeTestPicture(dir / "pic.png", 16, 12);
+    writeText(file, R"({"composition": {"width": 16, "height": 12, "frameRate": 24, "duration": 1},
+ "layers": [{"name": "Pic", "type": "footage", "source": "pic.png",
+   "effect": {"objectType": "Point", "pointSize": 3, "point\u0053ize": 5, "brightness": 40}}]})");
+    try {
+        studio::Document::fromFile(file);
+        ADD_FAILURE() << "opened";
+    } catch (const vshot::ShotInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("dolly.json:3:54: layers[0].effect.pointSize: this key is given twice"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+TEST(ShapedJsonText, WhatItWritesReadsBackAsTheValueOrItWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* text;
+        void (*edit)(ordered_json&);
+        std::optional<std::string> written;
+    };
+    const Case cases[] = {
+        {"a key given twice, once spelt with an escape",
+         R"({"effect": {"objectType": "Point", "pointSize": 3, "point\u0053ize": 5, "brightness": 40}})",
+         [](ordered_json& v) { v["effect"]["brightness"] = 77; }, std::nullopt},
+        {"an empty object holding a comment", R"({"effect": { /* look to come */ }})",
+         [](ordered_json& v) { v["effect"]["objectType"] = "Sphere"; },
+         R"({"effect": { /* look to come */ "objectType": "Sphere" }})"},
+        {"an empty object holding a comment line", "{\n  \"effect\": {\n    // look to come\n  }\n}\n",
+         [](ordered_json& v) { v["effect"]["objectType"] = "Sphere"; },
+         "{\n  \"effect\": {\n    // look to come\n    \"objectType\": \"Sphere\"\n  }\n}\n"},
+        {"an empty list holding a comment", R"({"keys": [ /* none yet */ ]})",
+         [](ordered_json& v) { v["keys"].push_back(5); }, R"({"keys": [ /* none yet */ 5 ]})"},
+    };
+    for (const Case& c : cases) {
+        const ordered_json was = ordered_json::parse(c.text, nullptr, true, true);
+        ordered_json now = was;
+        c.edit(now);
+        const std::optional<std::string> written = studio::shapedJsonText(c.text, was, now);
+        EXPECT_EQ(written, c.written) << c.what;
+        if (written) {
+            EXPECT_EQ(ordered_json::parse(*written, nullptr, true, true), now) << c.what;
+        }
+    }
 }
 
 TEST(FreshJsonText, ListsOfNumbersStayOnOneLine) {
