@@ -3,6 +3,8 @@
 // values are laid out as a person writes them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -141,6 +143,78 @@ TEST_F(SaveFormatTest, AKeyGivenTwiceUnderAnotherSpellingIsRefusedOnOpening) {
                   std::string::npos)
             << e.what();
     }
+}
+
+// Save replaces only the text the studio read or last wrote; anything else on
+// disk is another program's edit, replaced only when asked and then kept as NAME~.
+TEST_F(SaveFormatTest, SaveRefusesToReplaceAnotherProgramsEditUnlessAskedAndThenKeepsIt) {
+    std::string other = kHandWritten;
+    other.replace(other.find("80.0"), 4, "95");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> meanwhile;
+        bool anyway;
+        bool refused;
+        std::optional<std::string> kept;  // what NAME~ holds
+    };
+    const std::vector<Case> cases = {
+        {"nothing else wrote", [](const std::string&) {}, false, false, std::nullopt},
+        {"the same bytes written again", [](const std::string& f) { writeText(f, kHandWritten); }, false, false,
+         std::nullopt},
+        {"another program's edit", [&](const std::string& f) { writeText(f, other); }, false, true, std::nullopt},
+        {"another program's edit, saved anyway", [&](const std::string& f) { writeText(f, other); }, true, false,
+         other},
+        {"the file removed", [](const std::string& f) { std::filesystem::remove(f); }, false, true, std::nullopt},
+        {"the file removed, saved anyway", [](const std::string& f) { std::filesystem::remove(f); }, true, false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file + "~");
+        studio::Document d = load();
+        d.setValue("rotationY", 45, 0);
+        c.meanwhile(file);
+        const bool existed = std::filesystem::exists(file);
+        const std::string before = existed ? readFile(file) : "";
+        EXPECT_EQ(d.diskChange() != studio::Document::DiskChange::None, c.refused || c.anyway) << c.what;
+        bool refused = false;
+        try {
+            d.save(c.anyway);
+        } catch (const studio::SaveRefused& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.what()).find("dolly.json was "), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(refused, c.refused) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file), existed || !refused) << c.what;
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(readFile(file), refused ? before : d.text()) << c.what;
+        }
+        const bool keptCopy = std::filesystem::exists(file + "~");
+        EXPECT_EQ(keptCopy, c.kept.has_value()) << c.what;
+        if (keptCopy && c.kept) {
+            EXPECT_EQ(readFile(file + "~"), *c.kept) << c.what;
+        }
+    }
+}
+
+TEST_F(SaveFormatTest, ReloadTakesTheOtherEditAndWhatTheStudioWroteIsWhatTheNextSaveChecks) {
+    studio::Document d = load();
+    d.setValue("rotationY", 45, 0);
+    d.save(false);
+    writeText(file, std::string(kHandWritten) + "// touched by hand\n");
+    EXPECT_THROW(d.save(false), studio::SaveRefused);
+    d.reload();
+    EXPECT_EQ(d.valuesAt(0)["rotationY"], 10.0);
+    EXPECT_EQ(d.diskChange(), studio::Document::DiskChange::None);
+    d.setValue("rotationY", 30, 0);
+    d.save(false);
+    EXPECT_NE(readFile(file).find("\"rotationY\": 30\n      }\n    }\n  ]\n}\n// touched by hand\n"), std::string::npos)
+        << readFile(file);
+    // A document made of footage expects no file where it saves.
+    studio::Document fresh = studio::Document::fromFootage(dir / "pic.png");
+    writeText(fresh.savePath(), kHandWritten);
+    EXPECT_EQ(fresh.diskChange(), studio::Document::DiskChange::Created);
+    EXPECT_THROW(fresh.save(false), studio::SaveRefused);
+    EXPECT_EQ(fresh.save(true).keptCopy, "pic.json~");
 }
 
 TEST(ShapedJsonText, WhatItWritesReadsBackAsTheValueOrItWritesNothing) {
