@@ -259,10 +259,12 @@ function filesMessage(text, isError = false) {
 function setUpFiles(composition) {
   const result = document.getElementById('save-result');
   const saved = (data) => {
-    const kept = data.kept ? ` (the version it replaced is kept as ${data.kept})` : '';
-    result.textContent = `saved ${data.file}${kept}`;
+    // A fresh layout: the file's own would not have read back as the composition.
+    const note = (data.freshLayout ? ' in a fresh layout' : '') +
+      (data.kept ? ` (the version it replaced is kept as ${data.kept})` : '');
+    result.textContent = `saved ${data.file}${note}`;
     result.dataset.saved = data.file;
-    status(`Saved ${data.file}${kept}`);
+    status(`Saved ${data.file}${note}`);
   };
   disk = setUpDiskNotice(composition.file, saved);
   document.getElementById('save').addEventListener('click', async () => {
@@ -367,6 +369,7 @@ async function start() {
     const { ok: fine, data: now } = await getJson('/api/state');
     if (!fine) return;
     if (now.lastFrame) showFrame(now.lastFrame);
+    disk.changed(now.disk);
     timeline.showCache(now.cache);
     store.update(now.cacheKey, now.cache);
   });
