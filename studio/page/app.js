@@ -17,6 +17,7 @@ import { setUpRenderQueue } from './render_queue.js';
 import { setUpWorkArea } from './work_area.js';
 import { useWorkArea } from './shot.js';
 import { setUpGraph } from './graph.js';
+import { setUpDiskNotice } from './disk.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -39,8 +40,9 @@ let lastAnimation = {};
 let stack = null;     // adding layers (layer_stack.js)
 let keyWork = null;   // keys in time (keys.js)
 let serverGone = false;
-let workArea = null;
-let graph = null;     // the chosen value over time (graph.js)  // the frames play and renders use, the layer bars (work_area.js)
+let workArea = null;  // the frames play and renders use, the layer bars (work_area.js)
+let graph = null;     // the chosen value over time (graph.js)
+let disk = null;  // the notice of another program's edit (disk.js)
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -356,12 +358,26 @@ function filesMessage(text, isError = false) {
 }
 
 function setUpFiles(composition) {
+  const result = document.getElementById('save-result');
+  const saved = (data) => {
+    // A fresh layout: the file's own would not have read back as the composition.
+    const note = (data.freshLayout ? ' in a fresh layout' : '') +
+      (data.kept ? ` (the version it replaced is kept as ${data.kept})` : '');
+    result.textContent = `saved ${data.file}${note}`;
+    result.dataset.saved = data.file;
+    status(`Saved ${data.file}${note}`);
+  };
+  disk = setUpDiskNotice(composition.file, saved);
   document.getElementById('save').addEventListener('click', async () => {
-    const { ok, data } = await postJson('/api/save');
-    const result = document.getElementById('save-result');
-    result.textContent = ok ? `saved ${data.file}` : data.error;
-    result.dataset.saved = ok ? data.file : '';
-    status(ok ? `Saved ${data.file}` : data.error, !ok);
+    const { ok, status: code, data } = await postJson('/api/save');
+    if (ok) {
+      disk.hide();
+      return saved(data);
+    }
+    result.textContent = data.error;
+    result.dataset.saved = '';
+    status(data.error, true);
+    if (code === 409) disk.refused(data.error);
   });
   document.getElementById('preset-load').addEventListener('click', async () => {
     const name = document.getElementById('preset-list').value;
@@ -469,6 +485,7 @@ async function start() {
   listFootage(data.footage);
   stack.showFootage(data.footage);
   applyState(data);
+  disk.changed(data.disk);
 
   const events = new EventSource('/api/events');
   events.addEventListener('error', () => checkServer());
@@ -480,6 +497,7 @@ async function start() {
     status(`Render failed: ${f.message}`, true);
   });
   events.addEventListener('shot', (e) => showShot(JSON.parse(e.data)));
+  events.addEventListener('disk', (e) => disk.changed(JSON.parse(e.data).change));
   events.addEventListener('cache', (e) => {
     const c = JSON.parse(e.data);
     timeline.showCache(c.ready);
@@ -491,6 +509,7 @@ async function start() {
     if (!fine) return checkServer();
     setServerGone(false);
     if (now.lastFrame) showFrame(now.lastFrame);
+    disk.changed(now.disk);
     timeline.showCache(now.cache);
     store.update(now.cacheKey, now.cache);
   });
