@@ -415,12 +415,20 @@ function setServerGone(gone, why = '') {
   document.body.dataset.serverGone = String(gone);
   if (gone === serverGone) return;
   serverGone = gone;
-  if (!gone) return;
+  if (!gone) return refreshCache();
   banner.textContent = `The studio's server does not answer${why ? ` (${why})` : ''}: changes, Save and renders ` +
     'cannot reach it. Start voxtera studio again and open the address it prints; what was saved is on disk.';
   if (timeline) timeline.showCache('');
   if (store) store.update('', '');
   status('The studio\'s server does not answer', true);
+}
+
+// Back again: the frames it holds ready are offered again.
+async function refreshCache() {
+  const { ok, data } = await getJson('/api/state').catch(() => ({ ok: false }));
+  if (!ok) return;
+  if (timeline) timeline.showCache(data.cache);
+  if (store) store.update(data.cacheKey, data.cache);
 }
 
 async function checkServer() {

@@ -11,4 +11,5 @@ export VOXTERA="$1"
 # The presets' pictures are kept here, not in the user's own cache.
 export XDG_CACHE_HOME="${TMPDIR:-/tmp}/voxtera-browser-tests-cache"
 if [ $# -ge 2 ]; then export VOXTERA_STUDIO_SCREENSHOT="$2"; fi
-exec node --test studio.test.mjs shot_making.test.mjs
+# STUDIO_TESTS: the test files to run (all by default).
+exec node --test ${STUDIO_TESTS:-studio.test.mjs shot_making.test.mjs}
