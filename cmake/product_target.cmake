@@ -24,3 +24,6 @@ endfunction()
 voxtera_collect_product_targets(${CMAKE_SOURCE_DIR} voxtera_product_targets)
 add_custom_target(voxtera_product)
 add_dependencies(voxtera_product ${voxtera_product_targets})
+if(TARGET voxtera_example_sequence)
+  add_dependencies(voxtera_product voxtera_example_sequence)  # installed with spread.json
+endif()
