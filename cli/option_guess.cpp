@@ -1,5 +1,6 @@
 #include "cli/option_guess.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "session/set_values.h"
@@ -32,7 +33,8 @@ std::string optionGuess(const CLI::App& app) {
     std::vector<std::string> names;
     for (const CLI::App* command : chain)
         for (const CLI::Option* option : command->get_options())
-            for (const std::string& name : option->get_lnames()) names.push_back(name);
+            for (const std::string& name : option->get_lnames())
+                if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     for (const std::string& arg : app.remaining(true)) {
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) continue;
         const std::string typed = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
