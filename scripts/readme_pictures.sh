@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Renders the pictures the README shows into docs/images/.
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: bash scripts/readme_pictures.sh
+
+Sets up and builds (scripts/setup.sh), then renders the pictures README.md and the
+docs/ pages show into docs/images/; each line of the script is the command for one
+picture. Takes no options.
+HELP
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 v=build/bin/voxtera
