@@ -17,6 +17,8 @@ v=build/bin/voxtera
 p=examples/photo.png
 d=docs/images
 mkdir -p "$d"
+# The main job's shot (examples/example.json), the still it writes
+$v render examples/example.json -o $d/example.png --frames 24
 $v render $p -o $d/points.png --background black
 $v render $p -o $d/spheres.png --set objectType=Sphere --background black
 $v render $p -o $d/surface.png --set objectType=Surface --set blendingMode=Normal --set twistY=60 --set wrapX=-60 \
