@@ -59,6 +59,8 @@ void render(const PresetPictureSetup& setup, const std::string& presetPath, cons
 }  // namespace
 
 std::vector<uint8_t> presetPicture(const PresetPictureSetup& setup, const std::string& presetPath) {
+    if (setup.example.empty())
+        throw std::runtime_error("no example picture (examples/photo.png) beside the command to show presets on");
     const std::string preset = readAll(presetPath);
     std::error_code ec;
     const uint64_t key = fnv(preset, fnv(setup.example + ":" + std::to_string(fs::file_size(setup.example, ec)) + ":" +

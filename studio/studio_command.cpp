@@ -78,12 +78,14 @@ std::string bundledExample() {
                                 places[1].string() + "); name a composition, picture, sequence or clip to open");
 }
 
-// The picture the presets are shown on.
+// The picture the presets are shown on, found where the bundled example is; ""
+// without one (the pictures are then refused, naming it).
 std::string presetExample() {
-    const fs::path near = fs::path(executablePath()).parent_path() / ".." / ".." / "examples" / "photo.png";
+    const fs::path bin = fs::path(executablePath()).parent_path();
     std::error_code ec;
-    if (fs::exists(near, ec)) return fs::weakly_canonical(near, ec).string();
-    return VOXTERA_EXAMPLES_DIR "/photo.png";
+    for (const fs::path& p : {bin / ".." / ".." / "examples" / "photo.png", bin / VOXTERA_EXAMPLES_FROM_BIN / "photo.png"})
+        if (fs::is_regular_file(p, ec)) return fs::weakly_canonical(p, ec).string();
+    return "";
 }
 
 std::string bundledPresets() {
