@@ -7,7 +7,7 @@ import { setUpTimeline } from './timeline.js';
 import { setUpLayers } from './layers.js';
 import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
-import { frameStore } from './frames.js';
+import { frameStore, readyList } from './frames.js';
 import { showFitted } from './controls.js';
 import { setUpLayerStack } from './layer_stack.js';
 import { setUpKeys } from './keys.js';
@@ -99,9 +99,8 @@ function applyState(s) {
     const frames = Object.values(s.animation).flatMap((a) => a.keys);
     for (const l of s.layerList) for (const a of Object.values(l.animation)) frames.push(...a.keys);
     timeline.showKeys(frames);
-    timeline.showCache(s.cache);
   }
-  if (store) store.update(s.cacheKey, s.cache, s.frame);
+  showReady(s.cacheKey, s.cache, s.frame);
   // Values the plug-in would ignore, as the shot library words them.
   document.getElementById('warnings').replaceChildren(...s.warnings.map((w) => {
     const li = document.createElement('li');
@@ -125,6 +124,25 @@ function showHistoryNames(history) {
     if (b.textContent !== text) b.textContent = text;
     b.dataset.step = name || '';
   }
+}
+
+// The frames ready for one cache key only grow, and a state's answer may come
+// after a newer cache event (another connection): it must not take frames back.
+let cacheShown = { key: '', frames: new Set() };
+function showReady(key, ready, frame, force = false) {
+  const frames = new Set(readyList(ready));
+  if (!force && key === cacheShown.key) for (const f of cacheShown.frames) frames.add(f);
+  cacheShown = { key, frames };
+  const sorted = [...frames].sort((a, b) => a - b);
+  const runs = [];
+  for (const f of sorted) {
+    const last = runs[runs.length - 1];
+    if (last && f === last[1] + 1) last[1] = f;
+    else runs.push([f, f]);
+  }
+  const text = runs.map(([a, b]) => (a === b ? `${a}` : `${a}-${b}`)).join(',');
+  if (timeline) timeline.showCache(text);
+  if (store) store.update(key, text, frame);
 }
 
 // Every key at `frame`, of the effect's controls and the layers' properties.
@@ -418,8 +436,7 @@ function setServerGone(gone, why = '') {
   if (!gone) return refreshCache();
   banner.textContent = `The studio's server does not answer${why ? ` (${why})` : ''}: changes, Save and renders ` +
     'cannot reach it. Start voxtera studio again and open the address it prints; what was saved is on disk.';
-  if (timeline) timeline.showCache('');
-  if (store) store.update('', '');
+  showReady('', '', undefined, true);
   status('The studio\'s server does not answer', true);
 }
 
@@ -427,8 +444,7 @@ function setServerGone(gone, why = '') {
 async function refreshCache() {
   const { ok, data } = await getJson('/api/state').catch(() => ({ ok: false }));
   if (!ok) return;
-  if (timeline) timeline.showCache(data.cache);
-  if (store) store.update(data.cacheKey, data.cache);
+  showReady(data.cacheKey, data.cache);
 }
 
 async function checkServer() {
@@ -508,8 +524,7 @@ async function start() {
   events.addEventListener('disk', (e) => disk.changed(JSON.parse(e.data).change));
   events.addEventListener('cache', (e) => {
     const c = JSON.parse(e.data);
-    timeline.showCache(c.ready);
-    store.update(c.key, c.ready);
+    showReady(c.key, c.ready);
   });
   events.addEventListener('open', async () => {
     // Frames finished, and frames cached, before the stream opened.
@@ -518,8 +533,7 @@ async function start() {
     setServerGone(false);
     if (now.lastFrame) showFrame(now.lastFrame);
     disk.changed(now.disk);
-    timeline.showCache(now.cache);
-    store.update(now.cacheKey, now.cache);
+    showReady(now.cacheKey, now.cache);
   });
   status('Ready');
 }
