@@ -59,6 +59,30 @@ void setUpFrame(vshot::PluginSession& session, const OfxFrame& frame) {
     }
 }
 
+// The frame's layers and animators reach into the OpenFX instance and its clips,
+// which the host may destroy once the render returns: the session keeps none of
+// them past the frame.
+class FrameScope {
+public:
+    explicit FrameScope(vshot::PluginSession& session) : session_(session) {}
+    ~FrameScope() {
+        vhost::Host& host = session_.host();
+        host.onProgress = nullptr;
+        std::vector<vhost::Layer>& layers = host.composition().layers;
+        if (layers.size() > 1) layers.resize(1);
+        try {
+            session_.setUpParameters();
+        } catch (...) {
+            // the next frame sets them up again, and says what fails
+        }
+    }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    vshot::PluginSession& session_;
+};
+
 }  // namespace
 
 double frameOfSeconds(vshot::PluginSession& session, double seconds) {
@@ -67,6 +91,7 @@ double frameOfSeconds(vshot::PluginSession& session, double seconds) {
 
 vhost::Image renderFrame(vshot::PluginSession& session, const OfxFrame& frame, bool& stopped) {
     stopped = false;
+    FrameScope scope(session);
     setUpFrame(session, frame);
     vhost::Host& host = session.host();
     host.onProgress = [&frame, &stopped](A_long current, A_long total) -> PF_Err {
@@ -74,10 +99,6 @@ vhost::Image renderFrame(vshot::PluginSession& session, const OfxFrame& frame, b
         stopped = true;
         return PF_Interrupt_CANCEL;
     };
-    struct ProgressOff {
-        vhost::Host& host;
-        ~ProgressOff() { host.onProgress = nullptr; }
-    } off{host};
     const A_long time = A_long(std::lround(frame.frame * vshot::kUnitsPerFrame));
     return vshot::renderOneFrame(host, time, frame.downsample);
 }

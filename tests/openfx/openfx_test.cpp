@@ -48,6 +48,7 @@ vmedia::RgbaImage commandFrame(const std::string& input, const std::vector<std::
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout)) _exit(126);
         std::vector<char*> c;
         for (std::string& a : argv) c.push_back(a.data());
         c.push_back(nullptr);
@@ -87,6 +88,71 @@ struct HostValue {
 
 std::string photoPath() { return VOXTERA_SOURCE_DIR "/examples/photo.png"; }
 
+double unfixed(PF_Fixed v) { return double(v) / 65536.0; }
+
+const char* typeOf(vx::ControlKind kind) {
+    switch (kind) {
+        case vx::ControlKind::FixedSlider: return kOfxParamTypeDouble;
+        case vx::ControlKind::Popup: return kOfxParamTypeChoice;
+        case vx::ControlKind::Checkbox: return kOfxParamTypeBoolean;
+        case vx::ControlKind::Color: return kOfxParamTypeRGB;
+        case vx::ControlKind::GroupStart: return kOfxParamTypeGroup;
+        default: return "";
+    }
+}
+
+// The labels of the groups around a parameter, outermost first, by its parents.
+std::string parentPath(ofxtest::Instance& instance, const OFX::Host::Param::Instance& param) {
+    std::string path;
+    for (const std::string* parent = &param.getParentName(); !parent->empty();) {
+        const OFX::Host::Param::Instance* p = instance.getParam(*parent);
+        if (!p) return "(no parameter " + *parent + ")";
+        path = path.empty() ? p->getLabel() : p->getLabel() + " / " + path;
+        parent = &p->getParentName();
+    }
+    return path;
+}
+
+void expectKindFields(const vx::Control& c, const OFX::Host::Property::Set& p) {
+    switch (c.kind) {
+        case vx::ControlKind::FixedSlider: {
+            const double lo = unfixed(c.validMin), hi = unfixed(c.validMax);
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropMin), lo);
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropMax), hi);
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDisplayMin), std::max(lo, unfixed(c.sliderMin)));
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDisplayMax), std::min(hi, unfixed(c.sliderMax)));
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault), unfixed(c.dflt));
+            break;
+        }
+        case vx::ControlKind::Popup: {
+            std::string options;
+            for (int i = 0; i < p.getDimension(kOfxParamPropChoiceOption); ++i)
+                options += (i ? "|" : "") + p.getStringProperty(kOfxParamPropChoiceOption, i);
+            EXPECT_EQ(options, c.choices);
+            EXPECT_EQ(p.getIntProperty(kOfxParamPropDefault), c.dflt - 1);
+            break;
+        }
+        case vx::ControlKind::Checkbox: EXPECT_EQ(p.getIntProperty(kOfxParamPropDefault), c.dflt); break;
+        case vx::ControlKind::Color:
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 0), c.colorDefault.red / 255.0);
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 1), c.colorDefault.green / 255.0);
+            EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 2), c.colorDefault.blue / 255.0);
+            break;
+        case vx::ControlKind::GroupStart: EXPECT_EQ(p.getIntProperty(kOfxParamPropGroupOpen), 1); break;
+        default: break;
+    }
+}
+
+// The parameter a control became: its settings field, or for a group the group
+// parameter with its label under the same parents.
+const OFX::Host::Param::Instance* paramOf(ofxtest::Instance& instance, const vx::Control& c) {
+    if (c.kind != vx::ControlKind::GroupStart) return instance.getParam(c.field.name);
+    for (const auto& [name, p] : instance.getParams())
+        if (p->getType() == kOfxParamTypeGroup && p->getLabel() == c.name && parentPath(instance, *p) == c.group)
+            return p;
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(OpenFx, BundleIsListedInBothContexts) {
@@ -100,4 +166,103 @@ TEST(OpenFx, BundleIsListedInBothContexts) {
     EXPECT_EQ(contexts, (std::set<std::string>{kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}));
     // Renders take turns: the stand-in host serves one plug-in a process.
     EXPECT_EQ(props.getStringProperty(kOfxImageEffectPluginRenderThreadSafety), kOfxImageEffectRenderUnsafe);
+}
+
+// Every control of the one table, in each context: name, label, hint, kind,
+// ranges, default and group; the two layer controls as optional clips.
+TEST(OpenFx, ParametersFollowTheControlTable) {
+    for (const char* context : {kOfxImageEffectContextFilter, kOfxImageEffectContextGeneral}) {
+        SCOPED_TRACE(context);
+        auto instance = photoInstance(context);
+        ASSERT_TRUE(instance);
+        size_t expected = 0;
+        for (const vx::Control& c : vx::kControls) {
+            if (c.kind == vx::ControlKind::GroupEnd || c.kind == vx::ControlKind::Layer) continue;
+            ++expected;
+            SCOPED_TRACE(std::string(c.name) + " (" + c.field.name + ", index " + std::to_string(c.index) + ")");
+            const OFX::Host::Param::Instance* param = paramOf(*instance, c);
+            ASSERT_NE(param, nullptr);
+            EXPECT_EQ(param->getType(), typeOf(c.kind));
+            EXPECT_EQ(param->getLabel(), c.name);
+            EXPECT_EQ(param->getProperties().getStringProperty(kOfxParamPropHint), vref::descriptionOf(c));
+            EXPECT_EQ(parentPath(*instance, *param), c.group);
+            expectKindFields(c, param->getProperties());
+        }
+        EXPECT_EQ(instance->getParams().size(), expected);
+        for (const char* clip : {"layerToUse", "driverLayerToUse"}) {
+            OFX::Host::ImageEffect::ClipInstance* optional = instance->getClip(clip);
+            ASSERT_NE(optional, nullptr) << clip;
+            EXPECT_TRUE(optional->isOptional()) << clip;
+        }
+    }
+}
+
+// A few group names as scripts and projects see them.
+TEST(OpenFx, GroupsAreNamedByTheirOwnName) {
+    auto instance = photoInstance();
+    ASSERT_TRUE(instance);
+    const struct {
+        const char* name;
+        const char* label;
+    } groups[] = {{"pointOptionsGroup", "Point Options"},
+                  {"pointOfInterestGroup", "Point of Interest"},
+                  {"applyDriverToGroup", "Apply Driver To"},
+                  {"spreadGroup", "Spread"}};
+    for (const auto& g : groups) {
+        const OFX::Host::Param::Instance* p = instance->getParam(g.name);
+        ASSERT_NE(p, nullptr) << g.name;
+        EXPECT_EQ(p->getLabel(), g.label);
+    }
+}
+
+namespace {
+
+struct FrameCase {
+    const char* what;
+    std::vector<HostValue> values;   // as a user sets them in the host
+    std::vector<std::string> sets;   // the same as `voxtera render --set`
+    bool driver = false;             // the driver clip shows the picture itself
+};
+
+ofxtest::RenderResult renderWith(ofxtest::Instance& instance, const std::vector<HostValue>& values, double time = 0,
+                                 double scale = 1) {
+    for (const HostValue& v : values) instance.keys(v.param).constant = v.value;
+    return instance.renderFrame(time, scale);
+}
+
+}  // namespace
+
+// 8-bit straight RGBA in, the same bytes out as the command's PNG.
+TEST(OpenFx, FramesEqualTheCommandsFrames) {
+    const FrameCase cases[] = {
+        {"defaults", {}, {}},
+        {"spheres", {{"objectType", {1}}}, {"objectType=Sphere"}},
+        {"surface", {{"objectType", {2}}}, {"objectType=Surface"}},
+        {"grid", {{"objectType", {3}}}, {"objectType=Grid"}},
+        {"vertical lines", {{"objectType", {4}}}, {"objectType=Vertical Lines"}},
+        {"horizontal lines", {{"objectType", {5}}}, {"objectType=Horizontal Lines"}},
+        {"a foggy twisted surface",
+         {{"objectType", {2}}, {"twistX", {40}}, {"wrapY", {25}}, {"enableFog", {1}},
+          {"fogColor", {51 / 255.0, 102 / 255.0, 153 / 255.0}}, {"fogEndingDepth", {900}}},
+         {"objectType=Surface", "twistX=40", "wrapY=25", "enableFog=true", "fogColor=#336699",
+          "fogEndingDepth=900"}},
+        {"a driven grid",
+         {{"objectType", {3}}, {"enableLayerDriver", {1}}, {"applyDriverToZ", {-300}}},
+         {"objectType=Grid", "enableLayerDriver=true", "applyDriverToZ=-300"},
+         true},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto instance = photoInstance();
+        ASSERT_TRUE(instance);
+        std::vector<std::string> args = setArgs(c.sets);
+        if (c.driver) {
+            instance->feeds["driverLayerToUse"].picture = [](double) { return photo(); };
+            args.insert(args.end(), {"--driver-layer", photoPath()});
+        }
+        const ofxtest::RenderResult host = renderWith(*instance, c.values);
+        ASSERT_EQ(host.status, kOfxStatOK) << (instance->messages.empty() ? "" : instance->messages.front());
+        EXPECT_EQ(differingChannels(host.rgba, commandFrame(photoPath(), args)), 0u);
+        EXPECT_EQ(ofxtest::liveImages(), 0);
+    }
 }
