@@ -46,9 +46,10 @@ void setUpFrame(vshot::PluginSession& session, const OfxFrame& frame) {
     vhost::Composition& comp = host.composition();
     comp.frameRate = frame.frameRate;
     comp.durationFrames = std::floor(frame.frame) + 2;
+    vshot::applyAndNotify(session, frame.values.atFrame);
+    // After the notifications, whose commands would otherwise fetch them at time 0.
     addFootage(host, vx::kLayerToUseParam, "source layer", frame.source);
     addFootage(host, vx::kDriverLayerParam, "driver layer", frame.driver);
-    vshot::applyAndNotify(session, frame.values.atFrame);
     vshot::PluginSession* s = &session;
     for (const AnimatedControl& a : frame.values.animated) {
         auto at = a.at;

@@ -40,10 +40,8 @@ vmedia::RgbaImage photo() {
     return p;
 }
 
-// `voxtera render` of `input` with the --set texts (and more arguments), as the file it writes.
-vmedia::RgbaImage commandFrame(const std::string& input, const std::vector<std::string>& args) {
-    static int n = 0;
-    const std::string out = tempDir() + "/cli_" + std::to_string(++n) + ".png";
+// `voxtera render INPUT -o OUT ARGS...`, expected to succeed.
+void commandFrameTo(const std::string& input, const std::string& out, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {VOXTERA_COMMAND, "render", input, "-o", out};
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = fork();
@@ -58,6 +56,13 @@ vmedia::RgbaImage commandFrame(const std::string& input, const std::vector<std::
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "voxtera render " << input;
+}
+
+// `voxtera render` of `input` with more arguments, as the file it writes.
+vmedia::RgbaImage commandFrame(const std::string& input, const std::vector<std::string>& args) {
+    static int n = 0;
+    const std::string out = tempDir() + "/cli_" + std::to_string(++n) + ".png";
+    commandFrameTo(input, out, args);
     return vmedia::loadImage(out);
 }
 
@@ -263,6 +268,77 @@ TEST(OpenFx, FramesEqualTheCommandsFrames) {
         const ofxtest::RenderResult host = renderWith(*instance, c.values);
         ASSERT_EQ(host.status, kOfxStatOK) << (instance->messages.empty() ? "" : instance->messages.front());
         EXPECT_EQ(differingChannels(host.rgba, commandFrame(photoPath(), args)), 0u);
+        EXPECT_EQ(ofxtest::liveImages(), 0);
+    }
+}
+
+namespace {
+
+// `voxtera render` of a one-layer composition of the picture at `frame`, its
+// effect block as given (JSON members).
+vmedia::RgbaImage compositionFrame(const std::string& effect, const std::string& moreLayers, int frame) {
+    static int n = 0;
+    const std::string comp = tempDir() + "/comp_" + std::to_string(++n) + ".json";
+    std::ofstream(comp) << "{\"composition\": {\"width\": 720, \"height\": 480, \"frameRate\": 24, \"duration\": 24},\n"
+                        << " \"layers\": [{\"name\": \"Photo\", \"type\": \"footage\", \"source\": \"" << photoPath()
+                        << "\", \"effect\": {" << effect << "}}" << moreLayers << "]}\n";
+    const std::string pattern = tempDir() + "/comp_" + std::to_string(n) + "_####.png";
+    char name[32];
+    std::snprintf(name, sizeof name, "_%04d.png", frame);
+    const std::string f = std::to_string(frame);
+    std::vector<std::string> args = {"--frames", f + "-" + f};
+    const std::string out = tempDir() + "/comp_" + std::to_string(n) + name;
+    commandFrameTo(comp, pattern, args);
+    return vmedia::loadImage(out);
+}
+
+std::vector<double> distinctTimes(const std::vector<double>& times) {
+    std::set<long> seen;
+    for (double t : times) seen.insert(std::lround(t * 1000));
+    std::vector<double> out;
+    for (long t : seen) out.push_back(double(t) / 1000);
+    return out;
+}
+
+}  // namespace
+
+// Keys set in the host render as a composition with the same keys does, at the
+// host's time; with motion blur the effect asks the host for values and the
+// second layer at its sub-frames (180 degrees, quality 3: a step of 0.16 frames).
+TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
+    const struct {
+        const char* what;
+        bool blur;
+        const char* effect;
+        std::vector<double> expectedTimes;
+    } cases[] = {
+        {"keyed rotation", false, "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}", {5}},
+        {"motion blur", true,
+         "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}, "
+         "\"useCompositionsMotionBlur\": false, \"customShutterAngle\": 180, \"motionBlurQuality\": 3, "
+         "\"layerToUse\": \"Second\"",
+         {5, 5.16, 5.32, 5.48}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto instance = photoInstance();
+        ASSERT_TRUE(instance);
+        instance->keys("objectType").constant = {1};
+        instance->keys("rotationY").keys = {{0, {-35}}, {10, {35}}};
+        if (c.blur) {
+            instance->keys("useCompositionsMotionBlur").constant = {0};
+            instance->keys("customShutterAngle").constant = {180};
+            instance->keys("motionBlurQuality").constant = {3};
+            instance->feeds["layerToUse"].picture = [](double) { return photo(); };
+        }
+        const ofxtest::RenderResult host = instance->renderFrame(5);
+        ASSERT_EQ(host.status, kOfxStatOK);
+        EXPECT_EQ(distinctTimes(instance->valueTimes("rotationY")), c.expectedTimes);
+        if (c.blur) EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), c.expectedTimes);
+        const std::string second = c.blur ? ", {\"name\": \"Second\", \"type\": \"footage\", \"visible\": false, "
+                                            "\"source\": \"" + photoPath() + "\"}"
+                                          : "";
+        EXPECT_EQ(differingChannels(host.rgba, compositionFrame(c.effect, second, 5)), 0u);
         EXPECT_EQ(ofxtest::liveImages(), 0);
     }
 }
