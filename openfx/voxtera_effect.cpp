@@ -17,6 +17,9 @@ struct RenderFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The host's abort: the render ends failed, with nothing to tell.
+struct Stopped {};
+
 std::string numberText(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -73,6 +76,8 @@ void VoxteraEffect::render(const OFX::RenderArguments& args) {
         return;
     } catch (const OFX::Exception::Suite&) {
         throw;
+    } catch (const Stopped&) {
+        OFX::throwSuiteStatusException(kOfxStatFailed);
     } catch (const std::exception& e) {
         sendMessage(OFX::Message::eMessageError, "", std::string("Voxtera: ") + e.what());
     } catch (...) {
@@ -107,10 +112,15 @@ void VoxteraEffect::renderChecked(const OFX::RenderArguments& args) {
         VoxteraEffect& effect;
         ~ProgressEnd() { effect.progressEnd(); }
     } end{*this};
-    withSession([&](vshot::PluginSession& s) {
-        session = &s;
-        picture = renderFrame(s, frame, stopped);
-    });
+    try {
+        withSession([&](vshot::PluginSession& s) {
+            session = &s;
+            picture = renderFrame(s, frame, stopped);
+        });
+    } catch (const vshot::ShotError&) {
+        if (stopped) throw Stopped{};
+        throw;
+    }
     std::unique_ptr<OFX::Image> out(output_->fetchImage(args.time));
     if (!out) throw RenderFailure("the host gave no output image at frame " + numberText(args.time));
     writeImage(picture, out->getRegionOfDefinition(), args.renderWindow, straight, *out);

@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "params/controls.h"
 #include "reference/control_reference.h"
@@ -341,4 +345,151 @@ TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
         EXPECT_EQ(differingChannels(host.rgba, compositionFrame(c.effect, second, 5)), 0u);
         EXPECT_EQ(ofxtest::liveImages(), 0);
     }
+}
+
+namespace {
+
+vmedia::RgbaImage premultipliedPhoto() {
+    static const vmedia::RgbaImage p = vmedia::premultipliedBytes(vmedia::premultiply(photo()));
+    return p;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+// Any render scale 1/N is the command's --downsample N; 16-bit and float images
+// are converted at the boundary, premultiplied ones kept premultiplied.
+TEST(OpenFx, ScaleDepthAndPremultiplicationMatchTheCommand) {
+    const struct {
+        const char* what;
+        double scale;
+        std::string depth;
+        bool premultiplied;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"half scale", 0.5, kOfxBitDepthByte, false, {"--downsample", "2"}},
+        {"third scale", 1.0 / 3, kOfxBitDepthByte, false, {"--downsample", "3"}},
+        {"16-bit", 1, kOfxBitDepthShort, false, {}},
+        {"float", 1, kOfxBitDepthFloat, false, {}},
+        {"float premultiplied", 1, kOfxBitDepthFloat, true, {"--premultiplied"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto instance = photoInstance();
+        ASSERT_TRUE(instance);
+        ofxtest::ClipFeed& feed = instance->feeds[kOfxImageEffectSimpleSourceClipName];
+        feed.depth = c.depth;
+        feed.premultiplied = c.premultiplied;
+        if (c.premultiplied) feed.picture = [](double) { return premultipliedPhoto(); };
+        const ofxtest::RenderResult host = renderWith(*instance, {{"objectType", {1}}}, 0, c.scale);
+        ASSERT_EQ(host.status, kOfxStatOK) << (instance->messages.empty() ? "" : instance->messages.front());
+        std::vector<std::string> args = {"--set", "objectType=Sphere"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(differingChannels(host.rgba, commandFrame(photoPath(), args)), 0u);
+        if (c.depth == kOfxBitDepthFloat) EXPECT_EQ(host.floats.size(), host.rgba.rgba.size());
+    }
+}
+
+// A render that cannot be made is one message and a failed status, the host's
+// abort a failed status alone; every image goes back and the next frame renders.
+TEST(OpenFx, FailuresAndAbortEndTheRenderCleanly) {
+    const struct {
+        const char* what;
+        std::function<void(ofxtest::Instance&)> set;
+        const char* message;  // "" for none
+    } cases[] = {
+        {"no input", [](ofxtest::Instance& i) { i.feeds[kOfxImageEffectSimpleSourceClipName].picture = nullptr; },
+         "Source"},
+        {"a value out of range", [](ofxtest::Instance& i) { i.keys("sphereSize").constant = {20000}; },
+         "sphereSize (Sphere Size) is 20000 at frame 0; it takes a number from 1 to 10000"},
+        {"aborted", [](ofxtest::Instance& i) { i.abortAfterProgress = 1; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto instance = photoInstance();
+        ASSERT_TRUE(instance);
+        instance->keys("objectType").constant = {1};
+        c.set(*instance);
+        EXPECT_EQ(instance->renderFrame(0).status, kOfxStatFailed);
+        EXPECT_EQ(ofxtest::liveImages(), 0);
+        if (*c.message) {
+            ASSERT_EQ(instance->messages.size(), 1u);
+            EXPECT_NE(instance->messages[0].find(c.message), std::string::npos) << instance->messages[0];
+        } else {
+            EXPECT_TRUE(instance->messages.empty()) << instance->messages[0];
+            EXPECT_GE(instance->progressUpdates.load(), 1);
+        }
+        auto next = photoInstance();
+        next->keys("objectType").constant = {1};
+        EXPECT_EQ(next->renderFrame(0).status, kOfxStatOK);
+    }
+}
+
+// The panel hides what the plug-in hides, as `voxtera params` lists it, after
+// the user changes Object Type or Blending Mode.
+TEST(OpenFx, VisibilityFollowsThePluginsRules) {
+    const struct {
+        int objectType;  // index from 0
+        int blendingMode;
+        const char* sets;
+    } cases[] = {{1, 1, "--set objectType=Sphere"},
+                 {2, 0, "--set objectType=Surface --set blendingMode=Normal"},
+                 {4, 1, "--set 'objectType=Vertical Lines'"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sets);
+        auto instance = photoInstance();
+        ASSERT_TRUE(instance);
+        instance->keys("objectType").constant = {double(c.objectType)};
+        instance->keys("blendingMode").constant = {double(c.blendingMode)};
+        const OfxStatus changed = instance->changed("objectType");
+        ASSERT_TRUE(changed == kOfxStatOK || changed == kOfxStatReplyDefault) << changed;
+        const auto listed =
+            nlohmann::json::parse(commandOutput(std::string(VOXTERA_COMMAND) + " params --json " + c.sets));
+        int hiddenCount = 0;
+        for (const auto& entry : listed) {
+            const vx::Control& control = vx::kControls[entry["index"].get<int>() - 1];
+            const OFX::Host::Param::Instance* param = paramOf(*instance, control);
+            if (!param) continue;
+            const bool hidden = entry["hidden"].get<bool>();
+            hiddenCount += hidden;
+            EXPECT_EQ(param->getProperties().getIntProperty(kOfxParamPropSecret) != 0, hidden) << control.name;
+        }
+        EXPECT_GT(hiddenCount, 0);
+    }
+}
+
+// Renders take turns inside the plug-in, so instances on two threads each get
+// their own frame.
+TEST(OpenFx, TwoInstancesOnTwoThreads) {
+    auto spheres = photoInstance(), grid = photoInstance();
+    ASSERT_TRUE(spheres && grid);
+    spheres->keys("objectType").constant = {1};
+    grid->keys("objectType").constant = {3};
+    std::vector<ofxtest::RenderResult> a(3), b(3);
+    std::thread one([&] {
+        for (auto& r : a) r = spheres->renderFrame(0);
+    });
+    std::thread two([&] {
+        for (auto& r : b) r = grid->renderFrame(0);
+    });
+    one.join();
+    two.join();
+    const vmedia::RgbaImage sphereFrame = commandFrame(photoPath(), {"--set", "objectType=Sphere"});
+    const vmedia::RgbaImage gridFrame = commandFrame(photoPath(), {"--set", "objectType=Grid"});
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(a[size_t(i)].status, kOfxStatOK);
+        ASSERT_EQ(b[size_t(i)].status, kOfxStatOK);
+        EXPECT_EQ(differingChannels(a[size_t(i)].rgba, sphereFrame), 0u) << i;
+        EXPECT_EQ(differingChannels(b[size_t(i)].rgba, gridFrame), 0u) << i;
+    }
+    EXPECT_EQ(ofxtest::liveImages(), 0);
 }
