@@ -26,8 +26,14 @@ namespace {
 
 constexpr const char* kId = "com.quellmark.voxtera";
 
+// The build's bundle folder, or an installed one named by $VOXTERA_OFX_FOLDER.
+std::string bundleFolder() {
+    const char* env = std::getenv("VOXTERA_OFX_FOLDER");
+    return env && *env ? env : VOXTERA_OFX_FOLDER;
+}
+
 ofxtest::PluginFolder& folder() {
-    static ofxtest::PluginFolder f(VOXTERA_OFX_FOLDER);
+    static ofxtest::PluginFolder f(bundleFolder());
     return f;
 }
 
@@ -166,7 +172,7 @@ const OFX::Host::Param::Instance* paramOf(ofxtest::Instance& instance, const vx:
 
 TEST(OpenFx, BundleIsListedInBothContexts) {
     OFX::Host::ImageEffect::ImageEffectPlugin* plugin = folder().plugin(kId);
-    ASSERT_NE(plugin, nullptr) << "no " << kId << " in " << VOXTERA_OFX_FOLDER;
+    ASSERT_NE(plugin, nullptr) << "no " << kId << " in " << bundleFolder();
     const OFX::Host::Property::Set& props = plugin->getDescriptor().getProps();
     EXPECT_EQ(props.getStringProperty(kOfxPropLabel), "Voxtera");
     EXPECT_FALSE(props.getStringProperty(kOfxImageEffectPluginPropGrouping).empty());
@@ -338,7 +344,9 @@ TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
         const ofxtest::RenderResult host = instance->renderFrame(5);
         ASSERT_EQ(host.status, kOfxStatOK);
         EXPECT_EQ(distinctTimes(instance->valueTimes("rotationY")), c.expectedTimes);
-        if (c.blur) EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), c.expectedTimes);
+        if (c.blur) {
+            EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), c.expectedTimes);
+        }
         const std::string second = c.blur ? ", {\"name\": \"Second\", \"type\": \"footage\", \"visible\": false, "
                                             "\"source\": \"" + photoPath() + "\"}"
                                           : "";
@@ -395,7 +403,9 @@ TEST(OpenFx, ScaleDepthAndPremultiplicationMatchTheCommand) {
         std::vector<std::string> args = {"--set", "objectType=Sphere"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(differingChannels(host.rgba, commandFrame(photoPath(), args)), 0u);
-        if (c.depth == kOfxBitDepthFloat) EXPECT_EQ(host.floats.size(), host.rgba.rgba.size());
+        if (c.depth == kOfxBitDepthFloat) {
+            EXPECT_EQ(host.floats.size(), host.rgba.rgba.size());
+        }
     }
 }
 
