@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/process_memory.h"
 #include "tests/openfx/test_host.h"
 
 namespace {
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool memory = argc > 4 && std::string(argv[4]) == "--memory";
+    // As the command does; a host process keeps its own heap its own way.
+    if (std::getenv("KEEP_HEAP")) vhost::keepHeapBetweenFrames();
     const int frames = std::atoi(argv[3]);
     const vmedia::RgbaImage picture = vmedia::loadImage(argv[2]);
     ofxtest::PluginFolder folder(argv[1]);

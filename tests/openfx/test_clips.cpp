@@ -31,11 +31,12 @@ private:
     std::shared_ptr<std::vector<uint8_t>> bytes_;
 };
 
-void putChannel(uint8_t value, const std::string& depth, uint8_t* at) {
-    if (depth == kOfxBitDepthShort) {
+// `bytes` a channel: 1, 2 (16 bits) or 4 (float).
+void putChannel(uint8_t value, size_t bytes, uint8_t* at) {
+    if (bytes == 2) {
         const uint16_t v = uint16_t(value * 257);
         std::memcpy(at, &v, 2);
-    } else if (depth == kOfxBitDepthFloat) {
+    } else if (bytes == 4) {
         const float v = float(value) / 255.0f;
         std::memcpy(at, &v, 4);
     } else {
@@ -43,14 +44,14 @@ void putChannel(uint8_t value, const std::string& depth, uint8_t* at) {
     }
 }
 
-uint8_t getChannel(const std::string& depth, const uint8_t* at, float& asFloat) {
-    if (depth == kOfxBitDepthShort) {
+uint8_t getChannel(size_t bytes, const uint8_t* at, float& asFloat) {
+    if (bytes == 2) {
         uint16_t v;
         std::memcpy(&v, at, 2);
         asFloat = float(v) / 65535.0f;
         return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
     }
-    if (depth == kOfxBitDepthFloat) {
+    if (bytes == 4) {
         std::memcpy(&asFloat, at, 4);
         return uint8_t(std::lround(std::clamp(asFloat, 0.0f, 1.0f) * 255.0f));
     }
@@ -137,11 +138,14 @@ OFX::Host::ImageEffect::Image* Clip::getImage(OfxTime time, const OfxRectD*) {
     const size_t cb = channelBytes(d);
     auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(w) * size_t(h) * 4 * cb);
     for (int y = 0; y < h; ++y) {
-        const int row = (h - 1 - y) * ds;  // OpenFX rows run bottom up
+        const uint8_t* from = &full.rgba[size_t((h - 1 - y) * ds) * size_t(full.width) * 4];  // rows run bottom up
+        uint8_t* to = &(*bytes)[size_t(y) * size_t(w) * 4 * cb];
+        if (ds == 1 && cb == 1) {
+            std::memcpy(to, from, size_t(w) * 4);
+            continue;
+        }
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c)
-                putChannel(full.rgba[(size_t(row) * size_t(full.width) + size_t(x * ds)) * 4 + size_t(c)], d,
-                           &(*bytes)[((size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)) * cb]);
+            for (int c = 0; c < 4; ++c) putChannel(from[size_t(x * ds) * 4 + size_t(c)], cb, to + (size_t(x) * 4 + size_t(c)) * cb);
     }
     return new Image(*this, scale, OfxRectI{0, 0, w, h}, int(size_t(w) * 4 * cb), bytes);
 }
@@ -149,8 +153,7 @@ OFX::Host::ImageEffect::Image* Clip::getImage(OfxTime time, const OfxRectD*) {
 void Clip::readOutput(RenderResult& result) const {
     if (!output_) return;
     const int w = outputBounds_.x2 - outputBounds_.x1, h = outputBounds_.y2 - outputBounds_.y1;
-    const std::string d = getPixelDepth();
-    const size_t cb = channelBytes(d);
+    const size_t cb = channelBytes(getPixelDepth());
     result.rgba.width = w;
     result.rgba.height = h;
     result.rgba.rgba.assign(size_t(w) * size_t(h) * 4, 0);
@@ -160,8 +163,8 @@ void Clip::readOutput(RenderResult& result) const {
                 float f = 0;
                 const size_t from = ((size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)) * cb;
                 result.rgba.rgba[(size_t(h - 1 - y) * size_t(w) + size_t(x)) * 4 + size_t(c)] =
-                    getChannel(d, &(*output_)[from], f);
-                if (d == kOfxBitDepthFloat) result.floats.push_back(f);
+                    getChannel(cb, &(*output_)[from], f);
+                if (cb == 4) result.floats.push_back(f);
             }
 }
 
