@@ -14,7 +14,7 @@ namespace {
 
 std::mutex gMutex;
 int gUsers = 0;
-std::unique_ptr<vshot::PluginSession> gSession;
+std::unique_ptr<vshot::FrameSession> gSession;
 
 bool isFile(const std::string& path) {
     struct stat st {};
@@ -73,7 +73,7 @@ SessionUse::~SessionUse() {
     gDeepBound.reset();
 }
 
-void withSession(const std::function<void(vshot::PluginSession&)>& work) {
+void withSession(const std::function<void(vshot::FrameSession&)>& work) {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gSession) {
         const std::string path = effectPluginPath();
@@ -82,7 +82,7 @@ void withSession(const std::function<void(vshot::PluginSession&)>& work) {
                                         " is missing (copy Voxtera.ofx.bundle whole, or point VOXTERA_PLUGIN at "
                                         "Voxtera.so)");
         if (!gDeepBound) gDeepBound = std::make_unique<DeepBound>(path);
-        gSession = std::make_unique<vshot::PluginSession>(path);
+        gSession = std::make_unique<vshot::FrameSession>(path);
         gSession->host().recordCalls(false);
     }
     work(*gSession);

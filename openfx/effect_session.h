@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "session/plugin_session.h"
+#include "session/frame_session.h"
 
 namespace vofx {
 
@@ -23,7 +23,7 @@ public:
 
 // Runs `work` with the shared session while no other thread uses it, loading the
 // plug-in first when needed. What loading or `work` throws reaches the caller.
-void withSession(const std::function<void(vshot::PluginSession&)>& work);
+void withSession(const std::function<void(vshot::FrameSession&)>& work);
 
 // $VOXTERA_PLUGIN when set; else Voxtera.so beside this module in the bundle.
 std::string effectPluginPath();

@@ -1,6 +1,7 @@
 // One frame of the effect for an OpenFX render, and the plug-in's own visibility
-// rules for the host's panel, through the stand-in host. The only file of the
-// front that knows how a frame is put to the session.
+// rules for the host's panel, through the one in-process frame entry: a
+// composition of the handed-over layers whose values are the host's, constant
+// tracks of the frame's and, for keyed controls, the host's value at any time.
 #pragma once
 
 #include <functional>
@@ -8,14 +9,18 @@
 
 #include "host/host.h"
 #include "openfx/frame_values.h"
-#include "session/plugin_session.h"
+#include "session/frame_session.h"
 
 namespace vofx {
 
+// A layer's picture at a composition frame; null for none.
+using LayerAtFrame = std::function<vhost::ImagePtr(double frame)>;
+
 struct OfxFrame {
-    vhost::ImagePtr input;    // premultiplied, at full resolution
-    vhost::FootageFn source;  // "Layer to use" at a time in seconds; null: not connected
-    vhost::FootageFn driver;  // the driver's "Layer to use"; null: not connected
+    int width = 0, height = 0;  // full resolution
+    vhost::ImagePtr input;      // premultiplied, at full resolution
+    LayerAtFrame source;        // "Layer to use"; null: not connected
+    LayerAtFrame driver;        // the driver's "Layer to use"; null: not connected
     ControlValues values;
     double frame = 0;  // the host's time
     double frameRate = 24;
@@ -24,14 +29,11 @@ struct OfxFrame {
     std::function<bool(double fraction)> progress;
 };
 
-// The host's time in frames of a time the stand-in host asks for, in seconds.
-double frameOfSeconds(vshot::PluginSession& session, double seconds);
-
 // The effect layer; ShotError naming the plug-in's error. `stopped` is set when
 // the progress function stopped it.
-vhost::Image renderFrame(vshot::PluginSession& session, const OfxFrame& frame, bool& stopped);
+vhost::Image renderFrame(vshot::FrameSession& session, const OfxFrame& frame, bool& stopped);
 
-// Which controls the plug-in hides for these values, by host index (0 unused).
-std::vector<bool> hiddenControls(vshot::PluginSession& session, const ControlValues& values);
+// Which controls the plug-in hides for these values, by host index.
+std::vector<bool> hiddenControls(vshot::FrameSession& session, const ControlValues& values);
 
 }  // namespace vofx

@@ -28,7 +28,8 @@ vshot::Value valueAt(OFX::ImageEffect& effect, const vshot::ParamInfo& info, dou
         case vshot::ParamKind::Color: {
             double r = 0, g = 0, b = 0;
             effect.fetchRGBParam(info.field)->getValueAtTime(frame, r, g, b);
-            return {r * 255.0, g * 255.0, b * 255.0};
+            const auto byte = [](double c) { return std::round(std::fmin(1.0, std::fmax(0.0, c)) * 255.0); };
+            return {byte(r), byte(g), byte(b)};
         }
         case vshot::ParamKind::Layer: break;
     }
@@ -63,17 +64,17 @@ ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool check
         if (info.kind == vshot::ParamKind::Layer) continue;
         const vshot::Value v = valueAt(effect, info, frame);
         if (check) checkRange(info, v[0], frame);
-        values.atFrame.push_back(vshot::setValueOf(info, v));
+        values.atFrame.push_back(vshot::EffectParam{info, vshot::constantTrack(v), "parameter " + info.field});
         if (!keyed(effect, info)) continue;
         OFX::ImageEffect* host = &effect;
         // Asked from inside the plug-in's own code, which nothing may be thrown through.
-        values.animated.push_back({info, [host, info, v](double at) noexcept {
-                                       try {
-                                           return valueAt(*host, info, at);
-                                       } catch (...) {
-                                           return v;
-                                       }
-                                   }});
+        values.keyed[info.index] = [host, info, v](double at) noexcept {
+            try {
+                return valueAt(*host, info, at);
+            } catch (...) {
+                return v;
+            }
+        };
     }
     return values;
 }

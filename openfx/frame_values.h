@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "composition/param_catalog.h"
-#include "session/set_values.h"
+#include "composition/composition_model.h"
+#include "session/frame_session.h"
 
 namespace OFX {
 class ImageEffect;
@@ -21,14 +21,9 @@ struct ValueError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct AnimatedControl {
-    vshot::ParamInfo info;
-    std::function<vshot::Value(double frame)> at;  // the host's value at a frame time
-};
-
 struct ControlValues {
-    std::vector<vshot::SetValue> atFrame;    // every control with a value, at the frame
-    std::vector<AnimatedControl> animated;   // those with keys
+    std::vector<vshot::EffectParam> atFrame;  // every control with a value, as a constant track of the frame's
+    vshot::SuppliedValues keyed;              // by host index, those with keys: the host's value at any frame
 };
 
 // ValueError naming the control, the frame, the value and what the control takes

@@ -52,11 +52,9 @@ vhost::ImagePtr clipLayer(OFX::Clip& clip, double frame, int downsample, int ful
     }
 }
 
-vhost::FootageFn footageOf(OFX::Clip* clip, vshot::PluginSession*& session, int downsample, int w, int h) {
+LayerAtFrame layerOf(OFX::Clip* clip, int downsample, int w, int h) {
     if (!clip || !clip->isConnected()) return nullptr;
-    return [clip, &session, downsample, w, h](double seconds) {
-        return clipLayer(*clip, frameOfSeconds(*session, seconds), downsample, w, h);
-    };
+    return [clip, downsample, w, h](double frame) { return clipLayer(*clip, frame, downsample, w, h); };
 }
 
 }  // namespace
@@ -95,15 +93,16 @@ void VoxteraEffect::renderChecked(const OFX::RenderArguments& args) {
     const OfxRectI rod = input->getRegionOfDefinition();
     const bool straight = straightOf(*input);
     OfxFrame frame;
+    frame.width = width;
+    frame.height = height;
     frame.input = layerFromImage(*input, rod, width, height, downsample, straight);
     input.reset();
     frame.values = controlValuesAt(*this, args.time, true);
     frame.frame = args.time;
     frame.frameRate = getFrameRate() > 0 ? getFrameRate() : 24;
     frame.downsample = downsample;
-    vshot::PluginSession* session = nullptr;
-    frame.source = footageOf(sourceLayer_, session, downsample, width, height);
-    frame.driver = footageOf(driverLayer_, session, downsample, width, height);
+    frame.source = layerOf(sourceLayer_, downsample, width, height);
+    frame.driver = layerOf(driverLayer_, downsample, width, height);
     frame.progress = [this](double done) { return !abort() && progressUpdate(done); };
     vhost::Image picture;
     bool stopped = false;
@@ -113,10 +112,7 @@ void VoxteraEffect::renderChecked(const OFX::RenderArguments& args) {
         ~ProgressEnd() { effect.progressEnd(); }
     } end{*this};
     try {
-        withSession([&](vshot::PluginSession& s) {
-            session = &s;
-            picture = renderFrame(s, frame, stopped);
-        });
+        withSession([&](vshot::FrameSession& s) { picture = renderFrame(s, frame, stopped); });
     } catch (const vshot::ShotError&) {
         if (stopped) throw Stopped{};
         throw;
@@ -134,7 +130,7 @@ void VoxteraEffect::updateVisibility(double time) {
     std::vector<bool> hidden;
     try {
         const ControlValues values = controlValuesAt(*this, time, false);
-        withSession([&](vshot::PluginSession& s) { hidden = hiddenControls(s, values); });
+        withSession([&](vshot::FrameSession& s) { hidden = hiddenControls(s, values); });
     } catch (const std::exception& e) {
         sendMessage(OFX::Message::eMessageError, "", std::string("Voxtera: ") + e.what());
         return;
