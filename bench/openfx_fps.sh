@@ -10,7 +10,7 @@
 #   bash bench/openfx_fps.sh [BUILD_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(realpath "${1:-$here/build}")
 rounds=${ROUNDS:-3}
 frames=${FRAMES:-48}
 work=$(mktemp -d)
