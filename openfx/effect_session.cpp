@@ -1,91 +1,17 @@
 #include "openfx/effect_session.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <memory>
-#include <mutex>
-
-#include "composition/shot_error.h"
 
 namespace vofx {
-namespace {
-
-std::mutex gMutex;
-int gUsers = 0;
-std::unique_ptr<vshot::FrameSession> gSession;
-
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string moduleFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&moduleFolder), &info) || !info.dli_fname) return ".";
-    const std::string file = info.dli_fname;
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? "." : file.substr(0, slash);
-}
-
-// Hosts such as Natron and Nuke have their own libGL loaded; the plug-in's gl
-// calls must reach the OSMesa it was linked with, so it is opened first with its
-// own libraries ahead of the process's (AddressSanitizer refuses deep binding).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kOwnLibrariesFirst = 0;
-#else
-constexpr int kOwnLibrariesFirst = RTLD_DEEPBIND;
-#endif
-
-class DeepBound {
-public:
-    explicit DeepBound(const std::string& path)
-        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kOwnLibrariesFirst)) {}
-    ~DeepBound() {
-        if (handle_) dlclose(handle_);
-    }
-    DeepBound(const DeepBound&) = delete;
-    DeepBound& operator=(const DeepBound&) = delete;
-
-private:
-    void* handle_;
-};
-
-std::unique_ptr<DeepBound> gDeepBound;
-
-}  // namespace
 
 std::string effectPluginPath() {
     if (const char* env = std::getenv("VOXTERA_PLUGIN"); env && *env) return env;
-    return moduleFolder() + "/Voxtera.so";
-}
-
-SessionUse::SessionUse() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    ++gUsers;
-}
-
-SessionUse::~SessionUse() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (--gUsers > 0) return;
-    gSession.reset();
-    gDeepBound.reset();
+    return vshot::moduleFolderOf(reinterpret_cast<const void*>(&effectPluginPath)) + "/Voxtera.so";
 }
 
 void withSession(const std::function<void(vshot::FrameSession&)>& work) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (!gSession) {
-        const std::string path = effectPluginPath();
-        if (!isFile(path))
-            throw vshot::ShotInputError("the effect's plug-in " + path +
-                                        " is missing (copy Voxtera.ofx.bundle whole, or point VOXTERA_PLUGIN at "
-                                        "Voxtera.so)");
-        if (!gDeepBound) gDeepBound = std::make_unique<DeepBound>(path);
-        gSession = std::make_unique<vshot::FrameSession>(path);
-        gSession->host().recordCalls(false);
-    }
-    work(*gSession);
+    vshot::withSharedSession(effectPluginPath(), "copy Voxtera.ofx.bundle whole, or point VOXTERA_PLUGIN at Voxtera.so",
+                             work);
 }
 
 }  // namespace vofx

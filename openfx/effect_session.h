@@ -1,25 +1,16 @@
-// The effect's plug-in as every OpenFX instance in the process shares it. The
-// stand-in host serves one plug-in a process (its suites reach it through one
-// pointer), so renders and visibility updates of all instances take turns, and
-// the plug-in tells the host so. Loaded on first use, released with the last
-// instance.
+// The effect's plug-in as every OpenFX instance in the process shares it
+// (session/shared_session.h): renders and visibility updates of all instances
+// take turns, and the plug-in tells the host so.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "session/frame_session.h"
+#include "session/shared_session.h"
 
 namespace vofx {
 
-// Held by each instance for its life.
-class SessionUse {
-public:
-    SessionUse();
-    ~SessionUse();
-    SessionUse(const SessionUse&) = delete;
-    SessionUse& operator=(const SessionUse&) = delete;
-};
+using SessionUse = vshot::SharedSessionUse;
 
 // Runs `work` with the shared session while no other thread uses it, loading the
 // plug-in first when needed. What loading or `work` throws reaches the caller.
