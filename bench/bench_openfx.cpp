@@ -4,12 +4,12 @@
 //   bench_openfx BUNDLE_FOLDER PICTURE FRAMES [--memory]
 // Prints the seconds and frames a second; with --memory the resident size every
 // 50 frames (a flat line: nothing kept from frame to frame).
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "host/process_memory.h"
 #include "tests/openfx/test_host.h"

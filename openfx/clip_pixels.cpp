@@ -10,12 +10,16 @@
 namespace vofx {
 namespace {
 
-uint8_t byteOf(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+uint8_t byteOf(float v) {
+    return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 // The pixel's four channels as 8-bit RGBA.
 void readPixel(const void* p, OFX::BitDepthEnum depth, uint8_t* rgba) {
     switch (depth) {
-        case OFX::eBitDepthUByte: std::copy_n(static_cast<const uint8_t*>(p), 4, rgba); return;
+        case OFX::eBitDepthUByte:
+            std::copy_n(static_cast<const uint8_t*>(p), 4, rgba);
+            return;
         case OFX::eBitDepthUShort: {
             const uint16_t* s = static_cast<const uint16_t*>(p);
             for (int c = 0; c < 4; ++c) rgba[c] = uint8_t((uint32_t(s[c]) * 255 + 32767) / 65535);
@@ -26,24 +30,31 @@ void readPixel(const void* p, OFX::BitDepthEnum depth, uint8_t* rgba) {
             for (int c = 0; c < 4; ++c) rgba[c] = byteOf(f[c]);
             return;
         }
-        default: std::fill_n(rgba, 4, uint8_t(0)); return;
+        default:
+            std::fill_n(rgba, 4, uint8_t(0));
+            return;
     }
 }
 
 void writePixel(const uint8_t* rgba, OFX::BitDepthEnum depth, void* p) {
     switch (depth) {
-        case OFX::eBitDepthUByte: std::copy_n(rgba, 4, static_cast<uint8_t*>(p)); return;
+        case OFX::eBitDepthUByte:
+            std::copy_n(rgba, 4, static_cast<uint8_t*>(p));
+            return;
         case OFX::eBitDepthUShort:
             for (int c = 0; c < 4; ++c) static_cast<uint16_t*>(p)[c] = uint16_t(rgba[c] * 257);
             return;
         case OFX::eBitDepthFloat:
             for (int c = 0; c < 4; ++c) static_cast<float*>(p)[c] = float(rgba[c]) / 255.0f;
             return;
-        default: return;
+        default:
+            return;
     }
 }
 
-bool inside(const OfxRectI& r, int x, int y) { return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2; }
+bool inside(const OfxRectI& r, int x, int y) {
+    return x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+}
 
 }  // namespace
 
@@ -60,7 +71,8 @@ vhost::ImagePtr layerFromImage(const OFX::Image& image, const OfxRectI& rod, int
         for (int col = 0; col < fullWidth; ++col) {
             const int x = rod.x1 + col / downsample;
             if (!inside(bounds, x, y)) continue;
-            readPixel(image.getPixelAddress(x, y), depth, &rgba.rgba[(size_t(row) * size_t(fullWidth) + size_t(col)) * 4]);
+            readPixel(image.getPixelAddress(x, y), depth,
+                      &rgba.rgba[(size_t(row) * size_t(fullWidth) + size_t(col)) * 4]);
         }
     }
     if (straight) return std::make_shared<const vhost::Image>(vmedia::premultiply(rgba));

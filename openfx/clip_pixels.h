@@ -3,9 +3,9 @@
 // OpenFX rows (bottom row first, any bounds) become the host's (top row first).
 #pragma once
 
-#include "ofxCore.h"
 #include "host/host.h"
 #include "media/image_io.h"
+#include "ofxCore.h"
 
 namespace OFX {
 class Image;

@@ -71,9 +71,9 @@ vhost::Image renderFrame(vshot::FrameSession& session, const OfxFrame& frame, bo
     FrameScope scope(session);
     vshot::SuppliedLayers layers;
     const vshot::CompositionModel composition = frameComposition(frame, layers);
-    session.send(vshot::FrameContent{composition, vshot::LayerFootage(composition.layers.size()), layers,
-                                     frame.values.keyed},
-                 vshot::kRegisterAfresh | vshot::kValuesChanged | vshot::kFootageChanged);
+    session.send(
+        vshot::FrameContent{composition, vshot::LayerFootage(composition.layers.size()), layers, frame.values.keyed},
+        vshot::kRegisterAfresh | vshot::kValuesChanged | vshot::kFootageChanged);
     const A_long time = A_long(std::lround(frame.frame * double(vshot::kUnitsPerFrame)));
     session.tellSentValuesChanged(time);
     session.host().onProgress = [&frame, &stopped](A_long current, A_long total) -> PF_Err {

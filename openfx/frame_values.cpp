@@ -31,18 +31,24 @@ vshot::Value valueAt(OFX::ImageEffect& effect, const vshot::ParamInfo& info, dou
             const auto byte = [](double c) { return std::round(std::fmin(1.0, std::fmax(0.0, c)) * 255.0); };
             return {byte(r), byte(g), byte(b)};
         }
-        case vshot::ParamKind::Layer: break;
+        case vshot::ParamKind::Layer:
+            break;
     }
     return {};
 }
 
 bool keyed(OFX::ImageEffect& effect, const vshot::ParamInfo& info) {
     switch (info.kind) {
-        case vshot::ParamKind::Number: return effect.fetchDoubleParam(info.field)->getNumKeys() > 0;
-        case vshot::ParamKind::Popup: return effect.fetchChoiceParam(info.field)->getNumKeys() > 0;
-        case vshot::ParamKind::Checkbox: return effect.fetchBooleanParam(info.field)->getNumKeys() > 0;
-        case vshot::ParamKind::Color: return effect.fetchRGBParam(info.field)->getNumKeys() > 0;
-        case vshot::ParamKind::Layer: break;
+        case vshot::ParamKind::Number:
+            return effect.fetchDoubleParam(info.field)->getNumKeys() > 0;
+        case vshot::ParamKind::Popup:
+            return effect.fetchChoiceParam(info.field)->getNumKeys() > 0;
+        case vshot::ParamKind::Checkbox:
+            return effect.fetchBooleanParam(info.field)->getNumKeys() > 0;
+        case vshot::ParamKind::Color:
+            return effect.fetchRGBParam(info.field)->getNumKeys() > 0;
+        case vshot::ParamKind::Layer:
+            break;
     }
     return false;
 }

@@ -11,7 +11,9 @@
 namespace vofx {
 namespace {
 
-double unfixed(PF_Fixed value) { return double(value) / 65536.0; }
+double unfixed(PF_Fixed value) {
+    return double(value) / 65536.0;
+}
 
 std::string groupPath(const vx::Control& start) {
     return *start.group ? std::string(start.group) + " / " + start.name : std::string(start.name);
@@ -48,9 +50,15 @@ void describeColor(OFX::ImageEffectDescriptor& desc, const vx::Control& c, OFX::
 OFX::ParamDescriptor* describeOne(OFX::ImageEffectDescriptor& desc, const vx::Control& c) {
     OFX::ParamDescriptor* param = nullptr;
     switch (c.kind) {
-        case vx::ControlKind::FixedSlider: describeSlider(desc, c, param); break;
-        case vx::ControlKind::Popup: describePopup(desc, c, param); break;
-        case vx::ControlKind::Color: describeColor(desc, c, param); break;
+        case vx::ControlKind::FixedSlider:
+            describeSlider(desc, c, param);
+            break;
+        case vx::ControlKind::Popup:
+            describePopup(desc, c, param);
+            break;
+        case vx::ControlKind::Color:
+            describeColor(desc, c, param);
+            break;
         case vx::ControlKind::Checkbox: {
             OFX::BooleanParamDescriptor* p = desc.defineBooleanParam(paramName(c));
             p->setDefault(c.dflt != 0);
@@ -64,7 +72,8 @@ OFX::ParamDescriptor* describeOne(OFX::ImageEffectDescriptor& desc, const vx::Co
             break;
         }
         case vx::ControlKind::Layer:
-        case vx::ControlKind::GroupEnd: break;
+        case vx::ControlKind::GroupEnd:
+            break;
     }
     return param;
 }

@@ -36,7 +36,9 @@ int downsampleOf(const OfxPointD& scale) {
     return whole;
 }
 
-bool straightOf(const OFX::Image& image) { return image.getPreMultiplication() != OFX::eImagePreMultiplied; }
+bool straightOf(const OFX::Image& image) {
+    return image.getPreMultiplication() != OFX::eImagePreMultiplied;
+}
 
 // The clip's picture at a time, released as soon as it is converted. Called
 // from inside the plug-in's own code, which nothing may be thrown through: a

@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -101,18 +101,28 @@ struct HostValue {
     std::array<double, 4> value;
 };
 
-std::string photoPath() { return VOXTERA_SOURCE_DIR "/examples/photo.png"; }
+std::string photoPath() {
+    return VOXTERA_SOURCE_DIR "/examples/photo.png";
+}
 
-double unfixed(PF_Fixed v) { return double(v) / 65536.0; }
+double unfixed(PF_Fixed v) {
+    return double(v) / 65536.0;
+}
 
 const char* typeOf(vx::ControlKind kind) {
     switch (kind) {
-        case vx::ControlKind::FixedSlider: return kOfxParamTypeDouble;
-        case vx::ControlKind::Popup: return kOfxParamTypeChoice;
-        case vx::ControlKind::Checkbox: return kOfxParamTypeBoolean;
-        case vx::ControlKind::Color: return kOfxParamTypeRGB;
-        case vx::ControlKind::GroupStart: return kOfxParamTypeGroup;
-        default: return "";
+        case vx::ControlKind::FixedSlider:
+            return kOfxParamTypeDouble;
+        case vx::ControlKind::Popup:
+            return kOfxParamTypeChoice;
+        case vx::ControlKind::Checkbox:
+            return kOfxParamTypeBoolean;
+        case vx::ControlKind::Color:
+            return kOfxParamTypeRGB;
+        case vx::ControlKind::GroupStart:
+            return kOfxParamTypeGroup;
+        default:
+            return "";
     }
 }
 
@@ -147,14 +157,19 @@ void expectKindFields(const vx::Control& c, const OFX::Host::Property::Set& p) {
             EXPECT_EQ(p.getIntProperty(kOfxParamPropDefault), c.dflt - 1);
             break;
         }
-        case vx::ControlKind::Checkbox: EXPECT_EQ(p.getIntProperty(kOfxParamPropDefault), c.dflt); break;
+        case vx::ControlKind::Checkbox:
+            EXPECT_EQ(p.getIntProperty(kOfxParamPropDefault), c.dflt);
+            break;
         case vx::ControlKind::Color:
             EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 0), c.colorDefault.red / 255.0);
             EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 1), c.colorDefault.green / 255.0);
             EXPECT_EQ(p.getDoubleProperty(kOfxParamPropDefault, 2), c.colorDefault.blue / 255.0);
             break;
-        case vx::ControlKind::GroupStart: EXPECT_EQ(p.getIntProperty(kOfxParamPropGroupOpen), 1); break;
-        default: break;
+        case vx::ControlKind::GroupStart:
+            EXPECT_EQ(p.getIntProperty(kOfxParamPropGroupOpen), 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -234,9 +249,9 @@ namespace {
 
 struct FrameCase {
     const char* what;
-    std::vector<HostValue> values;   // as a user sets them in the host
-    std::vector<std::string> sets;   // the same as `voxtera render --set`
-    bool driver = false;             // the driver clip shows the picture itself
+    std::vector<HostValue> values;  // as a user sets them in the host
+    std::vector<std::string> sets;  // the same as `voxtera render --set`
+    bool driver = false;            // the driver clip shows the picture itself
 };
 
 ofxtest::RenderResult renderWith(ofxtest::Instance& instance, const std::vector<HostValue>& values, double time = 0,
@@ -257,10 +272,13 @@ TEST(OpenFx, FramesEqualTheCommandsFrames) {
         {"vertical lines", {{"objectType", {4}}}, {"objectType=Vertical Lines"}},
         {"horizontal lines", {{"objectType", {5}}}, {"objectType=Horizontal Lines"}},
         {"a foggy twisted surface",
-         {{"objectType", {2}}, {"twistX", {40}}, {"wrapY", {25}}, {"enableFog", {1}},
-          {"fogColor", {51 / 255.0, 102 / 255.0, 153 / 255.0}}, {"fogEndingDepth", {900}}},
-         {"objectType=Surface", "twistX=40", "wrapY=25", "enableFog=true", "fogColor=#336699",
-          "fogEndingDepth=900"}},
+         {{"objectType", {2}},
+          {"twistX", {40}},
+          {"wrapY", {25}},
+          {"enableFog", {1}},
+          {"fogColor", {51 / 255.0, 102 / 255.0, 153 / 255.0}},
+          {"fogEndingDepth", {900}}},
+         {"objectType=Surface", "twistX=40", "wrapY=25", "enableFog=true", "fogColor=#336699", "fogEndingDepth=900"}},
         {"a driven grid",
          {{"objectType", {3}}, {"enableLayerDriver", {1}}, {"applyDriverToZ", {-300}}},
          {"objectType=Grid", "enableLayerDriver=true", "applyDriverToZ=-300"},
@@ -323,7 +341,8 @@ TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
         std::vector<double> expectedTimes;
     } cases[] = {
         {"keyed rotation", false, "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}", {5}},
-        {"motion blur", true,
+        {"motion blur",
+         true,
          "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}, "
          "\"useCompositionsMotionBlur\": false, \"customShutterAngle\": 180, \"motionBlurQuality\": 3, "
          "\"layerToUse\": \"Second\"",
@@ -348,7 +367,8 @@ TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
             EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), c.expectedTimes);
         }
         const std::string second = c.blur ? ", {\"name\": \"Second\", \"type\": \"footage\", \"visible\": false, "
-                                            "\"source\": \"" + photoPath() + "\"}"
+                                            "\"source\": \"" +
+                                                photoPath() + "\"}"
                                           : "";
         EXPECT_EQ(differingChannels(host.rgba, compositionFrame(c.effect, second, 5)), 0u);
         EXPECT_EQ(ofxtest::liveImages(), 0);

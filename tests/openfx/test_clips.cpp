@@ -20,8 +20,8 @@ class Image : public OFX::Host::ImageEffect::Image {
 public:
     Image(OFX::Host::ImageEffect::ClipInstance& clip, double scale, const OfxRectI& bounds, int rowBytes,
           std::shared_ptr<std::vector<uint8_t>> bytes)
-        : OFX::Host::ImageEffect::Image(clip, scale, scale, bytes->data(), bounds, bounds, rowBytes,
-                                        kOfxImageFieldNone, "voxtera-test"),
+        : OFX::Host::ImageEffect::Image(clip, scale, scale, bytes->data(), bounds, bounds, rowBytes, kOfxImageFieldNone,
+                                        "voxtera-test"),
           bytes_(std::move(bytes)) {
         ++gLiveImages;
     }
@@ -61,11 +61,16 @@ uint8_t getChannel(size_t bytes, const uint8_t* at, float& asFloat) {
 
 }  // namespace
 
-int liveImages() { return gLiveImages; }
+int liveImages() {
+    return gLiveImages;
+}
 
-Clip::Clip(ofxtest::Instance& owner, OFX::Host::ImageEffect::ClipDescriptor& desc) : ClipInstance(&owner, desc), owner_(owner) {}
+Clip::Clip(ofxtest::Instance& owner, OFX::Host::ImageEffect::ClipDescriptor& desc)
+    : ClipInstance(&owner, desc), owner_(owner) {}
 
-Clip* makeClip(ofxtest::Instance& owner, OFX::Host::ImageEffect::ClipDescriptor& desc) { return new Clip(owner, desc); }
+Clip* makeClip(ofxtest::Instance& owner, OFX::Host::ImageEffect::ClipDescriptor& desc) {
+    return new Clip(owner, desc);
+}
 
 const ClipFeed* Clip::feed() const {
     auto it = owner_.feeds.find(isOutput() ? kOfxImageEffectSimpleSourceClipName : getName());
@@ -97,8 +102,12 @@ const std::string& Clip::getPremult() const {
     return f && f->premultiplied ? pre : straight;
 }
 
-double Clip::getFrameRate() const { return owner_.frameRate; }
-void Clip::getFrameRange(double& start, double& end) const { start = 0, end = 1000; }
+double Clip::getFrameRate() const {
+    return owner_.frameRate;
+}
+void Clip::getFrameRange(double& start, double& end) const {
+    start = 0, end = 1000;
+}
 
 const std::string& Clip::getFieldOrder() const {
     static const std::string none = kOfxImageFieldNone;
@@ -118,7 +127,8 @@ OfxRectD Clip::getRegionOfDefinition(OfxTime) const {
 void Clip::prepareOutput(const OfxRectI& bounds) {
     outputBounds_ = bounds;
     const size_t pixel = 4 * channelBytes(getPixelDepth());
-    output_ = std::make_shared<std::vector<uint8_t>>(size_t(bounds.x2 - bounds.x1) * size_t(bounds.y2 - bounds.y1) * pixel, 0);
+    output_ = std::make_shared<std::vector<uint8_t>>(
+        size_t(bounds.x2 - bounds.x1) * size_t(bounds.y2 - bounds.y1) * pixel, 0);
 }
 
 OFX::Host::ImageEffect::Image* Clip::getImage(OfxTime time, const OfxRectD*) {
@@ -145,7 +155,8 @@ OFX::Host::ImageEffect::Image* Clip::getImage(OfxTime time, const OfxRectD*) {
             continue;
         }
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c) putChannel(from[size_t(x * ds) * 4 + size_t(c)], cb, to + (size_t(x) * 4 + size_t(c)) * cb);
+            for (int c = 0; c < 4; ++c)
+                putChannel(from[size_t(x * ds) * 4 + size_t(c)], cb, to + (size_t(x) * 4 + size_t(c)) * cb);
     }
     return new Image(*this, scale, OfxRectI{0, 0, w, h}, int(size_t(w) * 4 * cb), bytes);
 }

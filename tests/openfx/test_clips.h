@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/openfx/test_host.h"
+//
 #include "ofxhClip.h"
 
 namespace ofxtest {

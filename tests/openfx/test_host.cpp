@@ -133,11 +133,21 @@ OfxStatus Instance::setPersistentMessage(const char* type, const char* id, const
     return vmessage(type, id, format, args);
 }
 
-void Instance::getProjectSize(double& x, double& y) const { x = width, y = height; }
-void Instance::getProjectOffset(double& x, double& y) const { x = 0, y = 0; }
-void Instance::getProjectExtent(double& x, double& y) const { x = width, y = height; }
-void Instance::getRenderScaleRecursive(double& x, double& y) const { x = y = scale_; }
-void Instance::timeLineGetBounds(double& t1, double& t2) { t1 = 0, t2 = 1000; }
+void Instance::getProjectSize(double& x, double& y) const {
+    x = width, y = height;
+}
+void Instance::getProjectOffset(double& x, double& y) const {
+    x = 0, y = 0;
+}
+void Instance::getProjectExtent(double& x, double& y) const {
+    x = width, y = height;
+}
+void Instance::getRenderScaleRecursive(double& x, double& y) const {
+    x = y = scale_;
+}
+void Instance::timeLineGetBounds(double& t1, double& t2) {
+    t1 = 0, t2 = 1000;
+}
 
 OFX::Host::Param::Instance* Instance::newParam(const std::string& name, OFX::Host::Param::Descriptor& desc) {
     return makeParam(*this, name, desc);

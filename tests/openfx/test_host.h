@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+// The SDK's host headers need the plug-in cache's before them.
 #include "ofxhPluginCache.h"
+//
 #include "ofxhImageEffect.h"
 #include "ofxhImageEffectAPI.h"
+
 #include "media/image_io.h"
 
 namespace ofxtest {
@@ -41,7 +44,7 @@ struct ClipFeed {
 
 struct RenderResult {
     OfxStatus status = kOfxStatOK;
-    vmedia::RgbaImage rgba;  // the output as 8-bit, in its own premultiplication
+    vmedia::RgbaImage rgba;     // the output as 8-bit, in its own premultiplication
     std::vector<float> floats;  // float output, as it was written
 };
 
@@ -91,7 +94,7 @@ public:
 
     RenderResult renderFrame(double time, double scale = 1);
     OfxStatus changed(const std::string& paramName, double time = 0);
-    Keys& keys(const std::string& paramName);  // the value a parameter gives
+    Keys& keys(const std::string& paramName);                      // the value a parameter gives
     std::vector<double> valueTimes(const std::string& paramName);  // times the plug-in asked it at
     std::vector<double> imageTimes(const std::string& clipName);
     void recordValueTime(const std::string& paramName, double time);

@@ -38,10 +38,22 @@ class DoubleParam : public OFX::Host::Param::DoubleInstance {
 public:
     DoubleParam(ofxtest::Instance& owner, const std::string& name, Descriptor& d)
         : DoubleInstance(d, &owner), keyed_(owner, name) {}
-    OfxStatus get(double& v) override { v = keyed_.now()[0]; return kOfxStatOK; }
-    OfxStatus get(OfxTime t, double& v) override { v = keyed_.at(t)[0]; return kOfxStatOK; }
-    OfxStatus set(double v) override { keyed_.set({v, 0, 0, 0}); return kOfxStatOK; }
-    OfxStatus set(OfxTime t, double v) override { keyed_.set(t, {v, 0, 0, 0}); return kOfxStatOK; }
+    OfxStatus get(double& v) override {
+        v = keyed_.now()[0];
+        return kOfxStatOK;
+    }
+    OfxStatus get(OfxTime t, double& v) override {
+        v = keyed_.at(t)[0];
+        return kOfxStatOK;
+    }
+    OfxStatus set(double v) override {
+        keyed_.set({v, 0, 0, 0});
+        return kOfxStatOK;
+    }
+    OfxStatus set(OfxTime t, double v) override {
+        keyed_.set(t, {v, 0, 0, 0});
+        return kOfxStatOK;
+    }
     OfxStatus derive(OfxTime, double&) override { return kOfxStatErrUnsupported; }
     OfxStatus integrate(OfxTime, OfxTime, double&) override { return kOfxStatErrUnsupported; }
     OfxStatus getNumKeys(unsigned int& n) const override { return keyed_.count(n); }
@@ -55,10 +67,22 @@ class ChoiceParam : public OFX::Host::Param::ChoiceInstance {
 public:
     ChoiceParam(ofxtest::Instance& owner, const std::string& name, Descriptor& d)
         : ChoiceInstance(d, &owner), keyed_(owner, name) {}
-    OfxStatus get(int& v) override { v = int(keyed_.now()[0]); return kOfxStatOK; }
-    OfxStatus get(OfxTime t, int& v) override { v = int(keyed_.at(t)[0]); return kOfxStatOK; }
-    OfxStatus set(int v) override { keyed_.set({double(v), 0, 0, 0}); return kOfxStatOK; }
-    OfxStatus set(OfxTime t, int v) override { keyed_.set(t, {double(v), 0, 0, 0}); return kOfxStatOK; }
+    OfxStatus get(int& v) override {
+        v = int(keyed_.now()[0]);
+        return kOfxStatOK;
+    }
+    OfxStatus get(OfxTime t, int& v) override {
+        v = int(keyed_.at(t)[0]);
+        return kOfxStatOK;
+    }
+    OfxStatus set(int v) override {
+        keyed_.set({double(v), 0, 0, 0});
+        return kOfxStatOK;
+    }
+    OfxStatus set(OfxTime t, int v) override {
+        keyed_.set(t, {double(v), 0, 0, 0});
+        return kOfxStatOK;
+    }
     OfxStatus getNumKeys(unsigned int& n) const override { return keyed_.count(n); }
     OfxStatus getKeyTime(int nth, OfxTime& t) const override { return keyed_.keyTime(nth, t); }
 
@@ -70,10 +94,22 @@ class BooleanParam : public OFX::Host::Param::BooleanInstance {
 public:
     BooleanParam(ofxtest::Instance& owner, const std::string& name, Descriptor& d)
         : BooleanInstance(d, &owner), keyed_(owner, name) {}
-    OfxStatus get(bool& v) override { v = keyed_.now()[0] != 0; return kOfxStatOK; }
-    OfxStatus get(OfxTime t, bool& v) override { v = keyed_.at(t)[0] != 0; return kOfxStatOK; }
-    OfxStatus set(bool v) override { keyed_.set({v ? 1.0 : 0.0, 0, 0, 0}); return kOfxStatOK; }
-    OfxStatus set(OfxTime t, bool v) override { keyed_.set(t, {v ? 1.0 : 0.0, 0, 0, 0}); return kOfxStatOK; }
+    OfxStatus get(bool& v) override {
+        v = keyed_.now()[0] != 0;
+        return kOfxStatOK;
+    }
+    OfxStatus get(OfxTime t, bool& v) override {
+        v = keyed_.at(t)[0] != 0;
+        return kOfxStatOK;
+    }
+    OfxStatus set(bool v) override {
+        keyed_.set({v ? 1.0 : 0.0, 0, 0, 0});
+        return kOfxStatOK;
+    }
+    OfxStatus set(OfxTime t, bool v) override {
+        keyed_.set(t, {v ? 1.0 : 0.0, 0, 0, 0});
+        return kOfxStatOK;
+    }
     OfxStatus getNumKeys(unsigned int& n) const override { return keyed_.count(n); }
     OfxStatus getKeyTime(int nth, OfxTime& t) const override { return keyed_.keyTime(nth, t); }
 
@@ -83,11 +119,18 @@ private:
 
 class RgbParam : public OFX::Host::Param::RGBInstance {
 public:
-    RgbParam(ofxtest::Instance& owner, const std::string& name, Descriptor& d) : RGBInstance(d, &owner), keyed_(owner, name) {}
+    RgbParam(ofxtest::Instance& owner, const std::string& name, Descriptor& d)
+        : RGBInstance(d, &owner), keyed_(owner, name) {}
     OfxStatus get(double& r, double& g, double& b) override { return from(keyed_.now(), r, g, b); }
     OfxStatus get(OfxTime t, double& r, double& g, double& b) override { return from(keyed_.at(t), r, g, b); }
-    OfxStatus set(double r, double g, double b) override { keyed_.set({r, g, b, 0}); return kOfxStatOK; }
-    OfxStatus set(OfxTime t, double r, double g, double b) override { keyed_.set(t, {r, g, b, 0}); return kOfxStatOK; }
+    OfxStatus set(double r, double g, double b) override {
+        keyed_.set({r, g, b, 0});
+        return kOfxStatOK;
+    }
+    OfxStatus set(OfxTime t, double r, double g, double b) override {
+        keyed_.set(t, {r, g, b, 0});
+        return kOfxStatOK;
+    }
     OfxStatus getNumKeys(unsigned int& n) const override { return keyed_.count(n); }
     OfxStatus getKeyTime(int nth, OfxTime& t) const override { return keyed_.keyTime(nth, t); }
 
@@ -105,7 +148,8 @@ std::array<double, 4> defaultOf(const Descriptor& desc) {
     const int n = props.getDimension(kOfxParamPropDefault);
     const bool ints = desc.getType() == kOfxParamTypeChoice || desc.getType() == kOfxParamTypeBoolean;
     for (int i = 0; i < n && i < 4; ++i)
-        v[size_t(i)] = ints ? props.getIntProperty(kOfxParamPropDefault, i) : props.getDoubleProperty(kOfxParamPropDefault, i);
+        v[size_t(i)] =
+            ints ? props.getIntProperty(kOfxParamPropDefault, i) : props.getDoubleProperty(kOfxParamPropDefault, i);
     return v;
 }
 

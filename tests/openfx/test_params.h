@@ -7,6 +7,7 @@
 
 namespace ofxtest {
 
-OFX::Host::Param::Instance* makeParam(ofxtest::Instance& owner, const std::string& name, OFX::Host::Param::Descriptor& desc);
+OFX::Host::Param::Instance* makeParam(ofxtest::Instance& owner, const std::string& name,
+                                      OFX::Host::Param::Descriptor& desc);
 
 }  // namespace ofxtest
