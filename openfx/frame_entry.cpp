@@ -72,7 +72,7 @@ vhost::Image renderFrame(vshot::FrameSession& session, const OfxFrame& frame, bo
     vshot::SuppliedLayers layers;
     const vshot::CompositionModel composition = frameComposition(frame, layers);
     session.send(
-        vshot::FrameContent{composition, vshot::LayerFootage(composition.layers.size()), layers, frame.values.keyed},
+        vshot::FrameContent{composition, vshot::LayerFootage(composition.layers.size()), layers, frame.values.moving},
         vshot::kRegisterAfresh | vshot::kValuesChanged | vshot::kFootageChanged);
     const A_long time = A_long(std::lround(frame.frame * double(vshot::kUnitsPerFrame)));
     session.tellSentValuesChanged(time);

@@ -1,7 +1,7 @@
 // One frame of the effect for an OpenFX render, and the plug-in's own visibility
 // rules for the host's panel, through the one in-process frame entry: a
 // composition of the handed-over layers whose values are the host's, constant
-// tracks of the frame's and, for keyed controls, the host's value at any time.
+// tracks of the frame's and, for moving controls, the host's value at any time.
 #pragma once
 
 #include <functional>

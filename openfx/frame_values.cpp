@@ -61,20 +61,28 @@ void checkRange(const vshot::ParamInfo& info, double value, double frame) {
                      numberText(info.validMax));
 }
 
+// Keyed, or moving without keys (an expression): the API tells keys only, so the
+// value is also looked at over the frame that follows, where motion blur's
+// sub-frames lie.
+bool moves(OFX::ImageEffect& effect, const vshot::ParamInfo& info, double frame, const vshot::Value& atFrame) {
+    return keyed(effect, info) || valueAt(effect, info, frame + 0.5) != atFrame ||
+           valueAt(effect, info, frame + 1) != atFrame;
+}
+
 }  // namespace
 
-ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool check) {
+ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool forRender) {
     static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     ControlValues values;
     for (const vshot::ParamInfo& info : catalog) {
         if (info.kind == vshot::ParamKind::Layer) continue;
         const vshot::Value v = valueAt(effect, info, frame);
-        if (check) checkRange(info, v[0], frame);
+        if (forRender) checkRange(info, v[0], frame);
         values.atFrame.push_back(vshot::EffectParam{info, vshot::constantTrack(v), "parameter " + info.field});
-        if (!keyed(effect, info)) continue;
+        if (!forRender || !moves(effect, info, frame, v)) continue;
         OFX::ImageEffect* host = &effect;
         // Asked from inside the plug-in's own code, which nothing may be thrown through.
-        values.keyed[info.index] = [host, info, v](double at) noexcept {
+        values.moving[info.index] = [host, info, v](double at) noexcept {
             try {
                 return valueAt(*host, info, at);
             } catch (...) {

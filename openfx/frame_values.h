@@ -1,6 +1,6 @@
 // The host's parameter values as the effect's: each control's value at the
 // frame, as the composition's value form, checked against what the control
-// takes; a keyed control also as its value at any time, which the stand-in host
+// takes; a keyed or moving control also as its value at any time, which the stand-in host
 // asks for at the motion-blur sub-frames.
 #pragma once
 
@@ -23,12 +23,13 @@ struct ValueError : std::runtime_error {
 
 struct ControlValues {
     std::vector<vshot::EffectParam> atFrame;  // every control with a value, as a constant track of the frame's
-    vshot::SuppliedValues keyed;              // by host index, those with keys: the host's value at any frame
+    vshot::SuppliedValues moving;             // by host index, those keyed or moving: the host's value at any frame
 };
 
-// ValueError naming the control, the frame, the value and what the control takes
-// when `check` is set and a number lies outside its range (its registered default
-// is taken wherever it lies).
-ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool check);
+// `forRender`: each number checked against its range (ValueError naming the
+// control, the frame, the value and what the control takes; the registered
+// default is taken wherever it lies), and the moving controls found. Without it,
+// the frame's values alone, for the visibility rules.
+ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool forRender);
 
 }  // namespace vofx

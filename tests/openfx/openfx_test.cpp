@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -333,27 +334,45 @@ std::vector<double> distinctTimes(const std::vector<double>& times) {
 // Keys set in the host render as a composition with the same keys does, at the
 // host's time; with motion blur the effect asks the host for values and the
 // second layer at its sub-frames (180 degrees, quality 3: a step of 0.16 frames).
+// An expression (a value moving without keys) is looked at over the next frame
+// (at 5.5, and 6 when it had not moved by then) to find that it moves, then
+// blurs as the keys do.
 TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
     const struct {
         const char* what;
         bool blur;
+        bool expression;
         const char* effect;
         std::vector<double> expectedTimes;
     } cases[] = {
-        {"keyed rotation", false, "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}", {5}},
+        {"keyed rotation", false, false, "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}",
+         {5}},
         {"motion blur",
          true,
+         false,
          "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}, "
          "\"useCompositionsMotionBlur\": false, \"customShutterAngle\": 180, \"motionBlurQuality\": 3, "
          "\"layerToUse\": \"Second\"",
          {5, 5.16, 5.32, 5.48}},
+        {"motion blur of an expression",
+         true,
+         true,
+         "\"objectType\": \"Sphere\", \"rotationY\": {\"keys\": [[0, -35], [10, 35]]}, "
+         "\"useCompositionsMotionBlur\": false, \"customShutterAngle\": 180, \"motionBlurQuality\": 3, "
+         "\"layerToUse\": \"Second\"",
+         {5, 5.16, 5.32, 5.48, 5.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto instance = photoInstance();
         ASSERT_TRUE(instance);
         instance->keys("objectType").constant = {1};
-        instance->keys("rotationY").keys = {{0, {-35}}, {10, {35}}};
+        if (c.expression)
+            instance->keys("rotationY").expression = [](double t) {
+                return std::array<double, 4>{-35 + 7 * std::clamp(t, 0.0, 10.0), 0, 0, 0};
+            };
+        else
+            instance->keys("rotationY").keys = {{0, {-35}}, {10, {35}}};
         if (c.blur) {
             instance->keys("useCompositionsMotionBlur").constant = {0};
             instance->keys("customShutterAngle").constant = {180};
@@ -364,7 +383,7 @@ TEST(OpenFx, KeyedValuesAndMotionBlurAnswerAtTheirTimes) {
         ASSERT_EQ(host.status, kOfxStatOK);
         EXPECT_EQ(distinctTimes(instance->valueTimes("rotationY")), c.expectedTimes);
         if (c.blur) {
-            EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), c.expectedTimes);
+            EXPECT_EQ(distinctTimes(instance->imageTimes("layerToUse")), (std::vector<double>{5, 5.16, 5.32, 5.48}));
         }
         const std::string second = c.blur ? ", {\"name\": \"Second\", \"type\": \"footage\", \"visible\": false, "
                                             "\"source\": \"" +

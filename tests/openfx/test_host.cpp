@@ -10,6 +10,7 @@
 namespace ofxtest {
 
 std::array<double, 4> Keys::at(double time) const {
+    if (expression) return expression(time);
     if (keys.empty()) return constant;
     auto after = keys.lower_bound(time);
     if (after == keys.begin()) return after->second;

@@ -27,9 +27,11 @@ namespace ofxtest {
 // Images handed to the plug-in and not yet released, over all instances.
 int liveImages();
 
-// A value over time: keys, straight lines between them, held outside.
+// A value over time: keys, straight lines between them, held outside; or an
+// expression, a value at every time without keys.
 struct Keys {
     std::map<double, std::array<double, 4>> keys;
+    std::function<std::array<double, 4>(double time)> expression;
     std::array<double, 4> constant{};
     std::array<double, 4> at(double time) const;
 };
