@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shot/memory_room.h"
+
 namespace vshot {
 
 struct ShotSizes {
@@ -28,8 +30,8 @@ int largestJobsThatFit(const ShotSizes& sizes, uint64_t available);
 // "" when the shot fits in `available` bytes, else the figure, what is there and
 // the largest --jobs that fits.
 std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available);
-
-// Memory this machine can give now without swapping (0 when unknown).
-uint64_t availableMemory();
+// The same against the room a cgroup leaves, naming it, and against what the
+// address-space limit leaves each process.
+std::string memoryRefusal(const ShotSizes& sizes, int jobs, const MemoryRoom& room);
 
 }  // namespace vshot

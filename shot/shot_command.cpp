@@ -218,7 +218,7 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
                              std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     const int jobs = std::max(1, std::min<int>(o.jobs, int(plan.frames.size())));
-    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, availableMemory()); !refusal.empty())
+    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, memoryRoom()); !refusal.empty())
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
