@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "media/media_error.h"
+
 namespace vshot {
 namespace {
 
@@ -30,6 +32,26 @@ std::string amount(uint64_t bytes) {
 }
 
 }  // namespace
+
+ShotSizes shotSizesOf(const CompositionModel& composition, const LayerFootage& footage, int downsample) {
+    const long long ds = std::max(1, downsample);
+    ShotSizes sizes;
+    sizes.outputPixels = ((composition.width + ds - 1) / ds) * ((composition.height + ds - 1) / ds);
+    for (size_t i = 0; i < composition.layers.size() && i < footage.size(); ++i) {
+        const LayerEntry& layer = composition.layers[i];
+        if (layer.type != LayerType::Footage || !footage[i]) continue;
+        for (long long number : {layer.footage.firstFrame, 0LL}) {
+            try {
+                const vmedia::PictureSize size = footage[i]->probe(number);
+                sizes.footagePixels.push_back((long long)size.width * size.height);
+                break;
+            } catch (const vmedia::ReadError&) {
+                // Not a frame of this footage: try the first.
+            }
+        }
+    }
+    return sizes;
+}
 
 uint64_t processBytes(const ShotSizes& sizes) {
     long long largest = 0, footage = 0;

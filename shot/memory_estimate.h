@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "composition/footage.h"
 #include "shot/memory_room.h"
 
 namespace vshot {
@@ -15,6 +16,10 @@ struct ShotSizes {
     long long outputPixels = 0;              // the rendered frame
     std::vector<long long> footagePixels;    // each footage layer's decoded frame
 };
+
+// A composition's frame at 1/`downsample` and the first picture of each of its
+// footage layers.
+ShotSizes shotSizesOf(const CompositionModel& composition, const LayerFootage& footage, int downsample);
 
 // Bytes one rendering process holds: the plug-in and its rasteriser, the
 // frame's buffers and every footage layer's decoded pictures.

@@ -67,26 +67,6 @@ std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionModel& 
     return inputs;
 }
 
-ShotSizes shotSizes(const ShotPlan& plan) {
-    const long long ds = plan.downsample;
-    ShotSizes sizes;
-    sizes.outputPixels = ((plan.file.width + ds - 1) / ds) * ((plan.file.height + ds - 1) / ds);
-    for (size_t i = 0; i < plan.file.layers.size(); ++i) {
-        const LayerEntry& layer = plan.file.layers[i];
-        if (layer.type != LayerType::Footage || !plan.footage[i]) continue;
-        for (long long number : {layer.footage.firstFrame, 0LL}) {
-            try {
-                const vmedia::PictureSize size = plan.footage[i]->probe(number);
-                sizes.footagePixels.push_back((long long)size.width * size.height);
-                break;
-            } catch (const vmedia::ReadError&) {
-                // Not a frame of this footage: try the first.
-            }
-        }
-    }
-    return sizes;
-}
-
 // The composition read and checked, and its footage opened through one cache, so
 // what the reading opened to check is what renders.
 void openComposition(const ShotRequest& o, ShotPlan& plan) {
@@ -218,7 +198,7 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
                              std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     const int jobs = std::max(1, std::min<int>(o.jobs, int(plan.frames.size())));
-    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, memoryRoom()); !refusal.empty())
+    if (const std::string refusal = memoryRefusal(shotSizesOf(plan.file, plan.footage, plan.downsample), jobs, memoryRoom()); !refusal.empty())
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");

@@ -84,6 +84,9 @@ void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
     const vshot::CompositionModel& file = opened.composition;
     vhost::Host& host = *host_;
     host.composition() = vshot::hostComposition(file, opened.footage, log_);
+    fullSizes_ = vshot::shotSizesOf(file, opened.footage, 1);
+    frameWidth_ = file.width;
+    frameHeight_ = file.height;
     for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
     vshot::applyEffectParams(host, file);
     std::vector<int> watched;
@@ -275,6 +278,14 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     rendering_ = request;
     log_->problems.clear();
     const Clock::time_point start = Clock::now();
+    // As a shot of it would be: refused with the figure before the machine runs out.
+    vshot::ShotSizes sizes = fullSizes_;
+    const long long ds = view.downsample;
+    sizes.outputPixels = ((frameWidth_ + ds - 1) / ds) * ((frameHeight_ + ds - 1) / ds);
+    if (const std::string refusal = vshot::memoryRefusal(sizes, 1, vshot::memoryRoom()); !refusal.empty()) {
+        error = "frame " + std::to_string(view.frame) + ": " + refusal;
+        return false;
+    }
     vhost::Image image;
     try {
         image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
