@@ -123,6 +123,14 @@ void removeLeftOvers(const JobRecord& r, const vshot::OutputPattern& pattern) {
     for (const auto& [folder, names] : namesByFolder) vmedia::removeStaleTemporaries(folder, names, dead);
 }
 
+// What a record of the shot would hold, checked as a record is when read back.
+void requireFarmInput(const SubmitOptions& o) {
+    requireSchedulingOptions(o.sbatchArgs, o.partition, o.timeLimit);
+    requireFarmPath("the composition", absolute(o.shot.composition));
+    requireFarmPath("the output", absolute(o.shot.output));
+    if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
+}
+
 }  // namespace
 
 int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
@@ -130,10 +138,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
-    requireSchedulingOptions(o.sbatchArgs, o.partition, o.timeLimit);
-    requireFarmPath("the composition", absolute(o.shot.composition));
-    requireFarmPath("the output", absolute(o.shot.output));
-    if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
+    requireFarmInput(o);
     const bool video = vmedia::isVideoOutput(o.shot.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
