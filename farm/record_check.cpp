@@ -15,18 +15,18 @@ namespace {
 // runs. What runs, its environment, its files and the job's own shape (array,
 // name, dependency, CPUs, partition, time, requeue) stay the farm's.
 const std::set<std::string> kSchedulingOptions{
-    "account",         "begin",         "cluster-constraint", "comment",          "constraint",
-    "contiguous",      "core-spec",     "cores-per-socket",   "cpu-freq",         "cpus-per-gpu",
-    "deadline",        "delay-boot",    "distribution",       "exclude",          "exclusive",
-    "gpu-bind",        "gpu-freq",      "gpus",               "gpus-per-node",    "gpus-per-socket",
-    "gpus-per-task",   "gres",          "gres-flags",         "hold",             "licenses",
-    "mail-type",       "mail-user",     "mcs-label",          "mem",              "mem-per-cpu",
-    "mem-per-gpu",     "mincpus",       "nice",               "no-kill",          "nodelist",
-    "nodes",           "ntasks",        "ntasks-per-core",    "ntasks-per-node",  "ntasks-per-socket",
-    "overcommit",      "oversubscribe", "power",              "priority",         "profile",
-    "qos",             "reboot",        "reservation",        "signal",           "sockets-per-node",
-    "spread-job",      "switches",      "thread-spec",        "threads-per-core", "time-min",
-    "tmp",             "use-min-nodes", "wckey",
+    "account",          "begin",         "cluster-constraint", "comment",         "constraint",
+    "contiguous",       "cores-per-socket", "cpu-freq",        "cpus-per-gpu",    "deadline",
+    "delay-boot",       "distribution",  "exclude",            "exclusive",       "gpu-bind",
+    "gpu-freq",         "gpus",          "gpus-per-node",      "gpus-per-socket", "gpus-per-task",
+    "gres",             "gres-flags",    "hold",               "licenses",        "mail-type",
+    "mail-user",        "mcs-label",     "mem",                "mem-per-cpu",     "mem-per-gpu",
+    "mincpus",          "nice",          "no-kill",            "nodelist",        "nodes",
+    "ntasks",           "ntasks-per-core", "ntasks-per-node",  "ntasks-per-socket", "overcommit",
+    "oversubscribe",    "power",         "priority",           "profile",         "qos",
+    "reboot",           "reservation",   "signal",             "sockets-per-node", "spread-job",
+    "switches",         "threads-per-core", "time-min",        "tmp",             "use-min-nodes",
+    "wckey",
 };
 
 bool controlCharacter(char c) { return (unsigned char)c < 0x20 || c == 0x7f; }
