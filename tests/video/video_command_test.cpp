@@ -302,7 +302,7 @@ TEST(VideoCommand, InterruptedVideoLeavesNothing) {
 
 struct RefusedOutput {
     const char* output;
-    const char* input;  // "example" or "shot"
+    const char* input;  // "example", "shot" or "odd composition" (721 x 480, over the example's 720 x 480)
     const char* says;
     const char* downsample = "1";
 };
@@ -315,20 +315,29 @@ const RefusedOutput kRefused[] = {
     {"f_####.mp4", "shot", "a video holds every frame in one file"},
     {"odd.mp4", "example", "needs an even width and height, and the frames are 103 x 69", "7"},
     {"odd.webm", "shot", "needs an even width and height, and the frames are 103 x 69", "7"},
+    {"odd_composition.mp4", "odd composition",
+     "/odd_composition.mp4: .mp4 needs an even width and height, and the frames are 721 x 480 (.mov takes any size)"},
+    {"odd_half.webm", "odd composition", "needs an even width and height, and the frames are 361 x 240", "2"},
 };
 
 class OutputFormat : public ::testing::TestWithParam<RefusedOutput> {};
 
 TEST_P(OutputFormat, UnwritableExtensionIsRefusedBeforeAnythingRenders) {
     const RefusedOutput& c = GetParam();
-    ScratchDir dir;
+    ScratchDir dir, inputs;
     const bool still = std::string(c.input) == "example";
-    std::vector<std::string> args = {"render", still ? kExample : kDolly, "-o", dir / c.output, "--progress",
-                                     "--downsample", c.downsample};
-    if (!still) args.insert(args.end(), {"--frames", "0"});
+    std::string input = still ? kExample : kDolly;
+    if (std::string(c.input) == "odd composition") {
+        input = inputs / "odd.json";
+        writeText(input, R"({"composition": {"width": 721, "height": 480, "frameRate": 24, "duration": 2},
+  "layers": [{"name": "Photo", "type": "footage", "source": ")" + kExample + R"(", "effect": {"objectType": "Point"}}]})");
+    }
+    std::vector<std::string> args = {"render", input, "-o", dir / c.output, "--progress", "--downsample", c.downsample};
+    if (std::string(c.input) == "shot") args.insert(args.end(), {"--frames", "0"});
     const RunResult r = runVoxtera(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".frames-"), std::string::npos) << r.err;  // never an internal temporary's name
     EXPECT_EQ(r.err.find("frame 1 of"), std::string::npos) << r.err;  // no progress: nothing rendered
     EXPECT_TRUE(entries(dir.path).empty());
 }
