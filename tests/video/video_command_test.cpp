@@ -627,4 +627,41 @@ TEST(VideoCommand, FootageIsRegularFilesInTheCompositionsFolder) {
     EXPECT_EQ(readFile(dir / "clip.mp4"), clip);
 }
 
+// What is not a regular file is refused, not waited on: a FIFO in a sequence,
+// also behind a link, and a FIFO or a folder given to the studio.
+TEST(VideoCommand, EncodeAndTheStudioRefuseWhatIsNotARegularFile) {
+    ScratchDir dir;
+    for (const char* folder : {"fifo", "linked"}) {
+        std::filesystem::create_directories(dir / folder);
+        for (const char* name : {"/f_0001.png", "/f_0003.png"})
+            writePng(dir / (folder + std::string(name)), 16, 8, [](int x, int y) { return Rgba{uint8_t(x * 9), uint8_t(y * 20), 0, 255}; });
+    }
+    std::filesystem::create_symlink(dir / "pipe.png", dir / "linked/f_0002.png");
+    std::filesystem::create_directories(dir / "folder.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string fifo;  // made for the case alone, so that each has its watchdog
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"encode", dir / "fifo/f_####.png", "-o", dir / "out.mp4"}, dir / "fifo/f_0002.png", 1,
+         "cannot open image " + dir / "fifo/f_0002.png" + ": not a regular file; " + dir / "out.mp4" + " not written"},
+        {{"encode", dir / "linked/f_####.png", "-o", dir / "out.mp4"}, dir / "pipe.png", 1,
+         "cannot open image " + dir / "linked/f_0002.png" + ": not a regular file"},
+        {{"studio", dir / "pipe.json", "--port", "0"}, dir / "pipe.json", 2,
+         "cannot read " + dir / "pipe.json" + ": not a regular file"},
+        {{"studio", dir / "folder.json", "--port", "0"}, "", 2, "cannot read " + dir / "folder.json" + ": is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FifoWithWatchdog> fifo;
+        if (!c.fifo.empty()) fifo = std::make_unique<FifoWithWatchdog>(c.fifo);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = runVoxtera(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir / "out.mp4")) << c.args[1];
+    }
+}
+
 }  // namespace
