@@ -14,7 +14,6 @@
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
-#include "composition/frame_time.h"
 #include "composition/ineffective_settings.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
@@ -158,20 +157,12 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
     }
-    if (!plan.video.empty() && !plan.frames.empty() && plan.file.effectLayer >= 0) {
-        // The frames are the effect layer's size, so an odd one is refused now, not after a render.
-        const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
-        try {
-            const vmedia::PictureSize size =
-                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(
-                    clip, secondsAt(plan.frames.front(), plan.file.frameRate), plan.file.frameRate));
-            const int w = (size.width + plan.downsample - 1) / plan.downsample;
-            const int h = (size.height + plan.downsample - 1) / plan.downsample;
-            if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
-                throw ShotInputError(problem);
-        } catch (const vmedia::ReadError&) {
-            // Said by the footage check below.
-        }
+    if (!plan.video.empty() && !plan.frames.empty()) {
+        // The frames are the composition's size, so an odd one is refused now, not after a render.
+        const int w = (plan.file.width + plan.downsample - 1) / plan.downsample;
+        const int h = (plan.file.height + plan.downsample - 1) / plan.downsample;
+        if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
+            throw ShotInputError(problem);
     }
     if (!plan.video.empty()) {
         // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
