@@ -95,7 +95,7 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
         if (o.make) {
             plan.file = o.make(*cache);
         } else {
-            CompositionRead read = loadCompositionFile(o.composition, catalogFromControls(), cache.get());
+            CompositionRead read = loadCompositionFile(o.composition, paramCatalog(), cache.get());
             plan.file = std::move(read.composition);
             plan.locations = std::move(read.locations);
         }

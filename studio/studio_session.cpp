@@ -237,7 +237,7 @@ struct StudioSession::Impl {
     }
 
     OJson fileValue(const std::string& field, const std::string& text) const {
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamCatalog& catalog = vshot::paramCatalog();
         const vshot::ParamInfo* info = vshot::findParam(catalog, field);
         if (!info) throw RequestRefused(400, field + " carries no value");
         if (info->kind == vshot::ParamKind::Layer) {
