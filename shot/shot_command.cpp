@@ -15,7 +15,7 @@
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
 #include "composition/frame_time.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
 #include "media/output_folder.h"

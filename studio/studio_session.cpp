@@ -14,7 +14,7 @@
 #include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "session/param_listing.h"
