@@ -493,7 +493,7 @@ struct StudioSession::Impl {
     }
 
     json startShot(const json& body) {
-        ShotRequest r;
+        ShotForm r;
         r.frames = body.value("frames", std::string());
         r.output = body["output"];
         r.jobs = body.value("jobs", 1);
