@@ -38,10 +38,13 @@ const Container kContainers[] = {
     {VideoFormat::kWebmVp9, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, true},
 };
 
+// A format without a row is a fault of the caller: writing it as another
+// container would give a file other than the one asked for.
 const Container& containerOf(VideoFormat format) {
     for (const Container& c : kContainers)
         if (c.format == format) return c;
-    return kContainers[0];
+    throw VideoError("video format " + std::to_string(int(format)) + " has no container; the containers are " +
+                     videoExtensions());
 }
 
 struct OutputCloser {
