@@ -14,7 +14,7 @@
 #include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "session/param_listing.h"
@@ -237,7 +237,7 @@ struct StudioSession::Impl {
     }
 
     OJson fileValue(const std::string& field, const std::string& text) const {
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamCatalog& catalog = vshot::paramCatalog();
         const vshot::ParamInfo* info = vshot::findParam(catalog, field);
         if (!info) throw RequestRefused(400, field + " carries no value");
         if (info->kind == vshot::ParamKind::Layer) {
@@ -493,7 +493,7 @@ struct StudioSession::Impl {
     }
 
     json startShot(const json& body) {
-        ShotRequest r;
+        ShotForm r;
         r.frames = body.value("frames", std::string());
         r.output = body["output"];
         r.jobs = body.value("jobs", 1);
