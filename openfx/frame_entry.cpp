@@ -33,7 +33,7 @@ vshot::CompositionModel frameComposition(const OfxFrame& frame, vshot::SuppliedL
         c.layers.push_back(source);
         const int index = int(c.layers.size()) - 1;
         layers[index] = frame.source;
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamCatalog& catalog = vshot::paramCatalog();
         const vshot::ParamInfo& info = *vshot::findParam(catalog, vx::controlAt(vx::kLayerToUseParam)->field.name);
         c.params.push_back(vshot::EffectParam{info, vshot::constantTrack(index), "source layer"});
     }

@@ -72,7 +72,7 @@ bool moves(OFX::ImageEffect& effect, const vshot::ParamInfo& info, double frame,
 }  // namespace
 
 ControlValues controlValuesAt(OFX::ImageEffect& effect, double frame, bool forRender) {
-    static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     ControlValues values;
     for (const vshot::ParamInfo& info : catalog) {
         if (info.kind == vshot::ParamKind::Layer) continue;
