@@ -720,6 +720,8 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/state', cookie, host: `evil.example:${server.port}` }, 403],
     [{ pathName: '/api/state', cookie, host: '127.0.0.1:1' }, 403],
     [{ pathName: `/?token=${server.token}` }, 303],
+    [{ pathName: `/studio?token=${server.token}` }, 404],
+    [{ pathName: '/studio?token=0123456789abcdef0123456789abcdef' }, 403],
     [{ pathName: '/api/state', cookie }, 200],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", ' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60", "x": 1}' }, 400],
@@ -852,6 +854,41 @@ test('a page on another port of 127.0.0.1 cannot drive the studio', async () => 
       return res.status;
     });
     assert.equal(own, 200, 'the studio\'s own page still changes values');
+  } finally {
+    await context.close();
+    evil.close();
+    await stopStudio(server);
+  }
+});
+
+// Cookies do not keep to a port: a page on another port of 127.0.0.1 can set
+// one of the token's name on a longer path, which the browser then sends first.
+test('a cookie of the token\'s name set by a page on another port leaves the panel working', async () => {
+  const server = await startStudio(folderWith(smallShot({ viewAngle: 40 })).file);
+  const evil = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end('<!doctype html><title>other</title>');
+  });
+  await new Promise((r) => evil.listen(0, '127.0.0.1', r));
+  const context = await browser.newContext();
+  try {
+    const other = await context.newPage();
+    await other.goto(`http://127.0.0.1:${evil.address().port}/`);
+    const panel = await context.newPage();
+    await panel.goto(server.url);
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    for (const tossed of ['voxtera_studio=x; path=/api', 'voxtera_studio=0; path=/api/set', 'voxtera_studio=y; path=/']) {
+      await other.evaluate((c) => { document.cookie = c; }, tossed);
+      const answers = await panel.evaluate(async () => [
+        (await fetch('/api/state')).status,
+        (await fetch('/api/set', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ field: 'viewAngle', value: '50' }) })).status,
+      ]);
+      assert.deepEqual(answers, [200, 200], `${tossed}: the panel's own requests`);
+    }
+    await panel.reload();
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    assert.equal(await panel.inputValue('[data-field="viewAngle"] input.value-text'), '50', 'the panel loads again');
   } finally {
     await context.close();
     evil.close();
