@@ -430,6 +430,42 @@ test('cameras and lights: an edit changes the frame, undo brings the first bytes
   await stopStudio(server);
 });
 
+// Ctrl+Z undoes the shot from any control but a text field (which keeps its own
+// undo); the control that has the focus shows the value undone too.
+test('undo while a checkbox, menu, colour or key movement has the focus shows the value undone', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const page = await openPanel(server);
+  await freshFrame(page, () => page.click('[data-field="viewAngle"] .key'));
+  await freshFrame(page, () => page.click('[data-layer="Rings"][data-property="opacity"] .key'));
+  const cases = [
+    ['checkbox', '[data-field="enableFog"] input[type=checkbox]', (l) => l.check(), (l) => l.isChecked(), false],
+    ['menu', '[data-field="objectType"] select', (l) => l.selectOption('2'), (l) => l.inputValue(), '1'],
+    ['colour', '[data-field="fogColor"] input[type=color]', (l) => l.fill('#ff8000'), (l) => l.inputValue(), '#000000'],
+    ['key movement', '[data-field="viewAngle"] select.ease', (l) => l.selectOption('hold'), (l) => l.inputValue(), 'linear'],
+    ['a layer\'s key movement', '[data-layer="Rings"][data-property="opacity"] select.ease', (l) => l.selectOption('ease'),
+      (l) => l.inputValue(), 'linear'],
+  ];
+  const shownAfter = [];
+  for (const [what, selector, change, shown, before] of cases) {
+    const control = page.locator(selector);
+    await control.focus();
+    const undoable = (await serverState(page)).history.undo;
+    await change(control);
+    await page.waitForFunction((n) => fetch('/api/state').then((r) => r.json()).then((s) => s.history.undo > n), undoable);
+    assert.ok(await control.evaluate((el) => el === document.activeElement), `${what}: still has the focus`);
+    await page.keyboard.press('Control+Z');
+    await page.waitForFunction((n) => fetch('/api/state').then((r) => r.json()).then((s) => s.history.undo === n), undoable);
+    await page.waitForFunction(([sel, value]) => {
+      const el = document.querySelector(sel);
+      return String(el.type === 'checkbox' ? el.checked : el.value) === String(value);
+    }, [selector, before], { timeout: 5000 }).catch(() => {});
+    shownAfter.push([what, await shown(control)]);
+  }
+  assert.deepEqual(shownAfter, cases.map(([what, , , , before]) => [what, before]), 'each control shows the value undone');
+  await page.close();
+  await stopStudio(server);
+});
+
 test('dragging in the preview orbits the camera around its point of interest; one undo takes the drag back', async () => {
   const { file } = handWrittenFolder();
   const server = await startStudio(file);
