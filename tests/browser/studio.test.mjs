@@ -1012,6 +1012,58 @@ test('slow header senders neither hold a connection past the limit nor lock the 
   }
 });
 
+// Slow senders without a token that connect again whenever they are let go:
+// each drips a request line a byte at a time.
+function slowSenders(server, count) {
+  const load = { conns: [], told: 0, stopped: false };
+  const open = () => {
+    if (load.stopped) return;
+    const c = rawConnection(server);
+    c.socket.on('close', () => {
+      if (c.reply.startsWith('HTTP/1.1 408 ')) load.told += 1;
+      setTimeout(open, 10);
+    });
+    load.conns.push(c);
+  };
+  for (let i = 0; i < count; i++) open();
+  let n = 0;
+  const drip = setInterval(() => {
+    for (const c of load.conns) if (!c.ended) c.socket.write('GET / HTTP/1.1\r\n'[Math.min(n, 15)]);
+    n += 1;
+  }, 500);
+  load.stop = () => {
+    load.stopped = true;
+    clearInterval(drip);
+    for (const c of load.conns) c.socket.destroy();
+  };
+  return load;
+}
+
+test('the panel loads and answers while a hundred and sixty slow senders keep reconnecting', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const load = slowSenders(server, 160);
+  let page;
+  try {
+    await new Promise((r) => setTimeout(r, 1500));
+    // The load lasts a few of the senders' own header times; the panel must be
+    // answered while it goes on, not once it stops.
+    const outcome = await Promise.race([
+      (async () => {
+        page = await openPanel(server);
+        await freshFrame(page, () => page.selectOption('[data-field="objectType"] select', { label: 'Sphere' }));
+        return (await serverState(page)).values.objectType;
+      })(),
+      new Promise((r) => setTimeout(() => r('the load ended before the panel was answered'), 20000)),
+    ]);
+    assert.equal(outcome, 2, 'the panel loaded, changed a value and showed its frame');
+    await until(() => load.told > 0, 12000, 'a slow sender is told its time ran out');
+  } finally {
+    load.stop();
+    if (page) await page.close();
+    await stopStudio(server);
+  }
+});
+
 test('many open event streams leave the server answering other requests', async () => {
   const server = await startStudio(folderWith(smallShot()).file);
   const headers = { Host: `127.0.0.1:${server.port}`, Cookie: `voxtera_studio=${server.token}` };
