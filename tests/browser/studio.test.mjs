@@ -466,6 +466,36 @@ test('undo while a checkbox, menu, colour or key movement has the focus shows th
   await stopStudio(server);
 });
 
+// A large composition: undo keeps what fits its memory limit, and says when
+// the oldest steps go.
+test('on a large composition undo lets go of the oldest steps and the page says so', async () => {
+  const track = Array.from({ length: 100000 }, (_, i) => [i / 5000, Number(((i * 7.31) % 360).toFixed(3))]);
+  const server = await startStudio(folderWith(smallShot({ viewAngle: 40, rotationZ: { keys: track } })).file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const post = (pathName, body) => request(server, { pathName, cookie, method: 'POST', body: JSON.stringify(body) });
+  const edits = 40;
+  for (let i = 0; i < edits; i++) {
+    const res = await post('/api/set', i % 2 ? { field: 'viewAngle', value: String(41 + i) } : { field: 'pointSize', value: String(2 + (i % 7)) });
+    assert.equal(res.status, 200, res.text.slice(0, 200));
+  }
+  const page = await openPanel(server);
+  const { history } = await serverState(page);
+  assert.ok(history.undo > 1 && history.undo < edits, `undo holds ${history.undo} of ${edits} steps`);
+  assert.equal(await page.isVisible('#history-note'), true);
+  assert.equal(await page.textContent('#history-note'), `The oldest ${edits - history.undo} steps can no longer be ` +
+    'undone: undo keeps the last 200 steps, and no more than 256 MB of them.');
+  // Every step kept still undoes: back to the oldest, never to the file as it was opened.
+  for (let i = 1; i < history.undo; i++) assert.equal((await post('/api/undo', {})).status, 200);
+  await page.click('#stage');
+  await freshFrame(page, () => page.keyboard.press('Control+Z'));
+  assert.equal(await page.isDisabled('#undo'), true);
+  let oldest = 40;  // View Angle before the oldest edit kept
+  for (let i = 1; i < edits - history.undo; i += 2) oldest = 41 + i;
+  assert.equal(await page.inputValue('[data-field="viewAngle"] input.value-text'), String(oldest));
+  await page.close();
+  await stopStudio(server);
+});
+
 test('dragging in the preview orbits the camera around its point of interest; one undo takes the drag back', async () => {
   const { file } = handWrittenFolder();
   const server = await startStudio(file);
@@ -1026,10 +1056,9 @@ function slowSenders(server, count) {
     load.conns.push(c);
   };
   for (let i = 0; i < count; i++) open();
-  let n = 0;
+  const line = 'GET /api/state HTTP/1.1\r\nX-Slow: ' + 'a'.repeat(200);
   const drip = setInterval(() => {
-    for (const c of load.conns) if (!c.ended) c.socket.write('GET / HTTP/1.1\r\n'[Math.min(n, 15)]);
-    n += 1;
+    for (const c of load.conns) if (!c.ended) c.socket.write(line[Math.min(c.sent = (c.sent ?? -1) + 1, line.length - 1)]);
   }, 500);
   load.stop = () => {
     load.stopped = true;
