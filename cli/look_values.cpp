@@ -12,41 +12,38 @@
 namespace vcli {
 namespace {
 
-const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
-    const SetValue* last = nullptr;
-    for (const SetValue& v : values)
-        if (v.index == index) last = &v;
+const vshot::Value* lastFor(const std::vector<vshot::EffectParam>& values, int index) {
+    const vshot::Value* last = nullptr;
+    for (const vshot::EffectParam& v : values)
+        if (v.info.index == index) last = &v.track.keys.front().value;
     return last;
 }
 
 uint8_t byteOf(double v) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
+// Whether a value as the host holds it is the control's default.
+bool isDefault(const vshot::ParamInfo& p, const vshot::Value& v) {
+    const vshot::Value& d = p.defaultValue;
+    switch (p.kind) {
+        case vshot::ParamKind::Number: return fixedRounded(v[0]) == fixedRounded(d[0]);
+        case vshot::ParamKind::Popup:
+            return A_long(v[0]) == A_long(d[0]) || v[0] < 1 || size_t(v[0]) > p.choices.size();
+        case vshot::ParamKind::Checkbox: return (v[0] != 0) == (d[0] != 0);
+        case vshot::ParamKind::Color:
+            return byteOf(v[0]) == byteOf(d[0]) && byteOf(v[1]) == byteOf(d[1]) && byteOf(v[2]) == byteOf(d[2]);
+        case vshot::ParamKind::Layer: return true;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string exportLook(const std::vector<SetValue>& values, bool fit) {
+std::string exportLook(const std::vector<vshot::EffectParam>& values, bool fit) {
     nlohmann::ordered_json look = nlohmann::ordered_json::object();
     if (fit) look["fit"] = true;
     for (const vshot::ParamInfo& p : vshot::catalogFromControls()) {
-        const SetValue* v = lastFor(values, p.index);
-        if (!v) continue;
-        const vshot::Value& d = p.defaultValue;
-        switch (p.kind) {
-            case vshot::ParamKind::Number:
-                if (fixedRounded(v->number) == fixedRounded(d[0])) continue;
-                break;
-            case vshot::ParamKind::Popup:
-                if (v->choice == A_long(d[0]) || v->choice < 1 || size_t(v->choice) > p.choices.size()) continue;
-                break;
-            case vshot::ParamKind::Checkbox:
-                if (v->on == (d[0] != 0)) continue;
-                break;
-            case vshot::ParamKind::Color:
-                if (v->color.red == byteOf(d[0]) && v->color.green == byteOf(d[1]) && v->color.blue == byteOf(d[2]))
-                    continue;
-                break;
-            case vshot::ParamKind::Layer: continue;
-        }
-        look[p.field] = vshot::controlValueJson(p, vshot::valueOf(*v));
+        const vshot::Value* v = lastFor(values, p.index);
+        if (v && !isDefault(p, *v)) look[p.field] = vshot::controlValueJson(p, *v);
     }
     // One control a line, colours on theirs: a look reads and diffs like a list.
     if (look.empty()) return "{}\n";

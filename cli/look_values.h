@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "composition/look_file.h"
-#include "session/layer_frame.h"
-#include "session/set_values.h"
+#include "composition/composition_model.h"
 
 namespace vcli {
 
-using vshot::SetValue;
-
-// The values that differ from the registered defaults, the last of each control,
+// The constant values that differ from the registered defaults, the last of each control,
 // as a look: an object in the control table's order ("fit" first when `fit`),
 // "{}" for none.
-std::string exportLook(const std::vector<SetValue>& values, bool fit);
+std::string exportLook(const std::vector<vshot::EffectParam>& values, bool fit);
 
 }  // namespace vcli

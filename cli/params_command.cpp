@@ -9,6 +9,9 @@
 #include "cli/param_describe.h"
 #include "cli/subcommand.h"
 #include "composition/control_fields.h"
+#include "composition/input_compositions.h"
+#include "session/frame_session.h"
+#include "session/layer_frame.h"
 #include "session/param_listing.h"
 
 namespace vcli {
@@ -23,41 +26,49 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
     return args;
 }
 
-void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args) {
-    vshot::applyAndNotify(session, checkSetValues(args, vshot::catalogFromControls()));
-}
-
 vshot::Look readLookOption(const std::string& path) {
     if (path.empty()) return {};
     return vshot::loadLookFile(path, vshot::catalogFromControls());
 }
 
-std::vector<SetValue> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args) {
-    std::vector<SetValue> values = vshot::lookConstants(look);
-    for (const SetValue& v : checkSetValues(args, vshot::catalogFromControls())) values.push_back(v);
+std::vector<vshot::EffectParam> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args) {
+    std::vector<vshot::EffectParam> values = vshot::lookConstants(look);
+    for (const vshot::EffectParam& v : checkSetValues(args, vshot::catalogFromControls())) values.push_back(v);
     return values;
 }
+
+namespace {
+
+// The values as a one-layer composition's constant tracks, sent and told to
+// the plug-in as a host does after a user set them; the layer shows nothing,
+// as the listing needs no picture.
+void sendValues(vshot::FrameSession& session, const std::vector<vshot::EffectParam>& values) {
+    const vhost::Composition host;
+    vshot::CompositionModel layer = vshot::handedLayerComposition(host.width, host.height, false);
+    for (const vshot::EffectParam& v : values) vshot::putConstant(layer.params, v);
+    const vshot::SuppliedLayers nothing{{0, [](double) { return vhost::ImagePtr(); }}};
+    session.send(vshot::FrameContent{layer, vshot::LayerFootage(1), nothing, {}}, vshot::kValuesChanged);
+    session.tellSentValuesChanged(0);
+}
+
+}  // namespace
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
     const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
     if (options.exportLook && options.json) throw BadInput("--export prints a look, --json the listing: give one");
-    const std::vector<SetValue> chosen = lookAndSetValues(look, args);
-    vshot::PluginSession session(pluginPath);
-    session.setUpParameters();
+    const std::vector<vshot::EffectParam> chosen = lookAndSetValues(look, args);
+    vshot::FrameSession session(pluginPath);
     if (options.exportLook) {
         out << exportLook(chosen, look.fit);
         return kExitOk;
     }
-    vshot::applyAndNotify(session, chosen);
+    sendValues(session, chosen);
 
-    const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
+    const std::vector<vshot::RegisteredControl>& controls = session.controls();
     std::vector<PF_ParamDef> values(controls.size());
-    std::vector<bool> hidden(controls.size());
-    for (size_t i = 1; i < controls.size(); ++i) {
-        values[i] = session.host().valueAt(int(i), 0);
-        hidden[i] = session.host().hidden(int(i));
-    }
+    const std::vector<bool> hidden = session.hidden();
+    for (size_t i = 1; i < controls.size(); ++i) values[i] = session.host().valueAt(int(i), 0);
     std::vector<ListedControl> listed = listControls(controls, values, hidden, controlFieldNames());
     if (!options.describe.empty()) {
         const ListedControl& c = describedControl(listed, options.describe);

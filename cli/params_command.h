@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "composition/look_file.h"
-#include "session/plugin_session.h"
 #include "session/set_values.h"
 
 namespace vcli {
 
 using vshot::SetArgument;
-using vshot::SetValue;
 
 struct ParamsOptions {
     std::vector<std::string> sets;
@@ -27,14 +25,9 @@ struct ParamsOptions {
 
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out);
 
-// Checks every --set against the catalog, applies them, then tells
-// the plug-in of the change the way a host does when a user edits a supervised
-// control (Object Type when none was named), so hidden flags follow the values.
-void applySetsAndNotify(vshot::PluginSession& session, const std::vector<SetArgument>& args);
-// Values already checked (a look's, fitted ones) go through vshot::applyAndNotify.
-
-// What --settings FILE and the --set values give, in that order (last wins).
-std::vector<SetValue> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args);
+// What --settings FILE and the --set values give, in that order, as constant
+// tracks (last wins).
+std::vector<vshot::EffectParam> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args);
 vshot::Look readLookOption(const std::string& path);  // --settings; "" reads nothing
 
 // Splits and resolves every --set against the control table (no plug-in needed).

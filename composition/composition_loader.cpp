@@ -136,9 +136,8 @@ CompositionModel readComposition(Reader& reader, const Json& root, const std::st
     throw CompositionError(problemText(file, {}, "", "cannot read the composition: " + jsonReason(e.what())));
 }
 
-}  // namespace
-
-Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind) {
+template <typename AnyJson>
+AnyJson parsedJsonText(const Reader& reader, const std::string& text, const std::string& kind) {
     const JsonLocations& locations = *reader.locations;
     const auto failIfTooDeep = [&] {
         if (!locations.tooDeep.empty())
@@ -146,12 +145,12 @@ Json parseJsonText(const Reader& reader, const std::string& text, const std::str
                  "values nest more than " + std::to_string(kMaxJsonDepth) + " levels deep here; " + kind +
                      " needs a handful");
     };
-    Json root;
+    AnyJson root;
     try {
-        root = Json::parse(text, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
+        root = AnyJson::parse(text, nullptr, true, true);
+    } catch (const typename AnyJson::parse_error& e) {
         throw CompositionError(malformedJsonText(text, reader.file, e.byte, e.what()));
-    } catch (const Json::out_of_range& e) {
+    } catch (const typename AnyJson::out_of_range& e) {
         if (!locations.hugeNumber.empty())
             fail(reader, locations.hugeNumber,
                  locations.hugeNumberText + " is beyond the range of numbers (about -1.8e308 to 1.8e308)");
@@ -162,6 +161,22 @@ Json parseJsonText(const Reader& reader, const std::string& text, const std::str
     if (!locations.duplicateKeys.empty())
         failAtKey(reader, locations.duplicateKeys.front(), "this key is given twice in the same object");
     return root;
+}
+
+}  // namespace
+
+Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind) {
+    return parsedJsonText<Json>(reader, text, kind);
+}
+
+nlohmann::ordered_json parseOrderedJsonText(const std::string& text, const std::string& file, const std::string& kind) {
+    const JsonLocations locations = locateJson(text);
+    const Reader reader{file, &locations, 0};
+    try {
+        return parsedJsonText<nlohmann::ordered_json>(reader, text, kind);
+    } catch (const Json::exception& e) {
+        throw CompositionError(problemText(file, {}, "", "cannot read " + kind + ": " + jsonReason(e.what())));
+    }
 }
 
 std::string jsonProblemText(const std::string& what) { return jsonReason(what); }

@@ -45,6 +45,9 @@ struct EffectPicture {
 // take: malformed text, numbers beyond a double, nesting too deep, keys given
 // twice. `kind` names the file in messages ("a composition file").
 Json parseJsonText(const Reader& reader, const std::string& text, const std::string& kind);
+// The same for a text whose members keep their order (the studio's documents
+// and presets); `file` names it in messages.
+nlohmann::ordered_json parseOrderedJsonText(const std::string& text, const std::string& file, const std::string& kind);
 // The parser's message without its own prefix.
 std::string jsonProblemText(const std::string& what);
 

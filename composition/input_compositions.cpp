@@ -91,6 +91,24 @@ CompositionModel pictureComposition(const PictureLayers& pictures, vmedia::Foota
     return c;
 }
 
+CompositionModel handedLayerComposition(int width, int height, bool driven) {
+    CompositionModel c;
+    c.width = width;
+    c.height = height;
+    c.frameRate = vhost::Composition{}.frameRate;
+    c.durationFrames = 1;
+    c.layers.push_back(footageEntry("input", "", FootageClip::Kind::Still));
+    c.effectLayer = 0;
+    if (!driven) return c;
+    LayerEntry driver = footageEntry("driver layer", "", FootageClip::Kind::Still);
+    driver.look.visible = false;
+    c.layers.push_back(driver);
+    const ParamCatalog catalog = catalogFromControls();
+    const ParamInfo* info = findParam(catalog, vx::controlAt(vx::kDriverLayerParam)->field.name);
+    c.params.push_back(EffectParam{*info, constantTrack(1), "driver layer"});
+    return c;
+}
+
 std::vector<ShotInput> pictureInputs(const PictureLayers& pictures) {
     std::vector<ShotInput> inputs{inputFile("the input image", pictures.picture)};
     if (!pictures.sourceLayer.empty()) inputs.push_back(inputFile("the source layer", pictures.sourceLayer));

@@ -30,6 +30,12 @@ struct PictureLayers {
 // read or is over the host's size.
 CompositionModel pictureComposition(const PictureLayers& pictures, vmedia::FootageCache& footage);
 
+// Layers whose pixels the program the effect runs inside hands over frame by
+// frame (frei0r, OpenFX): layer 0, `width` x `height`, carries the effect and,
+// when `driven`, a hidden layer 1 is the one the driver's "Layer to use" names.
+// Their clips name no file; whoever renders supplies the pictures.
+CompositionModel handedLayerComposition(int width, int height, bool driven);
+
 // The pictures as their options name them, for an output that would overwrite one.
 std::vector<ShotInput> pictureInputs(const PictureLayers& pictures);
 

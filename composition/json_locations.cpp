@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace vshot {
@@ -20,6 +21,73 @@ bool startsWithByteOrderMark(const std::string& text) { return text.compare(0, 3
 
 bool looksNumeric(const std::string& token) {
     return !token.empty() && (token[0] == '-' || (token[0] >= '0' && token[0] <= '9'));
+}
+
+// Four hex digits at `at`, or -1.
+long hexQuad(const std::string& raw, size_t at) {
+    if (at + 4 > raw.size()) return -1;
+    long v = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = raw[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+void appendUtf8(std::string& out, unsigned long c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A string's text between its quotes as its characters; an escape the grammar
+// does not allow stays as written (such a text is refused by the parser anyway).
+std::string decodedString(const std::string& raw) {
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\' || i + 1 >= raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        const char e = raw[++i];
+        static const char kEscaped[] = "\"\\/bfnrt", kMeant[] = "\"\\/\b\f\n\r\t";
+        const char* const simple = e ? std::strchr(kEscaped, e) : nullptr;
+        if (simple) {
+            out += kMeant[simple - kEscaped];
+            continue;
+        }
+        const long c = e == 'u' ? hexQuad(raw, i + 1) : -1;
+        if (c < 0) {
+            out += '\\';
+            out += e;
+            continue;
+        }
+        i += 4;
+        unsigned long code = static_cast<unsigned long>(c);
+        if (code >= 0xD800 && code < 0xDC00 && i + 2 < raw.size() && raw[i + 1] == '\\' && raw[i + 2] == 'u') {
+            const long low = hexQuad(raw, i + 3);
+            if (low >= 0xDC00 && low < 0xE000) {
+                code = 0x10000 + ((code - 0xD800) << 10) + static_cast<unsigned long>(low - 0xDC00);
+                i += 6;
+            }
+        }
+        appendUtf8(out, code);
+    }
+    return out;
 }
 
 std::string pathOf(const JsonLocations& out, uint32_t node) {
@@ -92,7 +160,8 @@ struct Scanner {
         }
     }
 
-    // The string's raw contents (escapes kept as written; keys in our files are plain).
+    // The string's contents with its escapes decoded, so "point\u0053ize" is the
+    // key pointSize, as the parser reads it.
     std::string string() {
         advance();  // opening quote
         const size_t start = pos;
@@ -100,7 +169,7 @@ struct Scanner {
             if (peek() == '\\') advance();
             if (!atEnd()) advance();
         }
-        std::string s = text.substr(start, pos - start);
+        std::string s = decodedString(text.substr(start, pos - start));
         if (!atEnd()) advance();
         return s;
     }

@@ -21,7 +21,7 @@ struct TextPosition {
 struct LocatedValue {
     TextPosition at;     // where the value starts
     TextPosition keyAt;  // where its key starts (object members only)
-    std::string key;     // the member's key as written; empty for list elements
+    std::string key;     // the member's key, escapes decoded; empty for list elements
     uint32_t parent = 0;
     uint32_t firstChild = 0;  // 0: none (the root is never a child)
     uint32_t nextSibling = 0;

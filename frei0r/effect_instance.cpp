@@ -9,6 +9,7 @@
 
 #include "composition/param_catalog.h"
 #include "media/image_io.h"
+#include "composition/input_compositions.h"
 #include "session/layer_frame.h"
 
 namespace vfrei0r {
@@ -59,14 +60,14 @@ vhost::ImagePtr layerOf(const uint8_t* rgba, int width, int height) {
 
 void render(EffectInstance& instance, double seconds, const uint8_t* in, const uint8_t* driver, uint8_t* out) {
     vshot::LayerFrame frame;
-    frame.values = frameValues(instance);
+    frame.composition = frameComposition(instance, driver != nullptr);
     if (!instance.look.problem.empty())
         throw std::runtime_error(instance.look.problem);
     frame.input = layerOf(in, instance.width, instance.height);
     if (driver) frame.driver = layerOf(driver, instance.width, instance.height);
     frame.seconds = seconds;
     vhost::Image picture;
-    withSession([&](vshot::PluginSession& session) { picture = vshot::renderLayerFrame(session, frame); });
+    withSession([&](vshot::FrameSession& session) { picture = vshot::renderLayerFrame(session, frame); });
     const vmedia::RgbaImage straight = vmedia::filePixels(picture, vmedia::PixelForm::Straight);
     if (straight.width != instance.width || straight.height != instance.height)
         throw std::runtime_error("the effect rendered " + std::to_string(straight.width) + " x " +
@@ -102,24 +103,27 @@ void setLookPath(EffectInstance& instance, const std::string& path) {
     instance.look.read = false;
 }
 
-std::vector<vshot::SetValue> frameValues(EffectInstance& instance) {
+vshot::CompositionModel frameComposition(EffectInstance& instance, bool driverGiven) {
     if (!instance.look.read) readLook(instance);
-    std::vector<vshot::SetValue> values;
+    static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    vshot::CompositionModel c = vshot::handedLayerComposition(instance.width, instance.height, driverGiven);
+    std::vector<vshot::EffectParam> values;
     if (instance.driven) {
         // The second input is there to drive the grid.
-        vshot::SetValue on;
-        static const int enable = vshot::findParam(vshot::catalogFromControls(), "enableLayerDriver")->index;
-        on.index = enable;
-        on.kind = PF_Param_CHECKBOX;
-        on.on = true;
-        values.push_back(on);
+        const vshot::ParamInfo& enable = *vshot::findParam(catalog, "enableLayerDriver");
+        values.push_back(vshot::EffectParam{enable, vshot::constantTrack(1), "driven"});
     }
-    values.insert(values.end(), instance.look.values.begin(), instance.look.values.end());
-    if (instance.look.fit) values = vshot::withLayerFraming(values, instance.width, instance.height);
+    for (const vshot::EffectParam& v : instance.look.values) vshot::putConstant(values, v);
+    if (instance.look.fit) vshot::putLayerFraming(values, instance.width, instance.height);
     const std::vector<HostParam>& params = hostParams();
-    for (size_t i = 0; i < params.size(); ++i)
-        if (!isDefault(params[i], instance.values[i])) values.push_back(controlValue(params[i], instance.values[i]));
-    return values;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (isDefault(params[i], instance.values[i])) continue;
+        const vshot::ParamInfo& info = *vshot::findParam(catalog, params[i].control->field.name);
+        vshot::putConstant(values, vshot::EffectParam{info, vshot::constantTrack(controlValue(params[i], instance.values[i])),
+                                                      "parameter " + std::to_string(i + 1)});
+    }
+    for (const vshot::EffectParam& v : values) vshot::putConstant(c.params, v);
+    return c;
 }
 
 void renderInto(EffectInstance& instance, double seconds, const uint8_t* in, const uint8_t* driver, uint8_t* out) {

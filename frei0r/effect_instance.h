@@ -9,6 +9,7 @@
 
 #include "frei0r/host_params.h"
 #include "frei0r/shared_session.h"
+#include "composition/composition_model.h"
 
 namespace vfrei0r {
 
@@ -16,7 +17,7 @@ struct LoadedLook {
     std::string path;     // as the host gave it; "" for none
     bool read = false;    // the file was tried since `path` last changed
     std::string problem;  // why it cannot be used; "" when it can
-    std::vector<vshot::SetValue> values;
+    std::vector<vshot::EffectParam> values;  // constant tracks
     bool fit = false;
 };
 
@@ -38,9 +39,11 @@ struct EffectInstance {
 void setHostValue(EffectInstance& instance, int index, const HostValue& value);
 void setLookPath(EffectInstance& instance, const std::string& path);
 
-// The values the frame is rendered with: the look's, its fitted framing, then
-// every host value not at its default. The look is read first when it changed.
-std::vector<vshot::SetValue> frameValues(EffectInstance& instance);
+// The one-layer composition the frame is rendered as, its values constant
+// tracks: the look's, its fitted framing, then every host value not at its
+// default. `driverGiven`: the host handed the second input over, shown as the
+// driver layer. The look is read first when it changed.
+vshot::CompositionModel frameComposition(EffectInstance& instance, bool driverGiven);
 
 // Renders `in` (straight RGBA, width x height) into `out`. On any problem the
 // frame passes through unchanged and the problem is told once on stderr.

@@ -117,54 +117,38 @@ HostValue clampedValue(const HostValue& value, bool& clamped) {
     return out;
 }
 
-vshot::SetValue controlValue(const HostParam& param, const HostValue& value) {
+vshot::Value controlValue(const HostParam& param, const HostValue& value) {
     const vx::Control& c = *param.control;
-    vshot::SetValue s;
-    s.index = c.index;
+    const auto byte = [](double v) { return double(std::lround(v * 255)); };
     switch (c.kind) {
-        case vx::ControlKind::Popup:
-            s.kind = PF_Param_POPUP;
-            s.choice = choiceOf(c, value[0]);
-            break;
-        case vx::ControlKind::Checkbox:
-            s.kind = PF_Param_CHECKBOX;
-            s.on = value[0] >= 0.5;
-            break;
-        case vx::ControlKind::Color:
-            s.kind = PF_Param_COLOR;
-            s.color = PF_Pixel{255, uint8_t(std::lround(value[0] * 255)), uint8_t(std::lround(value[1] * 255)),
-                               uint8_t(std::lround(value[2] * 255))};
-            break;
-        default:
-            s.kind = PF_Param_FIX_SLIDER;
-            s.number = sliderUnits(c, value[0]);
-            break;
+        case vx::ControlKind::Popup: return {double(choiceOf(c, value[0])), 0, 0};
+        case vx::ControlKind::Checkbox: return {value[0] >= 0.5 ? 1.0 : 0.0, 0, 0};
+        case vx::ControlKind::Color: return {byte(value[0]), byte(value[1]), byte(value[2])};
+        default: return {sliderUnits(c, value[0]), 0, 0};
     }
-    return s;
 }
 
 bool isDefault(const HostParam& param, const HostValue& value) {
     const vx::Control& c = *param.control;
-    const vshot::SetValue s = controlValue(param, value);
+    const vshot::Value v = controlValue(param, value);
     switch (c.kind) {
-        case vx::ControlKind::Popup: return s.choice == c.dflt;
-        case vx::ControlKind::Checkbox: return s.on == (c.dflt != 0);
+        case vx::ControlKind::Popup: return A_long(v[0]) == c.dflt;
+        case vx::ControlKind::Checkbox: return (v[0] != 0) == (c.dflt != 0);
         case vx::ControlKind::Color:
-            return s.color.red == c.colorDefault.red && s.color.green == c.colorDefault.green &&
-                   s.color.blue == c.colorDefault.blue;
-        default: return fixedRounded(s.number) == c.dflt;
+            return v[0] == c.colorDefault.red && v[1] == c.colorDefault.green && v[2] == c.colorDefault.blue;
+        default: return fixedRounded(v[0]) == c.dflt;
     }
 }
 
 std::string controlValueText(const HostParam& param, const HostValue& value) {
-    const vshot::SetValue s = controlValue(param, value);
+    const vshot::Value v = controlValue(param, value);
     switch (param.control->kind) {
-        case vx::ControlKind::Popup: return vshot::splitChoices(param.control->choices)[size_t(s.choice - 1)];
-        case vx::ControlKind::Checkbox: return s.on ? "on" : "off";
+        case vx::ControlKind::Popup: return vshot::splitChoices(param.control->choices)[size_t(v[0] - 1)];
+        case vx::ControlKind::Checkbox: return v[0] != 0 ? "on" : "off";
         case vx::ControlKind::Color:
-            return "[" + std::to_string(s.color.red) + ", " + std::to_string(s.color.green) + ", " +
-                   std::to_string(s.color.blue) + "]";
-        default: return numberText(s.number);
+            return "[" + std::to_string(int(v[0])) + ", " + std::to_string(int(v[1])) + ", " + std::to_string(int(v[2])) +
+                   "]";
+        default: return numberText(v[0]);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "params/controls.h"
-#include "session/set_values.h"
+#include "composition/keyframes.h"
 
 namespace vfrei0r {
 
@@ -34,8 +34,9 @@ int hostParamCount();  // with the look's
 // The value clamped to 0 to 1 a component; `clamped` tells whether it had to be.
 HostValue clampedValue(const HostValue& value, bool& clamped);
 
-// The control's value for a host value already clamped, as a checked value.
-vshot::SetValue controlValue(const HostParam& param, const HostValue& value);
+// The control's value for a host value already clamped, as the host holds it
+// (session/set_values.h).
+vshot::Value controlValue(const HostParam& param, const HostValue& value);
 // Whether that value is the control's default, which leaves the look's value in force.
 bool isDefault(const HostParam& param, const HostValue& value);
 

@@ -14,7 +14,7 @@ namespace {
 
 std::mutex gMutex;
 int gUsers = 0;
-std::unique_ptr<vshot::PluginSession> gSession;
+std::unique_ptr<vshot::FrameSession> gSession;
 
 bool isFile(const std::string& path) {
     struct stat st {};
@@ -85,7 +85,7 @@ SessionUse::~SessionUse() {
     gDeepBound.reset();
 }
 
-void withSession(const std::function<void(vshot::PluginSession&)>& work) {
+void withSession(const std::function<void(vshot::FrameSession&)>& work) {
     std::lock_guard<std::mutex> lock(gMutex);
     if (!gSession) {
         const std::string path = effectPluginPath();
@@ -93,7 +93,7 @@ void withSession(const std::function<void(vshot::PluginSession&)>& work) {
             throw vshot::ShotInputError("the effect's plug-in " + path +
                                         " is missing (install voxtera whole, or point VOXTERA_PLUGIN at Voxtera.so)");
         if (!gDeepBound) gDeepBound = std::make_unique<DeepBound>(path);
-        gSession = std::make_unique<vshot::PluginSession>(path);
+        gSession = std::make_unique<vshot::FrameSession>(path);
     }
     work(*gSession);
 }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "session/plugin_session.h"
+#include "session/frame_session.h"
 
 namespace vfrei0r {
 
@@ -23,7 +23,7 @@ public:
 
 // Runs `work` with the shared session while no other thread uses it, loading the
 // plug-in first if needed. Whatever loading or `work` throws reaches the caller.
-void withSession(const std::function<void(vshot::PluginSession&)>& work);
+void withSession(const std::function<void(vshot::FrameSession&)>& work);
 
 // Where the effect's plug-in is: $VOXTERA_PLUGIN when set; else where an install
 // puts it seen from this module (lib/frei0r-1/../voxtera/Voxtera.so); else one

@@ -1,7 +1,5 @@
 #include "session/constant_values.h"
 
-#include <algorithm>
-
 #include "composition/composition_error.h"
 #include "composition/control_fields.h"
 #include "composition/effect_reader.h"
@@ -11,16 +9,6 @@
 #include "session/layer_frame.h"
 
 namespace vshot {
-namespace {
-
-const ParamInfo& infoOf(const ParamCatalog& catalog, int index) {
-    const auto info =
-        std::find_if(catalog.begin(), catalog.end(), [index](const ParamInfo& p) { return p.index == index; });
-    if (info == catalog.end()) throw ShotInputError("control " + std::to_string(index) + " has no settings field");
-    return *info;
-}
-
-}  // namespace
 
 ConstantValues constantValues(const std::string& lookPath, const std::vector<std::string>& sets) {
     const ParamCatalog catalog = catalogFromControls();
@@ -37,21 +25,15 @@ ConstantValues constantValues(const std::string& lookPath, const std::vector<std
     }
     std::vector<SetArgument> args;
     for (const std::string& text : sets) args.push_back(parseSetArgument(text, controlFieldNames()));
-    for (const SetValue& v : checkSetValues(args, catalog)) out.values.push_back(v);
+    for (const EffectParam& v : checkSetValues(args, catalog)) out.values.push_back(v);
     return out;
 }
 
 void applyConstantValues(CompositionModel& composition, const ConstantValues& constants,
                          const vmedia::PictureSize& effectLayerSize) {
     const ParamCatalog catalog = catalogFromControls();
-    std::vector<EffectParam>& params = composition.params;
-    for (const SetValue& v : constants.values) {
-        const ParamInfo& info = infoOf(catalog, v.index);
-        params.erase(std::remove_if(params.begin(), params.end(),
-                                    [&info](const EffectParam& p) { return p.info.index == info.index; }),
-                     params.end());
-        params.push_back(EffectParam{info, constantTrack(valueOf(v)), "--set " + info.field});
-    }
+    for (const EffectParam& v : constants.values)
+        putConstant(composition.params, EffectParam{v.info, v.track, "--set " + v.info.field});
     if (!constants.fit) return;
     composition.fit = true;
     composition.fitWidth = effectLayerSize.width;

@@ -13,7 +13,7 @@
 namespace vshot {
 
 struct ConstantValues {
-    std::vector<SetValue> values;  // the look's, then the --set values; later ones win
+    std::vector<EffectParam> values;  // constant tracks: the look's, then the --set values; later ones win
     bool fit = false;              // --fit, or the look's "fit"
     bool empty() const { return values.empty() && !fit; }
 };

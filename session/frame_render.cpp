@@ -5,26 +5,6 @@
 
 namespace vshot {
 
-void setUpComposition(vhost::Host& host, const FrameLayers& layers) {
-    vhost::Composition& comp = host.composition();
-    comp.width = layers.input->width;
-    comp.height = layers.input->height;
-    comp.durationFrames = 1;
-    comp.layers.clear();
-    comp.layers.push_back(vhost::footageLayer("input", layers.input));
-    comp.effectLayer = 0;
-    if (layers.source) {
-        comp.layers.push_back(vhost::footageLayer("source layer", layers.source));
-        comp.layers.back().visible = false;
-        host.setLayer(vx::kLayerToUseParam, int(comp.layers.size()) - 1);
-    }
-    if (layers.driver) {
-        comp.layers.push_back(vhost::footageLayer("driver layer", layers.driver));
-        comp.layers.back().visible = false;
-        host.setLayer(vx::kDriverLayerParam, int(comp.layers.size()) - 1);
-    }
-}
-
 namespace {
 
 void checkRendered(PF_Err err, bool flagged, const std::string& message) {

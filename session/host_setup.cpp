@@ -65,6 +65,16 @@ void setValue(PF_ParamDef& def, ParamKind kind, const Value& v) {
 
 }  // namespace
 
+void setParamValue(PF_ParamDef& def, const Value& value) {
+    switch (def.param_type) {
+        case PF_Param_FIX_SLIDER: setValue(def, ParamKind::Number, value); break;
+        case PF_Param_POPUP: setValue(def, ParamKind::Popup, value); break;
+        case PF_Param_CHECKBOX: setValue(def, ParamKind::Checkbox, value); break;
+        case PF_Param_COLOR: setValue(def, ParamKind::Color, value); break;
+        default: break;
+    }
+}
+
 vhost::StreamFn numberStream(const Track& track, double rate) { return componentStream(track, 0, rate); }
 
 vhost::StreamFn componentStream(const Track& track, size_t component, double rate) {
@@ -109,7 +119,7 @@ PF_RationalScale aspectRatio(double pixelAspect) {
 }
 
 vhost::Composition hostComposition(const CompositionModel& file, const LayerFootage& footage,
-                                   std::shared_ptr<FootageLog> log) {
+                                   std::shared_ptr<FootageLog> log, const std::map<int, vhost::FootageFn>& given) {
     vhost::Composition c;
     c.width = file.width;
     c.height = file.height;
@@ -129,7 +139,9 @@ vhost::Composition hostComposition(const CompositionModel& file, const LayerFoot
             vhost::Layer layer;
             layer.name = entry.name;
             layer.objectType = AEGP_ObjectType_AV;
-            layer.footage = footageFunction(entry.footage, footage.at(i), file.frameRate, log);
+            const auto handed = given.find(int(i));
+            layer.footage = handed != given.end() ? handed->second
+                                                  : footageFunction(entry.footage, footage.at(i), file.frameRate, log);
             const LayerLook& look = entry.look;
             layer.visible = look.visible;
             layer.blending = look.blending;
@@ -191,7 +203,7 @@ void applyFit(vhost::Host& host, const CompositionModel& file) {
 
 }  // namespace
 
-void applyEffectParams(vhost::Host& host, const CompositionModel& file) {
+void applyEffectValues(vhost::Host& host, const CompositionModel& file) {
     for (const EffectParam& p : file.params) {
         if (!isConstant(p.track) || p.info.kind == ParamKind::Layer) continue;
         const Value& v = p.track.keys.front().value;
@@ -210,7 +222,9 @@ void applyEffectParams(vhost::Host& host, const CompositionModel& file) {
     }
     for (auto& [index, animator] : paramAnimators(file)) host.setAnimator(index, animator);
     if (file.fit) applyFit(host, file);
+}
 
+void pointLayerControls(vhost::Host& host, const CompositionModel& file) {
     for (const EffectParam& p : file.params) {
         if (p.info.kind != ParamKind::Layer) continue;
         if (isConstant(p.track)) {
@@ -234,6 +248,11 @@ void applyEffectParams(vhost::Host& host, const CompositionModel& file) {
         layers.push_back(chooser);
         host.setLayer(p.info.index, int(layers.size()) - 1);
     }
+}
+
+void applyEffectParams(vhost::Host& host, const CompositionModel& file) {
+    applyEffectValues(host, file);
+    pointLayerControls(host, file);
 }
 
 }  // namespace vshot

@@ -2,6 +2,7 @@
 // light streams and footage as functions of time, and the effect's values.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,8 +14,10 @@
 namespace vshot {
 
 // `footage`: the composition's opened sources, by layer (composition/footage.h).
+// A layer in `given` shows its function's pictures instead; its source may be null.
 vhost::Composition hostComposition(const CompositionModel& file, const LayerFootage& footage,
-                                   std::shared_ptr<FootageLog> log);
+                                   std::shared_ptr<FootageLog> log,
+                                   const std::map<int, vhost::FootageFn>& given = {});
 vhost::StreamFn numberStream(const Track& track, double frameRate);
 vhost::StreamFn tripleStream(const Track& track, double frameRate);
 vhost::StreamFn colorStream(const Track& track, double frameRate);
@@ -28,6 +31,14 @@ std::vector<std::pair<int, vhost::ParamAnimator>> paramAnimators(const Compositi
 // gets a footage layer of its own at the bottom of the composition, which shows
 // whichever layer is chosen at the time asked.
 void applyEffectParams(vhost::Host& host, const CompositionModel& file);
+// Its two halves: the values but the layer choices; the layer choices, after
+// the host composition is in place.
+void applyEffectValues(vhost::Host& host, const CompositionModel& file);
+void pointLayerControls(vhost::Host& host, const CompositionModel& file);
+
+// Sets the value part of `def` (of any kind but a layer) from a value in a
+// composition's form.
+void setParamValue(PF_ParamDef& def, const Value& value);
 
 PF_RationalScale aspectRatio(double pixelAspect);
 

@@ -1,71 +1,53 @@
 #include "session/layer_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "composition/layer_fit.h"
 #include "composition/param_catalog.h"
-#include "session/frame_render.h"
+#include "session/set_values.h"
 
 namespace vshot {
-namespace {
 
-constexpr int kObjectTypeIndex = 1;
-
-const SetValue* lastFor(const std::vector<SetValue>& values, int index) {
-    const SetValue* last = nullptr;
-    for (const SetValue& v : values)
-        if (v.index == index) last = &v;
-    return last;
+void putConstant(std::vector<EffectParam>& params, const EffectParam& value) {
+    params.erase(std::remove_if(params.begin(), params.end(),
+                                [&value](const EffectParam& p) { return p.info.index == value.info.index; }),
+                 params.end());
+    params.push_back(value);
 }
 
-
-}  // namespace
-
-void applyAndNotify(PluginSession& session, const std::vector<SetValue>& values) {
-    const std::vector<RegisteredControl> controls = session.registeredControls();
-    applySetValues(session.host(), values);
-    std::vector<int> changed;
-    for (const SetValue& v : values)
-        if (controls[size_t(v.index)].def.flags & PF_ParamFlag_SUPERVISE) changed.push_back(v.index);
-    if (changed.empty()) changed.push_back(kObjectTypeIndex);
-    for (int index : changed)
-        checkPluginResult(session.host().userChangedParam(index), "the change of parameter " + std::to_string(index));
-}
-
-std::vector<SetValue> lookConstants(const Look& look) {
-    std::vector<SetValue> out;
+std::vector<EffectParam> lookConstants(const Look& look) {
+    std::vector<EffectParam> out;
     for (const EffectParam& p : look.params)
         if (p.info.kind != ParamKind::Layer)  // the look reader refuses them
-            out.push_back(setValueOf(p.info, p.track.keys.front().value));
+            out.push_back(EffectParam{p.info, constantTrack(heldValue(p.info, p.track.keys.front().value)), p.path});
     return out;
 }
 
-std::vector<SetValue> withLayerFraming(const std::vector<SetValue>& values, int width, int height) {
+void putLayerFraming(std::vector<EffectParam>& params, int width, int height) {
     const ParamCatalog catalog = catalogFromControls();
+    const auto given = [&params](int index) {
+        return std::find_if(params.begin(), params.end(), [index](const EffectParam& p) { return p.info.index == index; });
+    };
     const ParamInfo* angle = findParam(catalog, "viewAngle");
-    const SetValue* givenAngle = lastFor(values, angle->index);
-    const double viewAngle = givenAngle ? givenAngle->number : angle->defaultValue[0];
-    std::vector<SetValue> out = values;
-    for (const FittedValue& f : fitToLayer(catalog, width, height, viewAngle)) {
-        if (lastFor(values, f.param->index)) continue;
-        SetValue s;
-        s.index = f.param->index;
-        s.kind = PF_Param_FIX_SLIDER;
-        s.number = f.value;
-        out.push_back(s);
-    }
-    return out;
+    const auto givenAngle = given(angle->index);
+    const double viewAngle = givenAngle != params.end() ? givenAngle->track.keys.front().value[0] : angle->defaultValue[0];
+    for (const FittedValue& f : fitToLayer(catalog, width, height, viewAngle))
+        if (given(f.param->index) == params.end())
+            params.push_back(EffectParam{*f.param, constantTrack(f.value), "fit"});
 }
 
-vhost::Image renderLayerFrame(PluginSession& session, const LayerFrame& frame) {
-    session.setUpParameters();
-    FrameLayers layers;
-    layers.input = frame.input;
-    layers.driver = frame.driver;
-    setUpComposition(session.host(), layers);
-    applyAndNotify(session, frame.values);
+vhost::Image renderLayerFrame(FrameSession& session, const LayerFrame& frame) {
+    SuppliedLayers pictures{{0, [input = frame.input](double) { return input; }}};
+    if (frame.driver) pictures[1] = [driver = frame.driver](double) { return driver; };
+    const CompositionModel& layer = frame.composition;
+    session.send(FrameContent{layer, LayerFootage(layer.layers.size()), pictures, {}},
+                 kRegisterAfresh | kValuesChanged | kFootageChanged);
     const A_long time = A_long(std::lround(frame.seconds * double(session.host().timeScale())));
-    return renderOneFrame(session.host(), time, 1);
+    session.tellSentValuesChanged(time);
+    vhost::Image picture;
+    session.render(time, 1, FramePicture::EffectLayer, picture);
+    return picture;
 }
 
 }  // namespace vshot

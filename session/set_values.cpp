@@ -6,7 +6,6 @@
 #include "composition/control_value_reader.h"
 #include "composition/shot_error.h"
 #include "composition/text_match.h"
-#include "host/host.h"
 #include "params/choices.h"
 
 namespace vshot {
@@ -69,20 +68,20 @@ SetArgument parseSetArgument(const std::string& text, const std::vector<std::str
                    " (`voxtera params` lists every key in its field column)");
 }
 
-SetValue checkSetValue(const SetArgument& arg, const ParamInfo& info) {
+EffectParam checkSetValue(const SetArgument& arg, const ParamInfo& info) {
     if (info.kind == ParamKind::Layer)
         refuse(arg, info,
                std::string("is a layer and is not set with --set; render chooses it with ") +
                    (info.index == vx::kDriverLayerParam ? "--driver-layer FILE.png" : "--source-layer FILE.png"));
     try {
-        return setValueOf(info, readControlValue(info, arg.value));
+        return EffectParam{info, constantTrack(heldValue(info, readControlValue(info, arg.value))), "--set " + info.field};
     } catch (const ValueRefused& r) {
         refuse(arg, info, typedWords(info, r));
     }
 }
 
-std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args, const ParamCatalog& catalog) {
-    std::vector<SetValue> out;
+std::vector<EffectParam> checkSetValues(const std::vector<SetArgument>& args, const ParamCatalog& catalog) {
+    std::vector<EffectParam> out;
     for (const SetArgument& arg : args) {
         const ParamInfo* info = findParam(catalog, arg.key);
         if (!info) throw ShotInputError("--set " + arg.text + ": the effect has no control " + quoted(arg.key));
@@ -91,38 +90,13 @@ std::vector<SetValue> checkSetValues(const std::vector<SetArgument>& args, const
     return out;
 }
 
-Value valueOf(const SetValue& v) {
-    switch (v.kind) {
-        case PF_Param_POPUP: return {double(v.choice), 0, 0};
-        case PF_Param_CHECKBOX: return {v.on ? 1.0 : 0.0, 0, 0};
-        case PF_Param_COLOR: return {double(v.color.red), double(v.color.green), double(v.color.blue)};
-        default: return {v.number, 0, 0};
-    }
-}
-
-SetValue setValueOf(const ParamInfo& info, const Value& v) {
-    const auto byteOf = [](double x) { return uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, x)))); };
-    SetValue s;
-    s.index = info.index;
+Value heldValue(const ParamInfo& info, const Value& v) {
+    const auto byteOf = [](double x) { return double(std::lround(std::fmin(255.0, std::fmax(0.0, x)))); };
     switch (info.kind) {
-        case ParamKind::Number: s.kind = PF_Param_FIX_SLIDER; s.number = v[0]; break;
-        case ParamKind::Popup: s.kind = PF_Param_POPUP; s.choice = A_long(std::lround(v[0])); break;
-        case ParamKind::Checkbox: s.kind = PF_Param_CHECKBOX; s.on = v[0] != 0; break;
-        case ParamKind::Color: s.kind = PF_Param_COLOR; s.color = PF_Pixel{255, byteOf(v[0]), byteOf(v[1]), byteOf(v[2])}; break;
-        case ParamKind::Layer: s.kind = PF_Param_LAYER; break;
-    }
-    return s;
-}
-
-void applySetValues(vhost::Host& host, const std::vector<SetValue>& values) {
-    for (const SetValue& v : values) {
-        switch (v.kind) {
-            case PF_Param_FIX_SLIDER: host.setFixed(v.index, v.number); break;
-            case PF_Param_POPUP: host.setPopup(v.index, v.choice); break;
-            case PF_Param_CHECKBOX: host.setCheckbox(v.index, v.on); break;
-            case PF_Param_COLOR: host.setColor(v.index, v.color); break;
-            default: break;
-        }
+        case ParamKind::Popup: return {double(A_long(std::lround(v[0]))), 0, 0};
+        case ParamKind::Checkbox: return {v[0] != 0 ? 1.0 : 0.0, 0, 0};
+        case ParamKind::Color: return {byteOf(v[0]), byteOf(v[1]), byteOf(v[2])};
+        default: return {v[0], 0, 0};
     }
 }
 

@@ -10,9 +10,7 @@
 #include "composition/shot_error.h"
 #include "media/frame_sink.h"
 #include "media/image_io.h"
-#include "session/frame_render.h"
-#include "session/host_setup.h"
-#include "session/plugin_session.h"
+#include "session/frame_session.h"
 #include "shot/frame_claim.h"
 #include "shot/handed_frame.h"
 #include "shot/interrupt.h"
@@ -55,24 +53,16 @@ bool effectFrameIsTheFrame(const ShotPlan& plan) {
 
 void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
                   SessionLoad* loaded) {
-    std::unique_ptr<PluginSession> session;
-    auto log = std::make_shared<FootageLog>();
+    std::unique_ptr<FrameSession> session;
     try {
-        if (loaded) {
-            session = loaded->get();
-        } else {
-            session = std::make_unique<PluginSession>(plan.pluginPath);
-            session->setUpParameters();
-        }
-        vhost::Host& host = session->host();
-        host.composition() = hostComposition(plan.file, plan.footage, log);
-        applyEffectParams(host, plan.file);
+        session = loaded ? std::make_unique<FrameSession>(loaded->get()) : std::make_unique<FrameSession>(plan.pluginPath);
+        session->send(FrameContent{plan.file, plan.footage, {}, {}}, kValuesChanged | kFootageChanged);
     } catch (const std::exception& e) {
         events.unusable(e.what());
         return;
     }
     vhost::Host& host = session->host();
-    const bool effectFrameOnly = effectFrameIsTheFrame(plan);
+    const FramePicture picture = effectFrameIsTheFrame(plan) ? FramePicture::EffectLayer : FramePicture::Composition;
 
     int frame = 0;
     Clock::time_point lastReport{};
@@ -91,18 +81,16 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
     auto renderClaimed = [&](int f) {
         frame = f;
         events.started(frame);
-        log->problems.clear();
         vhost::Image image;
         try {
-            image = effectFrameOnly ? renderOneFrame(host, hostTimeOfFrame(frame), plan.downsample)
-                                    : renderCompositionFrame(host, hostTimeOfFrame(frame), plan.downsample);
+            session->render(hostTimeOfFrame(frame), plan.downsample, picture, image);
         } catch (const std::exception& e) {
             if (interruptSignal()) events.interrupted(frame);
             else events.failed(frame, e.what());
             return;
         }
-        if (!log->problems.empty()) {
-            events.failed(frame, log->problems.front());
+        if (!session->footageProblems().empty()) {
+            events.failed(frame, session->footageProblems().front());
             return;
         }
         const std::string path = outputName(plan.output, frame);

@@ -45,11 +45,12 @@ std::string readWhole(const std::string& path) {
     return text.str();
 }
 
+// Refused as `voxtera render` refuses the text, a key given twice included.
 OJson parseText(const std::string& text, const std::string& name) {
     try {
-        return OJson::parse(text, nullptr, true, true);
-    } catch (const OJson::exception& e) {
-        throw vshot::ShotInputError(name + ": not JSON: " + e.what());
+        return vshot::parseOrderedJsonText(text, name, "a composition file");
+    } catch (const vshot::CompositionError& e) {
+        throw vshot::ShotInputError(e.what());
     }
 }
 
@@ -74,11 +75,16 @@ Document Document::fromFile(const std::string& path) {
 
 int Document::frameCount() const { return vshot::frameCount(checked().durationFrames); }
 
-std::string Document::textOf(const OJson& root) const {
-    return savedText_.empty() ? freshJsonText(root) : shapedJsonText(savedText_, savedRoot_, root);
+Document::SaveText Document::textOf(const OJson& root) const {
+    if (savedText_.empty()) return {freshJsonText(root), false};
+    std::optional<std::string> shaped = shapedJsonText(savedText_, savedRoot_, root);
+    if (!shaped) return {freshJsonText(root), true};
+    return {std::move(*shaped), false};
 }
 
-std::string Document::text() const { return textOf(root_); }
+Document::SaveText Document::saveText() const { return textOf(root_); }
+
+std::string Document::text() const { return textOf(root_).text; }
 
 void Document::restore(const OJson& snapshot) { commit(snapshot); }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ using OJson = nlohmann::ordered_json;
 
 // An edit the composition refuses; the message says why and what is allowed.
 struct EditRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A Save that would replace what another program wrote; the message says so
+// and what the page can do.
+struct SaveRefused : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -42,8 +49,31 @@ public:
     // The file's text as Save writes it: what the page did not change as it was
     // written, down to its spacing and comments.
     std::string text() const;
+    // The same, and whether the file's own layout gave way to a fresh one (kept
+    // it would not have read back as this composition).
+    struct SaveText {
+        std::string text;
+        bool freshLayout = false;
+    };
+    SaveText saveText() const;
     // `text` is now what the file holds.
     void saved(const std::string& text);
+
+    // How the file on disk stands against what the studio last read from it or
+    // wrote to it (for a new file: that there was none).
+    enum class DiskChange { None, Changed, Removed, Created };
+    DiskChange diskChange() const;
+    // Writes `saveText()`. Another program's edit since is not replaced unless
+    // `overOtherEdit`, and then kept beside as NAME~, as is the file's own text
+    // when it gets a fresh layout. Throws SaveRefused, or vmedia::WriteError.
+    struct Saved {
+        std::string keptCopy;  // the copy's file name, "" when none
+        bool freshLayout = false;
+    };
+    Saved save(bool overOtherEdit);
+    // Reads the file again, taking another program's edit; refused (EditRefused,
+    // nothing changed) when it is not a composition `voxtera render` takes.
+    void reload();
     // The composition as the page holds it, without the footage it opened: what
     // undo keeps. `restore` reads such a state again.
     const OJson& snapshot() const { return root_; }
@@ -105,7 +135,8 @@ private:
     OJson fileValueAt(const std::string& field, double frame) const;
     OJson& layerOf(OJson& root, const std::string& name) const;
     const vshot::LayerEntry& entryOf(const std::string& name) const;
-    std::string textOf(const OJson& root) const;
+    SaveText textOf(const OJson& root) const;
+    std::optional<std::string> onDisk() const;
 
     OJson root_;
     std::string savedText_;  // what the file holds ("" for a new file)

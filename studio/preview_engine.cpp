@@ -9,9 +9,6 @@
 #include "composition/frame_time.h"
 #include "composition/shot_error.h"
 #include "media/image_io.h"
-#include "session/frame_render.h"
-#include "session/host_setup.h"
-#include "session/plugin_session.h"
 
 namespace studio {
 
@@ -21,20 +18,6 @@ constexpr int kObjectTypeIndex = 1;
 constexpr int kFramesAhead = 1000;
 constexpr size_t kCacheBytes = size_t(512) << 20;  // encoded frames
 constexpr size_t kRecentFrames = 16;
-
-void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int effectLayer) {
-    switch (def.param_type) {
-        case PF_Param_FIX_SLIDER: host.setFixed(index, vshot::fixedToUnits(def.u.fd.dephault)); break;
-        case PF_Param_POPUP: host.setPopup(index, def.u.pd.dephault); break;
-        case PF_Param_CHECKBOX: host.setCheckbox(index, def.u.bd.dephault != 0); break;
-        case PF_Param_COLOR: host.setColor(index, def.u.cd.dephault); break;
-        case PF_Param_LAYER:
-            host.setLayer(index, def.layer_default == PF_LayerDefault_MYSELF ? effectLayer : -1);
-            break;
-        default: return;
-    }
-    host.setAnimator(index, vhost::ParamAnimator{});
-}
 
 }  // namespace
 
@@ -82,10 +65,7 @@ PreviewEngine::~PreviewEngine() {
 
 void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
     const vshot::CompositionModel& file = opened.composition;
-    vhost::Host& host = *host_;
-    host.composition() = vshot::hostComposition(file, opened.footage, log_);
-    for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
-    vshot::applyEffectParams(host, file);
+    session_->send(vshot::FrameContent{file, opened.footage, {}, {}}, vshot::kValuesChanged | vshot::kFootageChanged);
     std::vector<int> watched;
     for (const vshot::EffectParam& p : file.params)
         if (!vshot::isConstant(p.track) && size_t(p.info.index) < controls_.size() &&
@@ -97,14 +77,8 @@ void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
 }
 
 std::vector<bool> PreviewEngine::notify(int changed, int frame) {
-    vhost::Host& host = *host_;
-    if (changed > 0 && size_t(changed) < controls_.size() &&
-        (controls_[size_t(changed)].def.flags & PF_ParamFlag_SUPERVISE)) {
-        host.prepare(PF_Cmd_USER_CHANGED_PARAM, vshot::hostTimeOfFrame(frame));
-        vshot::checkPluginResult(host.userChangedParam(changed), "the change of parameter " + std::to_string(changed));
-    }
-    std::vector<bool> hidden(controls_.size());
-    for (size_t i = 0; i < hidden.size(); ++i) hidden[i] = host.hidden(int(i));
+    session_->tellChanged(changed, vshot::hostTimeOfFrame(frame));
+    const std::vector<bool> hidden = session_->hidden();
     std::lock_guard<std::mutex> lock(mutex_);
     hidden_ = hidden;
     return hidden;
@@ -112,12 +86,11 @@ std::vector<bool> PreviewEngine::notify(int changed, int frame) {
 
 void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
                         std::function<void(std::exception_ptr)> started) {
-    std::unique_ptr<vshot::PluginSession> session;
+    std::unique_ptr<vshot::FrameSession> session;
     try {
-        session = std::make_unique<vshot::PluginSession>(pluginPath);
-        session->setUpParameters();
-        controls_ = session->registeredControls();
-        host_ = &session->host();
+        session = std::make_unique<vshot::FrameSession>(pluginPath);
+        controls_ = session->controls();
+        session_ = session.get();
         applyFile(*file);
         notify(kObjectTypeIndex, 0);
     } catch (...) {
@@ -126,7 +99,7 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
     }
     started(nullptr);
 
-    vhost::Host& host = *host_;
+    vhost::Host& host = session_->host();
     host.onProgress = [this](A_long, A_long) -> PF_Err {
         return superseded() ? PF_Interrupt_CANCEL : PF_Err_NONE;
     };
@@ -273,11 +246,10 @@ PreviewEngine::CacheKey PreviewEngine::keyFor(const ViewSettings& v) const {
 bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error) {
     using Clock = std::chrono::steady_clock;
     rendering_ = request;
-    log_->problems.clear();
     const Clock::time_point start = Clock::now();
     vhost::Image image;
     try {
-        image = vshot::renderCompositionFrame(*host_, vshot::hostTimeOfFrame(view.frame), view.downsample);
+        session_->render(vshot::hostTimeOfFrame(view.frame), view.downsample, vshot::FramePicture::Composition, image);
     } catch (const std::exception& e) {
         if (superseded()) {  // interrupted for a newer state
             std::lock_guard<std::mutex> lock(mutex_);
@@ -287,8 +259,8 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
         error = "frame " + std::to_string(view.frame) + ": " + e.what();
         return false;
     }
-    if (!log_->problems.empty()) {
-        error = "frame " + std::to_string(view.frame) + ": " + log_->problems.front();
+    if (!session_->footageProblems().empty()) {
+        error = "frame " + std::to_string(view.frame) + ": " + session_->footageProblems().front();
         return false;
     }
     out.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();

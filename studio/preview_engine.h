@@ -24,6 +24,7 @@
 #include "composition/control_values.h"
 #include "composition/footage.h"
 #include "host/host.h"
+#include "session/frame_session.h"
 
 namespace studio {
 
@@ -120,8 +121,7 @@ private:
     std::string readyUnlocked() const;
 
     PreviewListener listener_;
-    vhost::Host* host_ = nullptr;  // the engine thread's
-    std::shared_ptr<vshot::FootageLog> log_ = std::make_shared<vshot::FootageLog>();
+    vshot::FrameSession* session_ = nullptr;  // the engine thread's
     std::vector<vshot::RegisteredControl> controls_;
     std::vector<int> watchedAnimated_;  // supervised controls with keys in the current file
     int frameCount_ = 1;

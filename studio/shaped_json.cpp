@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "composition/json_locations.h"
+
 namespace studio {
 
 using OJson = nlohmann::ordered_json;
@@ -155,6 +157,7 @@ public:
             }
             return;
         }
+        if (span.children.empty() && filledAroundComments(now, span)) return;
         if (span.children.empty() || (now.is_array() && !spansLines(span))) return fresh(now, span);
         regrouped(now, was, span);
     }
@@ -179,6 +182,28 @@ private:
         if (now.is_array()) return true;
         for (auto n = now.begin(), w = was.begin(); n != now.end(); ++n, ++w)
             if (n.key() != w.key()) return false;
+        return true;
+    }
+
+    // An empty object or list that held only a comment ("look to come") gets
+    // its first members after the comment, which stays.
+    bool filledAroundComments(const OJson& now, const Span& span) {
+        const size_t close = span.end - 1;
+        const size_t content = text_.find_first_not_of(" \t\r\n", span.begin + 1);
+        if (content >= close) return false;
+        const size_t lastLine = text_.rfind('\n', close);
+        const bool lines = lastLine != std::string::npos && lastLine > span.begin;
+        const size_t cut = lines ? lastLine : text_.find_last_not_of(" \t", close - 1) + 1;
+        const std::string inner =
+            text_.find('\n', span.begin) < content ? indentAt(content) : indentAt(span.begin) + "  ";
+        copy(span.begin, cut);
+        bool first = true;
+        for (auto it = now.begin(); it != now.end(); ++it, first = false) {
+            out_ += lines ? (first ? "\n" : ",\n") + inner : std::string(first ? " " : ", ");
+            if (now.is_object()) out_ += OJson(it.key()).dump() + ": ";
+            out_ += studio::fresh(it.value(), inner, false);
+        }
+        copy(cut, span.end);
         return true;
     }
 
@@ -234,17 +259,30 @@ private:
     std::string out_;
 };
 
+// As every reader takes it: comments allowed, each key once by its decoded name.
+bool readsBackAs(const std::string& text, const OJson& value) {
+    if (!vshot::locateJson(text).duplicateKeys.empty()) return false;
+    try {
+        return OJson::parse(text, nullptr, true, true) == value;
+    } catch (const OJson::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 std::string freshJsonText(const OJson& value) { return fresh(value, "", true) + "\n"; }
 
-std::string shapedJsonText(const std::string& original, const OJson& originalValue, const OJson& value) {
+std::optional<std::string> shapedJsonText(const std::string& original, const OJson& originalValue,
+                                          const OJson& value) {
     SpanScanner scanner(original);
     const Span root = scanner.value();
     ShapedWriter writer(original);
     std::string out = original.substr(0, root.begin);
     writer.value(value, originalValue, root);
-    return out + writer.take() + original.substr(root.end);
+    out += writer.take() + original.substr(root.end);
+    if (!readsBackAs(out, value)) return std::nullopt;
+    return out;
 }
 
 }  // namespace studio

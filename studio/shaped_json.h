@@ -4,6 +4,7 @@
 // writes them (short lists of numbers on one line).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +17,9 @@ std::string freshJsonText(const nlohmann::ordered_json& value);
 
 // `value` written over `original`, the text `originalValue` was read from (JSON
 // with comments allowed). An unchanged value gives `original` byte for byte.
-std::string shapedJsonText(const std::string& original, const nlohmann::ordered_json& originalValue,
-                           const nlohmann::ordered_json& value);
+// Nothing when the text so written would not read back as `value` (a key given
+// twice, say): a caller then lays the value out afresh rather than save it wrong.
+std::optional<std::string> shapedJsonText(const std::string& original, const nlohmann::ordered_json& originalValue,
+                                          const nlohmann::ordered_json& value);
 
 }  // namespace studio

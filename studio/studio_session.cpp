@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
+#include "composition/composition_error.h"
+#include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
 #include "composition/ineffective_settings.h"
@@ -19,6 +23,7 @@
 #include "studio/control_description.h"
 #include "studio/edit_history.h"
 #include "studio/folder_listing.h"
+#include "studio/periodic_task.h"
 #include "studio/request_body.h"
 #include "studio/shot_job.h"
 
@@ -35,6 +40,24 @@ constexpr size_t kUndoBytes = size_t(256) << 20;
 const char* const kBundledPrefix = "bundled/";
 
 json toJson(const OJson& v) { return json::parse(v.dump()); }
+
+const char* diskChangeName(Document::DiskChange change) {
+    switch (change) {
+        case Document::DiskChange::Changed: return "changed";
+        case Document::DiskChange::Removed: return "removed";
+        case Document::DiskChange::Created: return "created";
+        default: return "none";
+    }
+}
+
+// Size, times and file number: any write or replacement changes one of them.
+std::string fileStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "absent";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
@@ -77,6 +100,10 @@ struct StudioSession::Impl {
     std::string lastGesture;
     std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
+    Publish publish;
+    std::string diskStamp;  // the file's status when last compared
+    Document::DiskChange announced = Document::DiskChange::None;
+    std::unique_ptr<PeriodicTask> diskWatch;
 
     explicit Impl(Document d) : document(std::move(d)) {}
 
@@ -366,12 +393,57 @@ struct StudioSession::Impl {
         return s;
     }
 
-    json save() {
+    json save(const json& body) {
         std::lock_guard<std::mutex> lock(mutex);
-        const std::string text = document.text();
-        vmedia::writeFileAtomically(document.savePath(), std::vector<uint8_t>(text.begin(), text.end()));
-        document.saved(text);
-        return json{{"file", fs::path(document.savePath()).filename().string()}};
+        Document::Saved saved;
+        try {
+            saved = document.save(body.value("anyway", false));
+        } catch (const SaveRefused& e) {
+            throw RequestRefused(409, e.what());
+        }
+        announced = Document::DiskChange::None;
+        return json{{"file", fs::path(document.savePath()).filename().string()},
+                    {"kept", saved.keptCopy.empty() ? json(nullptr) : json(saved.keptCopy)},
+                    {"freshLayout", saved.freshLayout}};
+    }
+
+    // Another program's version of the file replaces the page's; the page's
+    // can be undone back to.
+    json reload() {
+        std::lock_guard<std::mutex> lock(mutex);
+        OJson before = document.snapshot();
+        try {
+            document.reload();
+        } catch (const SaveRefused& e) {
+            throw RequestRefused(409, e.what());
+        }
+        announced = Document::DiskChange::None;
+        undoable.push_back(std::move(before));
+        redoable.clear();
+        lastGesture.clear();
+        if (view.frame >= document.frameCount()) {  // the other version is shorter
+            view.frame = document.frameCount() - 1;
+            engine->setView(view, hidden);
+        }
+        return changed(kObjectTypeIndex);
+    }
+
+    // Tells the page when the file on disk stops (or starts again) being what
+    // the studio read or wrote; read again only when its status changes.
+    void watchDisk() {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string stamp = fileStamp(document.savePath());
+        if (stamp == diskStamp) return;
+        diskStamp = stamp;
+        Document::DiskChange change = Document::DiskChange::Changed;
+        try {
+            change = document.diskChange();
+        } catch (const SaveRefused&) {  // unreadable: not what the studio wrote
+        }
+        if (change == announced) return;
+        announced = change;
+        publish("disk", json{{"change", diskChangeName(change)},
+                             {"file", fs::path(document.savePath()).filename().string()}}.dump());
     }
 
     // The listed file's path, or 404.
@@ -392,9 +464,9 @@ struct StudioSession::Impl {
         std::lock_guard<std::mutex> lock(mutex);
         OJson block;
         try {
-            block = OJson::parse(readSmallFile(listedPreset(name)), nullptr, true, true);
-        } catch (const OJson::exception& e) {
-            throw RequestRefused(400, name + ": " + e.what());
+            block = vshot::parseOrderedJsonText(readSmallFile(listedPreset(name)), name, "a preset");
+        } catch (const vshot::CompositionError& e) {
+            throw RequestRefused(400, e.what());
         }
         return edited(kObjectTypeIndex, [&] { document.applyPreset(block, name); });
     }
@@ -467,9 +539,13 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
     s.engine->setView(s.view, s.hidden);
     s.shot = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
                                        [publish](const json& status) { publish("shot", status.dump()); });
+    s.publish = publish;
+    s.diskStamp = fileStamp(s.document.savePath());
+    s.diskWatch = std::make_unique<PeriodicTask>(std::chrono::seconds(1), [&s] { s.watchDisk(); });
 }
 
 StudioSession::~StudioSession() {
+    impl_->diskWatch.reset();
     impl_->shot.reset();    // cancels a shot and waits for it
     impl_->engine.reset();  // interrupts the preview and unloads the plug-in
 }
@@ -481,6 +557,7 @@ json StudioSession::state() {
     state["files"] = files["files"];
     state["footage"] = files["footage"];
     state["shot"] = impl_->shot->status();
+    state["disk"] = diskChangeName(impl_->announced);
     return state;
 }
 
@@ -497,7 +574,8 @@ json StudioSession::setLayerMember(const json& body) { return impl_->setLayerMem
 json StudioSession::moveLayer(const json& body) { return impl_->moveLayer(body); }
 json StudioSession::addFootage(const json& body) { return impl_->addFootage(body); }
 json StudioSession::setView(const json& body) { return impl_->setView(body); }
-json StudioSession::save() { return impl_->save(); }
+json StudioSession::save(const json& body) { return impl_->save(body); }
+json StudioSession::reload() { return impl_->reload(); }
 json StudioSession::files() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->filesJson();

@@ -48,7 +48,8 @@ public:
     nlohmann::json moveLayer(const nlohmann::json& body);         // {layer, step}
     nlohmann::json addFootage(const nlohmann::json& body);        // {name}
     nlohmann::json setView(const nlohmann::json& body);   // {frame?, resolution?, background?, playing?}
-    nlohmann::json save();
+    nlohmann::json save(const nlohmann::json& body);  // {anyway?}: over another program's edit, kept as NAME~
+    nlohmann::json reload();  // the file as another program left it
     nlohmann::json files();
     nlohmann::json loadPreset(const nlohmann::json& body);  // {name}
     nlohmann::json savePreset(const nlohmann::json& body);  // {name}

@@ -8,6 +8,7 @@ import { setUpLayers } from './layers.js';
 import { setUpOrbit } from './orbit.js';
 import { setUpShot, showShot } from './shot.js';
 import { frameStore } from './frames.js';
+import { setUpDiskNotice } from './disk.js';
 
 const preview = document.getElementById('preview');
 const statusLine = document.getElementById('status');
@@ -26,6 +27,7 @@ let layers = null;
 let frameCount = 1;
 let lastValues = {};
 let lastLayers = [];
+let disk = null;  // the notice of another program's edit (disk.js)
 
 function status(text, isError = false) {
   statusLine.textContent = text;
@@ -266,12 +268,26 @@ function filesMessage(text, isError = false) {
 }
 
 function setUpFiles(composition) {
+  const result = document.getElementById('save-result');
+  const saved = (data) => {
+    // A fresh layout: the file's own would not have read back as the composition.
+    const note = (data.freshLayout ? ' in a fresh layout' : '') +
+      (data.kept ? ` (the version it replaced is kept as ${data.kept})` : '');
+    result.textContent = `saved ${data.file}${note}`;
+    result.dataset.saved = data.file;
+    status(`Saved ${data.file}${note}`);
+  };
+  disk = setUpDiskNotice(composition.file, saved);
   document.getElementById('save').addEventListener('click', async () => {
-    const { ok, data } = await postJson('/api/save');
-    const result = document.getElementById('save-result');
-    result.textContent = ok ? `saved ${data.file}` : data.error;
-    result.dataset.saved = ok ? data.file : '';
-    status(ok ? `Saved ${data.file}` : data.error, !ok);
+    const { ok, status: code, data } = await postJson('/api/save');
+    if (ok) {
+      disk.hide();
+      return saved(data);
+    }
+    result.textContent = data.error;
+    result.dataset.saved = '';
+    status(data.error, true);
+    if (code === 409) disk.refused(data.error);
   });
   document.getElementById('preset-load').addEventListener('click', async () => {
     const name = document.getElementById('preset-list').value;
@@ -342,6 +358,7 @@ async function start() {
   listPresets(data.files);
   listFootage(data.footage);
   applyState(data);
+  disk.changed(data.disk);
 
   const events = new EventSource('/api/events');
   events.addEventListener('frame', (e) => showFrame(JSON.parse(e.data)));
@@ -352,6 +369,7 @@ async function start() {
     status(`Render failed: ${f.message}`, true);
   });
   events.addEventListener('shot', (e) => showShot(JSON.parse(e.data)));
+  events.addEventListener('disk', (e) => disk.changed(JSON.parse(e.data).change));
   events.addEventListener('cache', (e) => {
     const c = JSON.parse(e.data);
     timeline.showCache(c.ready);
@@ -362,6 +380,7 @@ async function start() {
     const { ok: fine, data: now } = await getJson('/api/state');
     if (!fine) return;
     if (now.lastFrame) showFrame(now.lastFrame);
+    disk.changed(now.disk);
     timeline.showCache(now.cache);
     store.update(now.cacheKey, now.cache);
   });

@@ -845,6 +845,65 @@ test('Save preset only writes a new file or a preset the listing shows', async (
   await stopStudio(server);
 });
 
+test('another program\'s edit of the file: the idle page is told; Save is refused, Save anyway keeps it as shot.json~, Reload takes it', async () => {
+  const { file } = folderWith(smallShot());
+  const server = await startStudio(file);
+  const page = await openPanel(server);
+  const notice = page.locator('#disk-notice');
+  const byEditor = (rotationX) => {
+    const edited = smallShot({ rotationX });
+    fs.writeFileSync(file, `${JSON.stringify(edited, null, 4)}\n`);
+    return fs.readFileSync(file, 'utf8');
+  };
+  const onDisk = () => JSON.parse(fs.readFileSync(file, 'utf8')).layers[0].effect;
+
+  const first = byEditor(25);
+  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  assert.match(await page.textContent('#disk-message'), /shot\.json was changed on disk by another program/);
+  await page.click('[data-group="Rotation"] > summary');
+  const rotationZ = page.locator('[data-field="rotationZ"] input.value-text');
+  await freshFrame(page, async () => { await rotationZ.fill('90'); await rotationZ.press('Enter'); });
+  await page.click('#save');
+  await page.waitForFunction(() => /changed on disk/.test(document.querySelector('#save-result').textContent));
+  assert.equal(fs.readFileSync(file, 'utf8'), first, 'the refused Save left the other edit');
+  assert.equal(fs.existsSync(`${file}~`), false);
+
+  await page.click('#disk-save-anyway');
+  await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
+  assert.deepEqual(onDisk(), { rotationZ: 90 });
+  assert.equal(fs.readFileSync(`${file}~`, 'utf8'), first, 'the replaced version is kept beside');
+  assert.match(await page.textContent('#save-result'), /kept as shot\.json~/);
+  assert.equal(await notice.isVisible(), false);
+
+  const second = byEditor(12);
+  await notice.waitFor({ state: 'visible', timeout: 10000 });
+  await Promise.all([page.waitForEvent('load'), page.click('#disk-reload')]);
+  await waitForFrameAfter(page, 0);
+  assert.equal(await page.inputValue('[data-field="rotationX"] input.value-text'), '12');
+  assert.equal(await page.inputValue('[data-field="rotationZ"] input.value-text'), '0');
+  assert.equal(await notice.isVisible(), false);
+  assert.equal(fs.readFileSync(file, 'utf8'), second, 'Reload writes nothing');
+  await freshFrame(page, () => page.click('#undo'));  // the studio's own version, one undo away
+  assert.equal(await page.inputValue('[data-field="rotationZ"] input.value-text'), '90');
+  await page.click('#save');
+  await page.waitForFunction(() => document.querySelector('#save-result').dataset.saved === 'shot.json');
+  assert.deepEqual(onDisk(), { rotationZ: 90 }, 'after Reload the other version is the one Save checks against');
+  await page.close();
+  await stopStudio(server);
+});
+
+test('a preset that gives a key twice, once spelt with an escape, is refused', async () => {
+  const { file } = folderWith(smallShot(), { 'twice.json': '{"sphereSize": 45, "sphere\\u0053ize": 20}' });
+  const server = await startStudio(file);
+  const res = await request(server, {
+    pathName: '/api/preset/load', cookie: `voxtera_studio=${server.token}`, method: 'POST',
+    body: JSON.stringify({ name: 'twice.json' }),
+  });
+  assert.equal(res.status, 400, res.text);
+  assert.match(JSON.parse(res.text).error, /twice\.json:1:20: sphereSize: this key is given twice in the same object/);
+  await stopStudio(server);
+});
+
 test('a shot output through a linked folder that leads out of the composition\'s folder is refused', async () => {
   const outside = fs.mkdtempSync(path.join(os.tmpdir(), 'voxtera-outside-'));
   const { dir, file } = folderWith(smallShot());

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "composition/shot_error.h"
 #include "hostapi/fixed_point.h"
@@ -49,7 +48,7 @@ struct Fixture {
         fields[6] = "fogColor";
         catalog.push_back(control(6, "fogColor", "Fog Color", ParamKind::Color));
     }
-    vshot::SetValue check(const std::string& text) const {
+    vshot::EffectParam check(const std::string& text) const {
         const vshot::SetArgument arg = vshot::parseSetArgument(text, fields);
         return vshot::checkSetValue(arg, *vshot::findParam(catalog, arg.key));
     }
@@ -60,37 +59,31 @@ TEST(SetValues, AcceptsEveryFormOfGoodValue) {
     struct Case {
         const char* text;
         int index;
-        double number;
-        A_long choice;
-        bool on;
-        PF_Pixel color;
+        vshot::Value value;  // as the host holds it: choice number, 0/1, colour bytes
     };
-    const PF_Pixel none{255, 0, 0, 0};
     const Case cases[] = {
-        {"objectType=Sphere", 1, 0, choiceNumber(ObjectType::Sphere), false, none},
-        {"objectType=horizontal lines", 1, 0, choiceNumber(ObjectType::HorizontalLines), false, none},
-        {"objectType=3", 1, 0, choiceNumber(ObjectType::Surface), false, none},
-        {"viewAngle=60", 3, 60, 0, false, none},
-        {"viewAngle=1", 3, 1, 0, false, none},
-        {"viewAngle=179", 3, 179, 0, false, none},
-        {"viewangle=12.5", 3, 12.5, 0, false, none},
-        {"cameraPositionZ=-623.5", 4, -623.5, 0, false, none},
-        {"enableFog=on", 5, 0, 0, true, none},
-        {"enableFog=TRUE", 5, 0, 0, true, none},
-        {"enableFog=1", 5, 0, 0, true, none},
-        {"enableFog=off", 5, 0, 0, false, none},
-        {"enableFog=0", 5, 0, 0, false, none},
-        {"fogColor=255,128,0", 6, 0, 0, false, {255, 255, 128, 0}},
-        {"fogColor=#FF8000", 6, 0, 0, false, {255, 255, 128, 0}},
-        {"fogColor=white", 6, 0, 0, false, {255, 255, 255, 255}},
+        {"objectType=Sphere", 1, {double(choiceNumber(ObjectType::Sphere)), 0, 0}},
+        {"objectType=horizontal lines", 1, {double(choiceNumber(ObjectType::HorizontalLines)), 0, 0}},
+        {"objectType=3", 1, {double(choiceNumber(ObjectType::Surface)), 0, 0}},
+        {"viewAngle=60", 3, {60, 0, 0}},
+        {"viewAngle=1", 3, {1, 0, 0}},
+        {"viewAngle=179", 3, {179, 0, 0}},
+        {"viewangle=12.5", 3, {12.5, 0, 0}},
+        {"cameraPositionZ=-623.5", 4, {-623.5, 0, 0}},
+        {"enableFog=on", 5, {1, 0, 0}},
+        {"enableFog=TRUE", 5, {1, 0, 0}},
+        {"enableFog=1", 5, {1, 0, 0}},
+        {"enableFog=off", 5, {0, 0, 0}},
+        {"enableFog=0", 5, {0, 0, 0}},
+        {"fogColor=255,128,0", 6, {255, 128, 0}},
+        {"fogColor=#FF8000", 6, {255, 128, 0}},
+        {"fogColor=white", 6, {255, 255, 255}},
     };
     for (const Case& c : cases) {
-        vshot::SetValue v = f.check(c.text);
-        EXPECT_EQ(v.index, c.index) << c.text;
-        EXPECT_EQ(v.number, c.number) << c.text;
-        EXPECT_EQ(v.choice, c.choice) << c.text;
-        EXPECT_EQ(v.on, c.on) << c.text;
-        EXPECT_EQ(std::memcmp(&v.color, &c.color, sizeof v.color), 0) << c.text;
+        const vshot::EffectParam v = f.check(c.text);
+        EXPECT_EQ(v.info.index, c.index) << c.text;
+        ASSERT_EQ(v.track.keys.size(), 1u) << c.text;
+        EXPECT_EQ(v.track.keys.front().value, c.value) << c.text;
     }
 }
 

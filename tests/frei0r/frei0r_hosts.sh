@@ -137,7 +137,8 @@ ParallelInstances)
 BadLookPassesThrough)
   need ffmpeg ffmpeg
   printf '{"objectType": "Sphere",' >broken.json
-  for look in missing.json broken.json; do
+  printf '%s' '{"objectType": "Sphere", "object\u0054ype": "Grid"}' >twice.json  # one key, two spellings
+  for look in missing.json broken.json twice.json; do
     ffmpeg -v error -y -loop 1 -i photo.png -frames:v 3 -vf "frei0r=voxtera:$look" "out_%d.png" 2>host.err ||
       { cat host.err >&2; fail "ffmpeg failed with $look"; }
     for frame in 1 2 3; do

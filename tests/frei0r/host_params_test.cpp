@@ -33,8 +33,8 @@ TEST(Frei0rParams, DefaultsAsHostsPrintThemLeaveTheLook) {
 TEST(Frei0rParams, EndsReachTheSliderEnds) {
     for (const HostParam& p : vfrei0r::hostParams()) {
         if (p.control->kind != vx::ControlKind::FixedSlider) continue;
-        EXPECT_EQ(fixedRounded(vfrei0r::controlValue(p, {0, 0, 0}).number), p.control->sliderMin) << p.control->field.name;
-        EXPECT_EQ(fixedRounded(vfrei0r::controlValue(p, {1, 0, 0}).number), p.control->sliderMax) << p.control->field.name;
+        EXPECT_EQ(fixedRounded(vfrei0r::controlValue(p, {0, 0, 0})[0]), p.control->sliderMin) << p.control->field.name;
+        EXPECT_EQ(fixedRounded(vfrei0r::controlValue(p, {1, 0, 0})[0]), p.control->sliderMax) << p.control->field.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "composition/control_fields.h"
 #include "composition/shot_error.h"
 #include "fuzz_input.h"
+#include "session/host_setup.h"
 #include "session/plugin_session.h"
 #include "session/set_values.h"
 
@@ -28,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<vshot::SetArgument> args;
         for (std::string line; std::getline(lines, line) && args.size() < 16;)
             args.push_back(vshot::parseSetArgument(line, vshot::controlFieldNames()));
-        vshot::applySetValues(session.plugin.host(), vshot::checkSetValues(args, session.catalog));
+        vshot::CompositionModel values;
+        values.params = vshot::checkSetValues(args, session.catalog);
+        vshot::applyEffectValues(session.plugin.host(), values);
     } catch (const vshot::ShotInputError&) {
     }
     return 0;

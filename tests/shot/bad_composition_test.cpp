@@ -204,6 +204,8 @@ std::vector<BadFile> badFiles() {
          {"layers[1].effect.driverLayerToUse: \"Cam\" is a camera layer; driverLayerToUse names a footage layer"}},
         {"key given twice", withEffect("{\"rotationY\": 1, \"rotationY\": 2}"),
          {"comp.json:4:31: layers[0].effect.rotationY: this key is given twice in the same object"}},
+        {"key given twice, once spelt with an escape", withEffect("{\"pointSize\": 3, \"point\\u0053ize\": 5}"),
+         {"comp.json:4:31: layers[0].effect.pointSize: this key is given twice in the same object"}},
         {"light colour out of range", withLayers("  {\"name\": \"L\", \"type\": \"light\", \"color\": [1, 2, 0]}"),
          {"layers[0].color[1]: 2 is outside the allowed range: colours are [red, green, blue] from 0 to 1"}},
         {"camera vector of two numbers",

@@ -60,6 +60,7 @@ TEST_F(CompositionOptionsTest, ConstantValuesEqualTheSameValuesWrittenInTheFile)
 
 TEST_F(CompositionOptionsTest, RefusalsNameTheControlAndWhatItAllows) {
     writeText(dir / "keyed.json", shot(R"(, "fit": true)"));
+    writeText(dir / "twice.json", R"({"sphereSize": 45, "sphere\u0053ize": 20})");
     struct Case {
         std::vector<std::string> options;
         const char* message;
@@ -69,6 +70,7 @@ TEST_F(CompositionOptionsTest, RefusalsNameTheControlAndWhatItAllows) {
         {{"--set", "objectType=Cube"}, "objectType (\"Object Type\") has no choice \"Cube\"; choices: Point, Sphere"},
         {{"--set", "sphereSise=3"}, "unknown key \"sphereSise\"; did you mean sphereSize"},
         {{"--settings", dir / "none.json"}, "none.json: cannot read the look"},
+        {{"--settings", dir / "twice.json"}, "twice.json:1:20: sphereSize: this key is given twice in the same object"},
         {{"--source-layer", dir / "photo.png"}, "--source-layer and --driver-layer apply to a single picture"},
     };
     for (const Case& c : cases) {

@@ -85,7 +85,7 @@ std::optional<vshot::Value> typed(const std::string& field, const std::string& t
     const vshot::ParamCatalog catalog = vshot::catalogFromControls();
     try {
         const vshot::SetArgument arg = vshot::parseSetArgument(field + "=" + text, vshot::controlFieldNames());
-        return vshot::valueOf(vshot::checkSetValues({arg}, catalog).at(0));
+        return vshot::checkSetValues({arg}, catalog).at(0).track.keys.at(0).value;
     } catch (const vshot::ShotInputError& e) {
         EXPECT_NE(std::string(e.what()).find("--set " + field + "="), std::string::npos) << e.what();
         return std::nullopt;

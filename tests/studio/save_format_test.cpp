@@ -3,11 +3,15 @@
 // values are laid out as a person writes them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "composition/shot_error.h"
 #include "studio/document.h"
 #include "studio/shaped_json.h"
 #include "tests/shot/test_support.h"
@@ -122,6 +126,127 @@ TEST_F(SaveFormatTest, SavedTextIsWhatTheNextSaveKeeps) {
     EXPECT_EQ(d.text(), first);
     d.setValue("rotationY", 50, 0);
     EXPECT_EQ(changedLines(first, d.text()), std::vector<std::string>{R"(        "rotationY": 50)"});
+}
+
+// As `voxtera render` refuses it, which reads it by the same rules: a key is
+// the same key whatever escapes spell it.
+TEST_F(SaveFormatTest, AKeyGivenTwiceUnderAnotherSpellingIsRefusedOnOpening) {
+    writeTestPicture(dir / "pic.png", 16, 12);
+    writeText(file, R"({"composition": {"width": 16, "height": 12, "frameRate": 24, "duration": 1},
+ "layers": [{"name": "Pic", "type": "footage", "source": "pic.png",
+   "effect": {"objectType": "Point", "pointSize": 3, "point\u0053ize": 5, "brightness": 40}}]})");
+    try {
+        studio::Document::fromFile(file);
+        ADD_FAILURE() << "opened";
+    } catch (const vshot::ShotInputError& e) {
+        EXPECT_NE(std::string(e.what()).find("dolly.json:3:54: layers[0].effect.pointSize: this key is given twice"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+// Save replaces only the text the studio read or last wrote; anything else on
+// disk is another program's edit, replaced only when asked and then kept as NAME~.
+TEST_F(SaveFormatTest, SaveRefusesToReplaceAnotherProgramsEditUnlessAskedAndThenKeepsIt) {
+    std::string other = kHandWritten;
+    other.replace(other.find("80.0"), 4, "95");
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& file)> meanwhile;
+        bool anyway;
+        bool refused;
+        std::optional<std::string> kept;  // what NAME~ holds
+    };
+    const std::vector<Case> cases = {
+        {"nothing else wrote", [](const std::string&) {}, false, false, std::nullopt},
+        {"the same bytes written again", [](const std::string& f) { writeText(f, kHandWritten); }, false, false,
+         std::nullopt},
+        {"another program's edit", [&](const std::string& f) { writeText(f, other); }, false, true, std::nullopt},
+        {"another program's edit, saved anyway", [&](const std::string& f) { writeText(f, other); }, true, false,
+         other},
+        {"the file removed", [](const std::string& f) { std::filesystem::remove(f); }, false, true, std::nullopt},
+        {"the file removed, saved anyway", [](const std::string& f) { std::filesystem::remove(f); }, true, false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file + "~");
+        studio::Document d = load();
+        d.setValue("rotationY", 45, 0);
+        c.meanwhile(file);
+        const bool existed = std::filesystem::exists(file);
+        const std::string before = existed ? readFile(file) : "";
+        EXPECT_EQ(d.diskChange() != studio::Document::DiskChange::None, c.refused || c.anyway) << c.what;
+        bool refused = false;
+        try {
+            d.save(c.anyway);
+        } catch (const studio::SaveRefused& e) {
+            refused = true;
+            EXPECT_NE(std::string(e.what()).find("dolly.json was "), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(refused, c.refused) << c.what;
+        EXPECT_EQ(std::filesystem::exists(file), existed || !refused) << c.what;
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(readFile(file), refused ? before : d.text()) << c.what;
+        }
+        const bool keptCopy = std::filesystem::exists(file + "~");
+        EXPECT_EQ(keptCopy, c.kept.has_value()) << c.what;
+        if (keptCopy && c.kept) {
+            EXPECT_EQ(readFile(file + "~"), *c.kept) << c.what;
+        }
+    }
+}
+
+TEST_F(SaveFormatTest, ReloadTakesTheOtherEditAndWhatTheStudioWroteIsWhatTheNextSaveChecks) {
+    studio::Document d = load();
+    d.setValue("rotationY", 45, 0);
+    d.save(false);
+    writeText(file, std::string(kHandWritten) + "// touched by hand\n");
+    EXPECT_THROW(d.save(false), studio::SaveRefused);
+    d.reload();
+    EXPECT_EQ(d.valuesAt(0)["rotationY"], 10.0);
+    EXPECT_EQ(d.diskChange(), studio::Document::DiskChange::None);
+    d.setValue("rotationY", 30, 0);
+    d.save(false);
+    EXPECT_NE(readFile(file).find("\"rotationY\": 30\n      }\n    }\n  ]\n}\n// touched by hand\n"), std::string::npos)
+        << readFile(file);
+    // A document made of footage expects no file where it saves.
+    studio::Document fresh = studio::Document::fromFootage(dir / "pic.png");
+    writeText(fresh.savePath(), kHandWritten);
+    EXPECT_EQ(fresh.diskChange(), studio::Document::DiskChange::Created);
+    EXPECT_THROW(fresh.save(false), studio::SaveRefused);
+    EXPECT_EQ(fresh.save(true).keptCopy, "pic.json~");
+}
+
+TEST(ShapedJsonText, WhatItWritesReadsBackAsTheValueOrItWritesNothing) {
+    struct Case {
+        const char* what;
+        const char* text;
+        void (*edit)(ordered_json&);
+        std::optional<std::string> written;
+    };
+    const Case cases[] = {
+        {"a key given twice, once spelt with an escape",
+         R"({"effect": {"objectType": "Point", "pointSize": 3, "point\u0053ize": 5, "brightness": 40}})",
+         [](ordered_json& v) { v["effect"]["brightness"] = 77; }, std::nullopt},
+        {"an empty object holding a comment", R"({"effect": { /* look to come */ }})",
+         [](ordered_json& v) { v["effect"]["objectType"] = "Sphere"; },
+         R"({"effect": { /* look to come */ "objectType": "Sphere" }})"},
+        {"an empty object holding a comment line", "{\n  \"effect\": {\n    // look to come\n  }\n}\n",
+         [](ordered_json& v) { v["effect"]["objectType"] = "Sphere"; },
+         "{\n  \"effect\": {\n    // look to come\n    \"objectType\": \"Sphere\"\n  }\n}\n"},
+        {"an empty list holding a comment", R"({"keys": [ /* none yet */ ]})",
+         [](ordered_json& v) { v["keys"].push_back(5); }, R"({"keys": [ /* none yet */ 5 ]})"},
+    };
+    for (const Case& c : cases) {
+        const ordered_json was = ordered_json::parse(c.text, nullptr, true, true);
+        ordered_json now = was;
+        c.edit(now);
+        const std::optional<std::string> written = studio::shapedJsonText(c.text, was, now);
+        EXPECT_EQ(written, c.written) << c.what;
+        if (written) {
+            EXPECT_EQ(ordered_json::parse(*written, nullptr, true, true), now) << c.what;
+        }
+    }
 }
 
 TEST(FreshJsonText, ListsOfNumbersStayOnOneLine) {
