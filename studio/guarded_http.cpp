@@ -289,16 +289,17 @@ struct GuardedHttpServer::Gate {
         if (Clock::now() < acceptPausedUntil) fds[1].fd = -1;
         for (const Waiting& w : waiting) fds.push_back(pollfd{w.connection->sock.get(), POLLIN | POLLRDHUP, 0});
         if (::poll(fds.data(), fds.size(), int(kSlice.count())) < 0 && errno != EINTR) return;
-        if (fds[0].revents) takeReturned();
         const Clock::time_point now = Clock::now();
         std::vector<Waiting> still;
-        for (size_t i = 0; i < waiting.size(); ++i) {
+        for (size_t i = 0; i + 2 < fds.size(); ++i) {
             Waiting& w = waiting[i];
             const short revents = fds[i + 2].revents;
             if (revents && !onReadable(w, revents)) continue;
             if (inTime(w, now)) still.push_back(std::move(w));
         }
         waiting = std::move(still);
+        // Only now: the ones given back were not in this poll.
+        if (fds[0].revents) takeReturned();
         if (fds[1].revents) acceptFrom(listener);
     }
 

@@ -418,8 +418,7 @@ struct StudioSession::Impl {
             throw RequestRefused(409, e.what());
         }
         announced = Document::DiskChange::None;
-        undoable.push_back(std::move(before));
-        redoable.clear();
+        history.edited(std::move(before));
         lastGesture.clear();
         if (view.frame >= document.frameCount()) {  // the other version is shorter
             view.frame = document.frameCount() - 1;
