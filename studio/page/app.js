@@ -69,8 +69,8 @@ function showHistoryNote(h) {
   const note = document.getElementById('history-note');
   note.hidden = !h.dropped;
   if (!h.dropped) return;
-  const steps = h.dropped === 1 ? 'step' : 'steps';
-  note.textContent = `The oldest ${h.dropped} ${steps} can no longer be undone: undo keeps the last ` +
+  const steps = h.dropped === 1 ? 'step' : `${h.dropped} steps`;
+  note.textContent = `The oldest ${steps} can no longer be undone: undo keeps the last ` +
     `${h.maxSteps} steps, and no more than ${h.maxMegabytes} MB of them.`;
 }
 
