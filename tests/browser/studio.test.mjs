@@ -1046,8 +1046,8 @@ test('a cookie of the token\'s name set by a page on another port leaves the pan
 // ---- connections that never finish their headers (no token needed) ----
 import net from 'node:net';
 
-function rawConnection(server) {
-  const socket = net.connect(server.port, '127.0.0.1');
+function rawConnection(server, localAddress) {
+  const socket = net.connect({ port: server.port, host: '127.0.0.1', localAddress });
   const conn = { socket, reply: '', ended: false };
   socket.on('data', (d) => { conn.reply += d; });
   socket.on('close', () => { conn.ended = true; });
@@ -1170,6 +1170,25 @@ test('the panel loads and answers while a hundred and sixty slow senders keep re
   } finally {
     load.stop();
     if (page) await page.close();
+    await stopStudio(server);
+  }
+});
+
+test('connections still sending their headers are capped per address: a flood lets go of its own oldest only', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const other = Array.from({ length: 4 }, () => rawConnection(server, '127.0.0.2'));
+  for (const c of other) c.socket.write('G');
+  await new Promise((r) => setTimeout(r, 300));
+  const flood = Array.from({ length: 300 }, () => rawConnection(server));
+  for (const c of flood) c.socket.write('G');
+  try {
+    // 256 may wait for one address; the rest go before their own time runs out.
+    await until(() => flood.filter((c) => c.ended).length >= 300 - 256, 3000, 'the flood\'s oldest are let go');
+    assert.equal(other.filter((c) => c.ended).length, 0, 'the other address keeps its connections');
+    const res = await request(server, { cookie: `voxtera_studio=${server.token}` });
+    assert.equal(res.status, 200);
+  } finally {
+    for (const c of [...other, ...flood]) c.socket.destroy();
     await stopStudio(server);
   }
 });
