@@ -14,7 +14,6 @@
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
-#include "composition/frame_time.h"
 #include "composition/ineffective_settings.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
@@ -65,26 +64,6 @@ std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionModel& 
     inputs.insert(inputs.end(), own.begin(), own.end());
     if (!o.settings.empty()) inputs.push_back(inputFile("the look", o.settings));
     return inputs;
-}
-
-ShotSizes shotSizes(const ShotPlan& plan) {
-    const long long ds = plan.downsample;
-    ShotSizes sizes;
-    sizes.outputPixels = ((plan.file.width + ds - 1) / ds) * ((plan.file.height + ds - 1) / ds);
-    for (size_t i = 0; i < plan.file.layers.size(); ++i) {
-        const LayerEntry& layer = plan.file.layers[i];
-        if (layer.type != LayerType::Footage || !plan.footage[i]) continue;
-        for (long long number : {layer.footage.firstFrame, 0LL}) {
-            try {
-                const vmedia::PictureSize size = plan.footage[i]->probe(number);
-                sizes.footagePixels.push_back((long long)size.width * size.height);
-                break;
-            } catch (const vmedia::ReadError&) {
-                // Not a frame of this footage: try the first.
-            }
-        }
-    }
-    return sizes;
 }
 
 // The composition read and checked, and its footage opened through one cache, so
@@ -178,20 +157,12 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         if (!range.error.empty()) throw ShotInputError(range.error);
         plan.frames = range.frames;
     }
-    if (!plan.video.empty() && !plan.frames.empty() && plan.file.effectLayer >= 0) {
-        // The frames are the effect layer's size, so an odd one is refused now, not after a render.
-        const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
-        try {
-            const vmedia::PictureSize size =
-                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(
-                    clip, secondsAt(plan.frames.front(), plan.file.frameRate), plan.file.frameRate));
-            const int w = (size.width + plan.downsample - 1) / plan.downsample;
-            const int h = (size.height + plan.downsample - 1) / plan.downsample;
-            if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
-                throw ShotInputError(problem);
-        } catch (const vmedia::ReadError&) {
-            // Said by the footage check below.
-        }
+    if (!plan.video.empty() && !plan.frames.empty()) {
+        // The frames are the composition's size, so an odd one is refused now, not after a render.
+        const int w = (plan.file.width + plan.downsample - 1) / plan.downsample;
+        const int h = (plan.file.height + plan.downsample - 1) / plan.downsample;
+        if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
+            throw ShotInputError(problem);
     }
     if (!plan.video.empty()) {
         // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
@@ -218,7 +189,7 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
                              std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
     const int jobs = std::max(1, std::min<int>(o.jobs, int(plan.frames.size())));
-    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, availableMemory()); !refusal.empty())
+    if (const std::string refusal = memoryRefusal(shotSizesOf(plan.file, plan.footage, plan.downsample), jobs, memoryRoom()); !refusal.empty())
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");

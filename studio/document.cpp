@@ -1,12 +1,8 @@
 #include "studio/document.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
@@ -15,6 +11,7 @@
 #include "composition/json_locations.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
+#include "media/regular_file.h"
 #include "params/controls.h"
 #include "shot/frame_range.h"
 #include "studio/keyed_members.h"
@@ -38,11 +35,12 @@ std::string hex(double r, double g, double b) {
 }
 
 std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw vshot::ShotInputError("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        const std::vector<uint8_t> bytes = vmedia::readRegularFile(path, "cannot read " + path + ": ");
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const vmedia::ReadError& e) {
+        throw vshot::ShotInputError(e.what());
+    }
 }
 
 // Refused as `voxtera render` refuses the text, a key given twice included.

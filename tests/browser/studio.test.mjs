@@ -50,9 +50,11 @@ const smallShot = (effect = {}) => ({
   layers: [{ name: 'Rings', type: 'footage', source: 'rings.png', effect }],
 });
 
-function startStudio(file) {
+// `launcher`: a command that runs voxtera (prlimit --as=N --).
+function startStudio(file, launcher = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(voxtera, ['studio', file, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const [program, ...args] = [...launcher, voxtera, 'studio', file, '--port', '0'];
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
     servers.add(server);
     let out = '';
@@ -1216,5 +1218,25 @@ test('many open event streams leave the server answering other requests', async 
   });
   assert.equal(state, 200);
   for (const req of streams) req.destroy();
+  await stopStudio(server);
+});
+
+test('a preview its memory cannot hold is refused with the estimate before it renders', async (t) => {
+  if (process.env.VOXTERA_SANITIZED) return t.skip('the sanitizer maps terabytes of shadow memory');
+  const { dir, file } = folderWith({
+    composition: { width: 8000, height: 8000, frameRate: 12, duration: 2 },
+    layers: [{ name: 'Big', type: 'footage', source: 'big.png', effect: {} }],
+  });
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=8000x8000', '-frames:v', '1',
+    path.join(dir, 'big.png')]);
+  const server = await startStudio(file, ['prlimit', '--as=4000000000', '--']);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-field="objectType"]');
+  await page.locator('#time').fill('1');
+  await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'), null,
+    { timeout: 60000 });
+  assert.match(await page.textContent('#status'), /^Render failed: frame 1: each process rendering the shot needs about 4\.8 GB of memory, and the address-space limit \(ulimit -v\) leaves it /);
+  await page.close();
   await stopStudio(server);
 });
