@@ -18,13 +18,8 @@ namespace {
 
 const char* const kLightKinds[] = {"parallel", "spot", "point", "ambient"};
 
-const vshot::ParamCatalog& catalog() {
-    static const vshot::ParamCatalog c = vshot::catalogFromControls();
-    return c;
-}
-
 bool isLayerControl(const std::string& field) {
-    const vshot::ParamInfo* info = vshot::findParam(catalog(), field);
+    const vshot::ParamInfo* info = vshot::findParam(vshot::paramCatalog(), field);
     return info && info->kind == vshot::ParamKind::Layer;
 }
 

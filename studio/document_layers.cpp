@@ -76,8 +76,7 @@ OJson& Document::holderOf(OJson& root, const std::string& layer) const {
 
 const vshot::Track* Document::trackOf(const std::string& layer, const std::string& member) const {
     if (layer.empty()) {
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
-        if (!vshot::findParam(catalog, member))
+        if (!vshot::findParam(vshot::paramCatalog(), member))
             throw EditRefused("\"" + member + "\" is not an effect parameter");
         const vshot::EffectParam* p = param(member);
         return p ? &p->track : nullptr;

@@ -14,7 +14,7 @@
 #include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "params/controls.h"
@@ -24,6 +24,7 @@
 #include "studio/control_description.h"
 #include "studio/dof_hint.h"
 #include "studio/preset_pictures.h"
+#include "studio/edit_history.h"
 #include "studio/folder_listing.h"
 #include "studio/periodic_task.h"
 #include "studio/request_body.h"
@@ -38,6 +39,7 @@ namespace {
 
 constexpr int kObjectTypeIndex = 1;
 constexpr size_t kUndoDepth = 200;
+constexpr size_t kUndoBytes = size_t(256) << 20;
 const char* const kBundledPrefix = "bundled/";
 
 json toJson(const OJson& v) { return json::parse(v.dump()); }
@@ -97,8 +99,7 @@ struct StudioSession::Impl {
     std::vector<bool> hidden;
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
-    std::vector<OJson> undoable, redoable;  // states without their footage: a history holds no decoder
-    std::vector<std::string> undoNames, redoNames;  // beside them: what each step did, for the buttons
+    EditHistory history{kUndoDepth, kUndoBytes};  // states without their footage: a history holds no decoder
     std::string stepName;  // the name the next edit's step takes
     OJson clipboard;       // keys copied
     std::string lastGesture;
@@ -155,37 +156,27 @@ struct StudioSession::Impl {
         }
         const auto now = std::chrono::steady_clock::now();
         const bool sameGesture = !gesture.empty() && gesture == lastGesture && now - lastEdit < std::chrono::seconds(1) &&
-                                 !undoable.empty();
+                                 history.canUndo();
         lastGesture = gesture;
         lastEdit = now;
-        if (!sameGesture) {
-            undoable.push_back(std::move(before));
-            undoNames.push_back(stepName);
-        }
+        if (!sameGesture) history.edited(std::move(before), stepName);
         stepName.clear();
-        if (undoable.size() > kUndoDepth) undoable.erase(undoable.begin());
-        while (undoNames.size() > undoable.size()) undoNames.erase(undoNames.begin());
-        redoable.clear();
-        redoNames.clear();
         return changed(changedIndex);
     }
 
-    json stepHistory(std::vector<OJson>& from, std::vector<OJson>& to, const char* what) {
+    json stepHistory(bool back) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (from.empty()) throw RequestRefused(409, std::string("nothing to ") + what);
+        if (!(back ? history.canUndo() : history.canRedo()))
+            throw RequestRefused(409, std::string("nothing to ") + (back ? "undo" : "redo"));
         lastGesture.clear();
         OJson now = document.snapshot();
         try {
-            document.restore(from.back());
+            document.restore(back ? history.undoTarget() : history.redoTarget());
         } catch (const EditRefused& e) {  // its footage went missing since, say
             throw EditRefused(inPageWords(e.what()));
         }
-        from.pop_back();
-        to.push_back(std::move(now));
-        std::vector<std::string>& fromNames = &from == &undoable ? undoNames : redoNames;
-        std::vector<std::string>& toNames = &from == &undoable ? redoNames : undoNames;
-        toNames.push_back(fromNames.empty() ? std::string() : fromNames.back());
-        if (!fromNames.empty()) fromNames.pop_back();
+        if (back) history.undone(std::move(now));
+        else history.redone(std::move(now));
         return changed(kObjectTypeIndex);
     }
 
@@ -204,9 +195,10 @@ struct StudioSession::Impl {
                     {"values", toJson(document.valuesAt(view.frame))},
                     {"animation", toJson(document.animationAt(view.frame))},
                     {"layerList", toJson(document.layersAt(view.frame))},
-                    {"history", {{"undo", undoable.size()}, {"redo", redoable.size()},
-                                 {"undoName", undoNames.empty() ? std::string() : undoNames.back()},
-                                 {"redoName", redoNames.empty() ? std::string() : redoNames.back()}}},
+                    {"history", {{"undo", history.undoSteps()}, {"redo", history.redoSteps()},
+                                 {"dropped", history.dropped()}, {"maxSteps", history.maxSteps()},
+                                 {"maxMegabytes", history.maxBytes() >> 20},
+                                 {"undoName", history.undoName()}, {"redoName", history.redoName()}}},
                     {"fitted", document.fittedFields()},
                     {"dof", dofHint(document.checked(), document.valuesAt(view.frame), view.frame)},
                     {"cache", engine->readyFrames()},
@@ -258,7 +250,7 @@ struct StudioSession::Impl {
     }
 
     OJson fileValue(const std::string& field, const std::string& text) const {
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamCatalog& catalog = vshot::paramCatalog();
         const vshot::ParamInfo* info = vshot::findParam(catalog, field);
         if (!info) throw RequestRefused(400, field + " carries no value");
         if (info->kind == vshot::ParamKind::Layer) {
@@ -501,10 +493,7 @@ struct StudioSession::Impl {
             throw RequestRefused(409, e.what());
         }
         announced = Document::DiskChange::None;
-        undoable.push_back(std::move(before));
-        undoNames.push_back("reload");
-        redoable.clear();
-        redoNames.clear();
+        history.edited(std::move(before), "reload");
         lastGesture.clear();
         if (view.frame >= document.frameCount()) {  // the other version is shorter
             view.frame = document.frameCount() - 1;
@@ -582,7 +571,7 @@ struct StudioSession::Impl {
     }
 
     json startShot(const json& body) {
-        ShotRequest r;
+        ShotForm r;
         r.frames = body.value("frames", std::string());
         r.output = body["output"];
         r.jobs = body.value("jobs", 1);
@@ -658,8 +647,8 @@ json StudioSession::setValue(const json& body) { return impl_->setValue(body); }
 json StudioSession::toggleKey(const json& body) { return impl_->toggleKey(body); }
 json StudioSession::setKeyMovement(const json& body) { return impl_->setKeyMovement(body); }
 json StudioSession::reset(const json& body) { return impl_->reset(body); }
-json StudioSession::undo() { return impl_->stepHistory(impl_->undoable, impl_->redoable, "undo"); }
-json StudioSession::redo() { return impl_->stepHistory(impl_->redoable, impl_->undoable, "redo"); }
+json StudioSession::undo() { return impl_->stepHistory(true); }
+json StudioSession::redo() { return impl_->stepHistory(false); }
 json StudioSession::setLayerProperty(const json& body) { return impl_->setLayerProperty(body); }
 json StudioSession::toggleLayerKey(const json& body) { return impl_->toggleLayerKey(body); }
 json StudioSession::setLayerKeyMovement(const json& body) { return impl_->setLayerKeyMovement(body); }
