@@ -131,6 +131,17 @@ void requireFarmInput(const SubmitOptions& o) {
     if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
 }
 
+// The shot as its record keeps it: paths absolute, as every node must find
+// them; the frames are the chunks'.
+vshot::ShotRequest recordedShot(const vshot::ShotRequest& submitted) {
+    vshot::ShotRequest shot = submitted;
+    shot.composition = absolute(submitted.composition);
+    shot.output = absolute(submitted.output);
+    if (!submitted.settings.empty()) shot.settings = absolute(submitted.settings);
+    shot.frames.clear();
+    return shot;
+}
+
 }  // namespace
 
 int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
@@ -157,25 +168,14 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
 
     JobRecord r;
     r.name = name;
-    r.composition = absolute(o.shot.composition);
-    r.output = absolute(o.shot.output);
+    r.shot = recordedShot(o.shot);
     if (video) {
-        r.video = r.output;
+        r.video = r.shot.output;
         r.rate = plan.file.frameRate;
     }
     r.voxtera = runningExecutable();
     r.plugin = absolute(pluginPath);
     r.pluginVersion = pluginVersion;
-    r.downsample = o.shot.downsample;
-    r.premultiplied = o.shot.premultiplied;
-    r.background = o.shot.background;
-    r.pngCompression = o.shot.pngCompression;
-    r.crf = o.shot.crf;
-    r.preset = o.shot.preset;
-    r.strict = o.shot.strict;
-    if (!o.shot.settings.empty()) r.settings = absolute(o.shot.settings);
-    r.sets = o.shot.sets;
-    r.fit = o.shot.fit;
     r.cpusPerTask = o.cpusPerTask;
     r.requeue = o.requeue;
     r.partition = o.partition;
@@ -203,7 +203,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     const std::string script = chunkScript(r);
     r.id = submitBatch(arrayOptions, script);
     r.folder += r.id;
-    if (video) r.output = r.folder + "/frames/f_####.png";
+    if (video) r.shot.output = r.folder + "/frames/f_####.png";
     try {
         fs::create_directories(r.folder + "/logs");
         writeText(r.folder + "/chunk.sh", script);
@@ -263,7 +263,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     }
     // As at submission: a shot that no longer checks out is not resubmitted.
     vshot::ShotRequest shot = taskRequest(r);
-    shot.output = r.output;
+    shot.output = r.shot.output;
     shot.frames.clear();
     shot.skipExisting = false;
     shot.pluginPath = r.plugin;
@@ -317,7 +317,7 @@ int cancelJob(const std::string& job, std::ostream& out) {
     std::string ids;
     for (const std::string& id : live) ids += (ids.empty() ? "" : ", ") + id;
     out << "cancelled " << ids << "; the " << before.framesWritten << " of " << before.framesTotal
-        << " frames written stay in " << fs::path(r.output).parent_path().string() << "\n"
+        << " frames written stay in " << fs::path(r.shot.output).parent_path().string() << "\n"
         << "resume later: voxtera farm resume " << r.id << "\n";
     return 0;
 }
@@ -331,7 +331,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
     std::string failures;
     vshot::OutputPattern pattern;
     std::string error;  // the pattern was checked at submission
-    vshot::parseOutputPattern(r.output, pattern, error);
+    vshot::parseOutputPattern(r.shot.output, pattern, error);
     removeLeftOvers(r, pattern);
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {
