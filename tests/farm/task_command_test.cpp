@@ -118,4 +118,39 @@ TEST(FarmTaskCommand, TaskRendersWithTheOptions) {
     }
 }
 
+// job.json read back is the shot submitted: a record this version writes, and one
+// written before the look, --set, --fit, --strict and the output options reached
+// the farm (those read as the defaults), so a job of either resumes as it began.
+TEST(FarmJobRecord, AJobFolderReadsBackAsTheShotItWasSubmittedWith) {
+    ScratchDir dir;
+    vfarm::JobRecord written = record();
+    written.folder = dir.path;
+    written.id = "7";
+    written.shot.downsample = 2;
+    written.shot.premultiplied = true;
+    written.shot.pngCompression = 0;
+    written.shot.crf = 30;
+    written.shot.preset = "fast";
+    written.shot.strict = true;
+    written.shot.settings = "/shots/look.json";
+    written.shot.sets = {"sphereSize=20"};
+    written.shot.fit = true;
+    written.video = "/farm/shot.mp4";
+    written.rate = 25;
+    vfarm::saveRecord(written);
+    const vfarm::JobRecord saved = vfarm::loadRecord(dir.path);
+    EXPECT_EQ(renderWords(vfarm::chunkScript(saved)), renderWords(vfarm::chunkScript(written)));
+    EXPECT_EQ(vfarm::encodeArgs(saved), vfarm::encodeArgs(written));
+
+    ScratchDir older;
+    writeText(older / "job.json", R"({"name": "shot", "id": "9", "composition": "/shots/a.json",
+        "output": "/farm/f_####.png", "voxtera": "/opt/voxtera", "plugin": "/opt/Voxtera.so", "pluginVersion": 3,
+        "downsample": 1, "premultiplied": false, "background": "#203040", "cpusPerTask": 2, "partition": "",
+        "time": "", "sbatchArgs": [], "chunks": [{"index": 0, "range": "0-1", "frames": [0, 1]}],
+        "submissions": [{"arrayJob": "9", "finisherJob": "10", "chunks": [0], "at": 1.5}]})");
+    EXPECT_EQ(renderWords(vfarm::chunkScript(vfarm::loadRecord(older.path))),
+              (std::vector<std::string>{"render", "/shots/a.json", "-o", "/farm/f_####.png", "--frames", "FRAMES",
+                                        "--jobs", "2", "--skip-existing", "--background", "#203040"}));
+}
+
 }  // namespace
