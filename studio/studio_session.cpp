@@ -190,6 +190,7 @@ struct StudioSession::Impl {
                     {"history", {{"undo", undoable.size()}, {"redo", redoable.size()}}},
                     {"cache", engine->readyFrames()},
                     {"cacheKey", engine->cacheKey()},
+                    {"aheadWorkers", engine->aheadWorkers()},
                     {"hidden", hiddenFields()},
                     {"warnings", warnings()}};
     }
@@ -532,7 +533,10 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
     listener.cache = [publish](const std::string& ready, const std::string& key) {
         publish("cache", json{{"ready", ready}, {"key", key}}.dump());
     };
-    s.engine = std::make_unique<PreviewEngine>(setup.pluginPath, s.document.checkedShared(), listener);
+    const int workers = setup.aheadWorkers < 0 ? defaultAheadWorkers() : setup.aheadWorkers;
+    s.engine = std::make_unique<PreviewEngine>(
+        setup.pluginPath, s.document.checkedShared(), listener,
+        AheadWorkers{{setup.executable, "--plugin", setup.pluginPath, "frame-worker"}, workers});
     s.engine->setView(s.view, s.hidden);
     s.shot = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
                                        [publish](const json& status) { publish("shot", status.dump()); });

@@ -19,6 +19,7 @@ struct ServerSetup {
     std::string pluginPath;
     std::string executable;  // `voxtera` itself, for shot renders
     std::string presetFolder;  // the bundled or installed presets; "" none
+    int aheadWorkers = -1;  // processes rendering frames ahead; -1 one fewer than the cores, 0 none
 };
 
 // Where the session's news goes: (event name, one line of JSON).
