@@ -326,7 +326,9 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     out.downsample = view.downsample;
     out.width = image.width;
     out.height = image.height;
+    const Clock::time_point encoding = Clock::now();
     out.png = std::make_shared<const std::vector<uint8_t>>(vshot::previewPng(image, view.flatten, view.background));
+    out.encodeMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - encoding).count();
     return true;
 }
 

@@ -44,6 +44,7 @@ struct PreviewFrame {
     int downsample = 1;
     int width = 0, height = 0;
     double milliseconds = 0;  // the plug-in's render of it (0 from the cache)
+    double encodeMilliseconds = 0;  // its PNG
     bool cached = false;
     uint64_t interrupted = 0;  // frames given up for a newer state so far
     std::string key;  // the values and view it was rendered for, as cacheKey()

@@ -81,7 +81,7 @@ std::vector<double> numbersIn(const std::string& text, const std::string& what) 
 
 json frameJson(const PreviewFrame& f) {
     return json{{"generation", f.generation}, {"request", f.request}, {"frame", f.frame},
-                {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
+                {"milliseconds", f.milliseconds}, {"encodeMilliseconds", f.encodeMilliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
                 {"interrupted", f.interrupted}, {"key", f.key}};
 }
 
