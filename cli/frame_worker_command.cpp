@@ -14,7 +14,7 @@ namespace {
 
 struct FrameWorkerOptions {
     int in = -1, out = -1;
-    int rasterThreads = 0;
+    int rasterThreads = -1;
 };
 
 }  // namespace
@@ -26,10 +26,10 @@ Subcommand addFrameWorkerCommand(CLI::App& app, CommandContext& context) {
     command->add_option("--in-fd", options->in, "The descriptor orders arrive on")->required();
     command->add_option("--out-fd", options->out, "The descriptor answers go to")->required();
     command->add_option("--raster-threads", options->rasterThreads,
-                        "llvmpipe's rasterising threads, unless LP_NUM_THREADS sets them");
+                        "llvmpipe's rasterising threads (0: the drawing thread itself), unless LP_NUM_THREADS sets them");
     return {command, [options, &context] {
                 // Before the plug-in loads Mesa, which reads it once.
-                if (options->rasterThreads > 0 && !std::getenv("LP_NUM_THREADS"))
+                if (options->rasterThreads >= 0 && !std::getenv("LP_NUM_THREADS"))
                     ::setenv("LP_NUM_THREADS", std::to_string(options->rasterThreads).c_str(), 1);
                 return vshot::serveFrames(context.pluginPath, options->in, options->out);
             }};
