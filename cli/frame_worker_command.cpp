@@ -1,6 +1,8 @@
 // `voxtera frame-worker`: not for users (hidden from --help). The studio starts
 // it by exec to render frames ahead in a process of its own, with its own
 // plug-in and Mesa; it talks over the two descriptors it is given.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 namespace vcli {
 
 namespace {
+
+constexpr int kBelowThePreview = 10;
 
 struct FrameWorkerOptions {
     int in = -1, out = -1;
@@ -31,6 +35,9 @@ Subcommand addFrameWorkerCommand(CLI::App& app, CommandContext& context) {
                 // Before the plug-in loads Mesa, which reads it once.
                 if (options->rasterThreads >= 0 && !std::getenv("LP_NUM_THREADS"))
                     ::setenv("LP_NUM_THREADS", std::to_string(options->rasterThreads).c_str(), 1);
+                // Its frames wait for nobody yet: the preview's frame and a shot go first.
+                if (::nice(kBelowThePreview) == -1) {
+                }
                 return vshot::serveFrames(context.pluginPath, options->in, options->out);
             }};
 }
