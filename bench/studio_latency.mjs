@@ -17,7 +17,8 @@ const { chromium } = require('playwright-core');
 const voxtera = process.argv[2] || path.join(here, '../build/bin/voxtera');
 const chromiumPath = process.env.CHROMIUM || (fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
 
-const composition = process.argv[3] ? [process.argv[3]] : [];
+// The bundled picture unless another composition is named, so figures stay comparable.
+const composition = [process.argv[3] || path.join(here, '../examples/photo.png')];
 const server = spawn(voxtera, ['studio', ...composition, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
 const stop = () => { try { server.kill('SIGINT'); } catch {} };
 process.on('exit', stop);

@@ -8,6 +8,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/exit_status.h"
+#include "cli/option_guess.h"
 #include "cli/subcommand.h"
 #include "cli/version_command.h"
 #include "host/process_memory.h"
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        const std::string guess = dynamic_cast<const CLI::ExtrasError*>(&e) ? vcli::optionGuess(app) : "";
+        if (!guess.empty()) {
+            std::cerr << guess << "\n";
+            return vcli::kExitBadInput;
+        }
         int status = app.exit(e);
         return status == 0 ? vcli::kExitOk : vcli::kExitBadInput;
     }

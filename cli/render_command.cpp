@@ -19,6 +19,18 @@ int runRender(const std::string& pluginPath, const RenderOptions& options) {
     return renderPicture(pluginPath, options);
 }
 
+namespace {
+
+const char* const kRenderExamples =
+    "Examples:\n"
+    "  voxtera render examples/photo.png -o out/spheres.png --settings presets/lit-spheres.json --background black\n"
+    "  voxtera render examples/photo.png -o out/grid.png --set objectType=Grid --set twistX=160 --fit\n"
+    "  voxtera render examples/example.json -o out/example.mp4 --jobs 4\n"
+    "  voxtera render examples/dolly.json -o out/dolly/dolly_####.png --frames 0-23 --skip-existing\n"
+    "  voxtera render clip.mp4 -o out/points.mov --settings my-look.json --fit\n";
+
+}  // namespace
+
 Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
     auto render = std::make_shared<RenderOptions>();
     auto background = std::make_shared<std::string>();
@@ -34,6 +46,7 @@ Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
         "OUT's extension chooses the format: .png, - (the PNG of a still or a one-frame composition on standard "
         "output), or a video (.mp4 H.264, .mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, "
         "written only when every frame rendered (a failed frame: exit 1 and no video).");
+    renderCmd->footer(kRenderExamples);
     renderCmd->add_option("INPUT", render->input,
                           "The picture the effect is applied to (PNG, or any format stb_image reads), a "
                           "composition file (.json), or a video clip (each frame its own layer)")

@@ -4,7 +4,7 @@
 # share/voxtera/presets, the documents and the example in share/doc/voxtera.
 # cpack -G DEB packs the same tree, its dependencies worked out from the binaries.
 include(GNUInstallDirs)
-set(voxtera_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/voxtera)
+set(voxtera_docdir ${VOXTERA_INSTALL_DOCDIR})
 
 install(TARGETS voxtera RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS voxtera_plugin LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUGINDIR})
@@ -16,8 +16,14 @@ endif()
 install(DIRECTORY presets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/voxtera/presets FILES_MATCHING PATTERN "*.json")
 install(FILES README.md DESTINATION ${voxtera_docdir})
 install(DIRECTORY docs DESTINATION ${voxtera_docdir})
-install(FILES examples/README.md examples/photo.png examples/dolly.json examples/spread.json
+# Each example with the footage it names, so the installed ones render and the
+# installed studio opens example.json (VOXTERA_EXAMPLES_FROM_BIN).
+install(FILES examples/README.md examples/example.json examples/dolly.json examples/photo.png examples/plate.png
         DESTINATION ${voxtera_docdir}/examples)
+if(TARGET voxtera_example_sequence)
+  install(FILES examples/spread.json DESTINATION ${voxtera_docdir}/examples)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/sequence DESTINATION ${voxtera_docdir}/examples)
+endif()
 
 set(CPACK_PACKAGE_NAME voxtera)
 set(CPACK_PACKAGE_VENDOR "Quellmark Media")

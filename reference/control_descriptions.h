@@ -22,8 +22,8 @@ inline constexpr ControlDescription kControlDescriptions[] = {
      "sampling step; the default is Point."},
     {"layerToUse",
      "The layer whose pixels become the object, sampled at the current time without filtering. With no layer "
-     "(the default) the object is made of the layer the effect is applied to (voxtera render: --source-layer; "
-     "a composition: the name of a footage layer)."},
+     "(the default) the object is made of the layer the effect is applied to; "
+     "in a composition it is one of its footage layers, named."},
     {"blendingMode",
      "How the drawn elements combine with one another: Normal hides what lies behind nearer elements and "
      "blends by alpha, Add sums the colours of all elements with no occlusion, so overlaps glow (the default). "
@@ -327,7 +327,7 @@ inline constexpr ControlDescription kControlDescriptions[] = {
      "On: the chosen channel of the driver layer, adjusted by Brightness and Contrast and smoothed, gives "
      "every point a driver value from 0 to 1; off by default. With no driver layer every driver value is 0."},
     {"driverLayerToUse",
-     "The driver layer (voxtera render: --driver-layer; a composition: the name of a footage layer). It is "
+     "The driver layer, one of the composition's footage layers, named. It is "
      "stretched over the point grid, so it need not have the source's size; it is read only while Enable Layer "
      "Driver is on. No layer by default."},
     {"layerChannelToUse",

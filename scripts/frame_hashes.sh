@@ -3,6 +3,20 @@
 # each output's pixels, one "name hash" line per frame. Compare two runs with diff to check
 # that a change leaves every pixel alone. FULL=1 adds the four 1080p object types.
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: [FULL=1] [VOXTERA=PATH] bash scripts/frame_hashes.sh
+
+Renders a fixed set of scenes through the voxtera command and prints the sha256 of
+each output's pixels, one "name hash" line per frame: compare two runs with diff to
+check that a change leaves every pixel alone.
+
+Environment:
+  FULL=1         also the four 1080p object types
+  VOXTERA=PATH   the command to run (default build/bin/voxtera)
+HELP
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 bin=${VOXTERA:-build/bin/voxtera}
 out=$(mktemp -d)

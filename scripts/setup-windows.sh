@@ -6,6 +6,17 @@
 # and the package lists read again first, so they have their own installer
 # rather than a list under scripts/packages/ (which holds amd64 packages only).
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: bash scripts/setup-windows.sh
+
+Installs what the 32-bit Windows build and its checks under Wine need, only what is
+missing: the MinGW-w64 cross compiler, its zlib, GoogleTest's sources, Wine with its
+32-bit side and the i386 OSMesa (adding the i386 architecture first). Uses apt-get,
+as root or through sudo. Takes no options.
+HELP
+  exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -6,6 +6,20 @@
 # fails the run and leaves the input in build-fuzz/crashes/<target>/: commit it
 # to tests/fuzz/crashes/<target>/, where the replay tests run it from then on.
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: [VOXTERA_FUZZ_SECONDS=N] bash scripts/test-fuzz.sh
+
+Builds the fuzz programs (tests/fuzz) with clang's libFuzzer, ASan and UBSan into
+build-fuzz/ and runs each side by side from the seed corpus tests/fuzz/corpus/. A
+crash, a sanitizer report, a hang or too much memory fails the run and leaves the
+input in build-fuzz/crashes/<target>/ (commit it to tests/fuzz/crashes/<target>/).
+
+Environment:
+  VOXTERA_FUZZ_SECONDS=N   how long each program runs (default 25)
+HELP
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 seconds=${VOXTERA_FUZZ_SECONDS:-25}
 

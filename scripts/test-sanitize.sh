@@ -4,6 +4,16 @@
 # undefined behaviour all fail the test they happen in. Leaks Mesa keeps for
 # the life of the process are suppressed (tests/sanitize/lsan-mesa.supp), ours never.
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: bash scripts/test-sanitize.sh
+
+Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
+build-asan/ and runs the whole test suite there: memory errors, leaks and undefined
+behaviour fail the test they happen in. Takes no options.
+HELP
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOXTERA_SANITIZE=ON -DVOXTERA_BUILD_BENCH=OFF >/dev/null

@@ -5,6 +5,17 @@
 # Wine, `voxtera info` and `voxtera render`, and the blur and the frames against
 # the Linux build's. Part of the test command (scripts/test.sh), so CI runs it.
 set -euo pipefail
+if [[ ${1:-} == -h || ${1:-} == --help ]]; then
+  cat <<'HELP'
+usage: bash scripts/test-windows.sh
+
+Builds the 32-bit Windows build (scripts/build-windows.sh) and the Linux build
+(scripts/setup.sh), then checks the Windows build under Wine: the DLL's exports,
+imports and PiPL resource, the unit tests, voxtera.exe info and render, and the blur
+and frames against the Linux build's. Takes no options.
+HELP
+  exit 0
+fi
 cd "$(dirname "$0")/.."
 
 bash scripts/build-windows.sh

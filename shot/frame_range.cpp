@@ -56,9 +56,9 @@ std::vector<int> allFrames(int count) {
     return frames;
 }
 
-FrameRangeResult parseFrameRange(const std::string& text, int count, double frameRate) {
+FrameRangeResult parseFrameRange(const std::string& text, int count, double frameRate, const std::string& field) {
     FrameRangeResult result;
-    const std::string bad = "--frames \"" + text + "\": ";
+    const std::string bad = field + " \"" + text + "\": ";
     size_t pos = 0;
     long first = 0, last = 0, step = 1;
     if (!readFrame(text, pos, frameRate, first)) {

@@ -15,8 +15,10 @@ struct FrameRangeResult {
 
 // Frames whose start lies before `durationFrames`.
 int frameCount(double durationFrames);
-// `frameRate` 0: times in seconds are refused.
-FrameRangeResult parseFrameRange(const std::string& text, int frameCount, double frameRate = 0);
+// `frameRate` 0: times in seconds are refused. A refusal names the range as `field`
+// (the option on the command line, the field on a page).
+FrameRangeResult parseFrameRange(const std::string& text, int frameCount, double frameRate = 0,
+                                 const std::string& field = "--frames");
 std::vector<int> allFrames(int frameCount);
 
 }  // namespace vshot

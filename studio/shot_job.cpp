@@ -165,7 +165,7 @@ void ShotJob::start(const std::string& folder, const std::string& compositionNam
         if (const std::string refusal = outputPatternRefusal(request.output); !refusal.empty())
             throw std::runtime_error(refusal);
         if (request.jobs < 1 || request.jobs > kMaxJobs)
-            throw std::runtime_error("jobs " + std::to_string(request.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
+            throw std::runtime_error("Jobs " + std::to_string(request.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
         if (watcher_.joinable()) watcher_.join();
         const std::string temporary =
             (fs::path(folder) / ("." + fs::path(compositionName).stem().string() + ".studio-shot-" +

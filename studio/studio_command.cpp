@@ -66,11 +66,16 @@ bool isComposition(const std::string& path) { return fs::path(path).extension() 
 std::string bundledExample() {
     const char* env = std::getenv("VOXTERA_EXAMPLE");
     if (env && *env) return env;
-    // Beside the build's bin/ in a source tree, or where the source tree was.
-    const fs::path near = fs::path(executablePath()).parent_path() / ".." / ".." / "examples" / "photo.png";
+    // A build's bin/ in the source tree, or an installed bin/; never the tree the
+    // command was built in, which an installed copy outlives.
+    const fs::path bin = fs::path(executablePath()).parent_path();
+    const fs::path places[] = {bin / ".." / ".." / "examples" / "example.json",
+                               bin / VOXTERA_EXAMPLES_FROM_BIN / "example.json"};
     std::error_code ec;
-    if (fs::exists(near, ec)) return fs::weakly_canonical(near, ec).string();
-    return VOXTERA_EXAMPLES_DIR "/photo.png";
+    for (const fs::path& p : places)
+        if (fs::is_regular_file(p, ec)) return fs::weakly_canonical(p, ec).string();
+    throw vshot::ShotInputError("no bundled example beside the command (looked for " + places[0].string() + " and " +
+                                places[1].string() + "); name a composition, picture, sequence or clip to open");
 }
 
 std::string bundledPresets() {

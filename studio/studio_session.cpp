@@ -502,7 +502,7 @@ struct StudioSession::Impl {
         const int count = document.frameCount();
         std::vector<int> frames = vshot::allFrames(count);
         if (!r.frames.empty()) {
-            const vshot::FrameRangeResult range = vshot::parseFrameRange(r.frames, count);
+            const vshot::FrameRangeResult range = vshot::parseFrameRange(r.frames, count, 0, "Frames");
             if (!range.error.empty()) throw RequestRefused(400, range.error);
             frames = range.frames;
         }

@@ -912,6 +912,28 @@ test('a shot output through a linked folder that leads out of the composition\'s
   assert.deepEqual(fs.readdirSync(outside), [], 'nothing written outside');
 });
 
+// The page's words are its own: a refusal names the field (Frames, Jobs), and no
+// control's description sends the user to a command-line option.
+test('refusals name the page\'s fields and descriptions name no command-line option', async () => {
+  const { file } = folderWith(smallShot());
+  const server = await startStudio(file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const cases = [
+    [{ output: 'f_####.png', frames: '0-999' }, /^Frames "0-999": the composition has frames 0 to \d+$/],
+    [{ output: 'f_####.png', frames: 'soon' }, /^Frames "soon": use A, A-B or A-BxSTEP/],
+    [{ output: 'f_####.png', jobs: 0 }, /^Jobs 0: use 1 to 64$/],
+  ];
+  for (const [body, said] of cases) {
+    const res = await request(server, { pathName: '/api/shot', cookie, method: 'POST', body: JSON.stringify(body) });
+    assert.ok(res.status >= 400, `${JSON.stringify(body)}: ${res.text}`);
+    assert.match(JSON.parse(res.text).error, said);
+  }
+  const state = JSON.parse((await request(server, { pathName: '/api/state', cookie })).text);
+  const pointing = state.controls.filter((c) => /(^|[\s(])--[a-z]|voxtera render/.test(c.description ?? ''));
+  assert.deepEqual(pointing.map((c) => c.field), [], 'descriptions that point at the command line');
+  await stopStudio(server);
+});
+
 // A page of another origin (another port of 127.0.0.1, so the same site: the
 // token cookie goes along) tries every request that changes something.
 test('a page on another port of 127.0.0.1 cannot drive the studio', async () => {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <thread>
 
@@ -286,3 +287,39 @@ TEST(CommandLine, RenderRefusesBadInputWithoutWritingAFile) {
 }
 
 }  // namespace
+
+// A mistyped option is answered with the options it is close to, as a mistyped control is.
+TEST(CommandLine, MistypedOptionSuggestsTheClosest) {
+    TempDir dir;
+    const std::string in = writeFixturePng(dir, "in.png", 8, 8);
+    const std::string out = dir / "out.png";
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"render", in, "-o", out, "--jbos", "3"}, "unknown option --jbos; did you mean --jobs?"},
+        {{"render", in, "-o", out, "--frame=2"}, "unknown option --frame; did you mean --frames?"},
+        {{"render", in, "-o", out, "--backgroud", "black"}, "did you mean --background?"},
+        {{"encode", dir / "f_####.png", "-o", dir / "x.mp4", "--rat", "24"}, "did you mean --rate?"},
+        {{"farm", "submit", dir / "c.json", "-o", out, "--chunck", "4"}, "did you mean --chunk?"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--plugin", kPlugin};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runVoxtera(args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_FALSE(std::ifstream(out).good()) << c.said;
+    }
+}
+
+TEST(CommandLine, RenderHelpEndsWithExamples) {
+    RunResult r = runVoxtera({"render", "--help"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t examples = r.out.rfind("Examples:");
+    ASSERT_NE(examples, std::string::npos) << r.out;
+    EXPECT_LT(r.out.find("--jobs"), examples) << "the examples close the help, after the options";
+    for (const char* line : {"voxtera render examples/example.json -o out/example.mp4", "--settings presets/"})
+        EXPECT_NE(r.out.find(line, examples), std::string::npos) << line << "\n" << r.out;
+}

@@ -286,11 +286,14 @@ TEST(VideoCommand, InterruptedVideoLeavesNothing) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "out");
     Child child = startVoxtera({"render", kDolly, "-o", dir / "out/shot.mp4", "--jobs", "2"});
-    // Wait for the first frames to be in, then stop it as Ctrl-C would.
+    // Wait for the first frames to be handed over, then stop it as Ctrl-C would.
     for (int i = 0; i < 200; ++i) {
         bool started = false;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "out"))
-            started |= e.path().extension() == ".png";
+        // Frames come and go as the video takes them: a folder may vanish mid-walk.
+        std::error_code gone;
+        for (auto e = std::filesystem::recursive_directory_iterator(dir / "out", gone);
+             !gone && e != std::filesystem::recursive_directory_iterator(); e.increment(gone))
+            started |= e->path().extension() == ".frame";
         if (started) break;
         ::usleep(50000);
     }
