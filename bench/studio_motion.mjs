@@ -9,7 +9,7 @@
 //   - the cache's fill at Full after a change, in frames a second, with the
 //     studio's worker processes (WORKERS=N for another count; 0 fills in the
 //     preview's own process);
-// and on the bundled Points example (the studio without input) a slider tick at
+// and on the bundled Points example (examples/photo.png, fitted Points) a slider tick at
 // Half from input to picture, with where the time goes: the plug-in's render,
 // its PNG, the request, the value's update and the frame's event around them,
 // the picture's fetch, and its decode until it shows.
@@ -130,8 +130,8 @@ async function measure(browser, voxtera, name, input) {
 }
 
 // A slider tick at Half on the bundled Points example, taken apart.
-async function measureTick(browser, voxtera) {
-  const { child, url } = studio(voxtera, '');
+async function measureTick(browser, voxtera, picture) {
+  const { child, url } = studio(voxtera, picture);
   const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
   await page.goto(await url);
   await fresh(page, 0);
@@ -180,7 +180,7 @@ execFileSync('ffmpeg', ['-loglevel', 'error', '-loop', '1', '-i', path.join(exam
 try {
   for (let round = 0; round < rounds; round++) {
     for (const voxtera of builds) {
-      if (!only || only === 'points') await measureTick(browser, voxtera);
+      if (!only || only === 'points') await measureTick(browser, voxtera, path.join(dir, 'photo.png'));
       if (!only || only === 'dolly') await measure(browser, voxtera, 'examples/dolly.json', path.join(dir, 'dolly.json'));
       if (!only || only === 'clip') await measure(browser, voxtera, '1920 x 1080 H.264 clip, fitted Points', clip);
     }
