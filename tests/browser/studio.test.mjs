@@ -50,7 +50,9 @@ const smallShot = (effect = {}) => ({
   layers: [{ name: 'Rings', type: 'footage', source: 'rings.png', effect }],
 });
 
-function startStudio(file, options = []) {
+// Two render-ahead workers unless a test asks otherwise: the suite runs beside
+// other tests, and a worker a core for every studio it starts would crowd them.
+function startStudio(file, options = ['--workers', '2']) {
   return new Promise((resolve, reject) => {
     const child = spawn(voxtera, ['studio', file, '--port', '0', ...options], { stdio: ['ignore', 'pipe', 'pipe'] });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
