@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "examples/dolly.json";
     const studio::Document document = studio::Document::fromFile(path);
     const std::string folder = std::filesystem::absolute(path).parent_path().string();
-    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     vmedia::FootageCache footage;
     constexpr int kRounds = 41, kReads = 20;
     std::vector<double> asValue, asText;

@@ -4,9 +4,9 @@
 
 #include "cli/cli_error.h"
 #include "cli/fit_hint.h"
-#include "cli/ineffective_settings.h"
 #include "cli/params_command.h"
-#include "cli/render_hook.h"
+#include "cli/terminal_shot.h"
+#include "cli/typed_settings.h"
 #include "composition/input_compositions.h"
 #include "shot/shot_command.h"
 

@@ -61,8 +61,10 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
     c.submit->add_option("--partition", o.partition, "The Slurm partition (sbatch --partition)");
     c.submit->add_option("--time", o.timeLimit, "Time limit per task (sbatch --time, e.g. 30 or 1:00:00)");
     c.submit->add_option("--sbatch-arg", o.sbatchArgs,
-                         "One more sbatch argument for every job, passed as it is (repeatable), e.g. "
-                         "--sbatch-arg=--account=vfx")
+                         "One more sbatch option for every job (repeatable), as one word --NAME=VALUE, of those "
+                         "choosing where, when and on whose account the jobs run (--account, --qos, --constraint, "
+                         "--exclude, --nodelist, --mem, --gres, --reservation, --begin, --hold, ...), e.g. "
+                         "--sbatch-arg=--account=vfx; options changing what runs or its environment are refused")
         ->allow_extra_args(false);
 
     c.status = c.farm->add_subcommand(

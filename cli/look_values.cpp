@@ -41,7 +41,7 @@ bool isDefault(const vshot::ParamInfo& p, const vshot::Value& v) {
 std::string exportLook(const std::vector<vshot::EffectParam>& values, bool fit) {
     nlohmann::ordered_json look = nlohmann::ordered_json::object();
     if (fit) look["fit"] = true;
-    for (const vshot::ParamInfo& p : vshot::catalogFromControls()) {
+    for (const vshot::ParamInfo& p : vshot::paramCatalog()) {
         const vshot::Value* v = lastFor(values, p.index);
         if (v && !isDefault(p, *v)) look[p.field] = vshot::controlValueJson(p, *v);
     }

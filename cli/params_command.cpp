@@ -28,12 +28,12 @@ std::vector<SetArgument> parseSetArguments(const std::vector<std::string>& sets)
 
 vshot::Look readLookOption(const std::string& path) {
     if (path.empty()) return {};
-    return vshot::loadLookFile(path, vshot::catalogFromControls());
+    return vshot::loadLookFile(path, vshot::paramCatalog());
 }
 
 std::vector<vshot::EffectParam> lookAndSetValues(const vshot::Look& look, const std::vector<SetArgument>& args) {
     std::vector<vshot::EffectParam> values = vshot::lookConstants(look);
-    for (const vshot::EffectParam& v : checkSetValues(args, vshot::catalogFromControls())) values.push_back(v);
+    for (const vshot::EffectParam& v : checkSetValues(args, vshot::paramCatalog())) values.push_back(v);
     return values;
 }
 

@@ -6,8 +6,8 @@
 #include "cli/clip_render.h"
 #include "cli/params_command.h"
 #include "cli/picture_render.h"
-#include "cli/render_hook.h"
 #include "cli/subcommand.h"
+#include "cli/terminal_shot.h"
 #include "media/video_files.h"
 
 namespace vcli {

@@ -47,8 +47,7 @@ void addReadLayer(CompositionModel& c, const std::string& name, const std::strin
     if (overHostSize(size)) throw ShotInputError(oversized(name + " " + path, size));
     layer.look.visible = false;
     c.layers.push_back(layer);
-    const ParamCatalog catalog = catalogFromControls();
-    const ParamInfo* info = findParam(catalog, vx::controlAt(index)->field.name);
+    const ParamInfo* info = findParam(paramCatalog(), vx::controlAt(index)->field.name);
     c.params.push_back(EffectParam{*info, constantTrack(double(c.layers.size() - 1)), name});
 }
 
@@ -103,8 +102,7 @@ CompositionModel handedLayerComposition(int width, int height, bool driven) {
     LayerEntry driver = footageEntry("driver layer", "", FootageClip::Kind::Still);
     driver.look.visible = false;
     c.layers.push_back(driver);
-    const ParamCatalog catalog = catalogFromControls();
-    const ParamInfo* info = findParam(catalog, vx::controlAt(vx::kDriverLayerParam)->field.name);
+    const ParamInfo* info = findParam(paramCatalog(), vx::controlAt(vx::kDriverLayerParam)->field.name);
     c.params.push_back(EffectParam{*info, constantTrack(1), "driver layer"});
     return c;
 }

@@ -7,7 +7,9 @@
 
 namespace vshot {
 
-ParamCatalog catalogFromControls() {
+namespace {
+
+ParamCatalog buildCatalog() {
     ParamCatalog catalog;
     for (const vx::Control& c : vx::kControls) {
         if (c.field.type == vx::FieldType::None || !c.field.name || !*c.field.name) continue;
@@ -43,6 +45,13 @@ ParamCatalog catalogFromControls() {
         }
         catalog.push_back(p);
     }
+    return catalog;
+}
+
+}  // namespace
+
+const ParamCatalog& paramCatalog() {
+    static const ParamCatalog catalog = buildCatalog();
     return catalog;
 }
 

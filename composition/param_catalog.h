@@ -24,7 +24,9 @@ struct ParamInfo {
 
 using ParamCatalog = std::vector<ParamInfo>;
 
-ParamCatalog catalogFromControls();
+// Made once from the control table on first use; everything that reads values
+// against the controls is handed this one.
+const ParamCatalog& paramCatalog();
 const ParamInfo* findParam(const ParamCatalog& catalog, const std::string& field);
 // The field name closest to a misspelt one, or "" when none is close.
 std::string closestParam(const ParamCatalog& catalog, const std::string& field);

@@ -16,6 +16,8 @@
 #include "farm/job_record.h"
 #include "farm/job_scripts.h"
 #include "farm/job_status.h"
+#include "farm/record_check.h"
+#include "farm/resume_lock.h"
 #include "farm/slurm.h"
 #include "media/atomic_file.h"
 #include "media/image_io.h"
@@ -57,29 +59,6 @@ std::string slurmFileName(const std::string& path) {
     std::string out;
     for (char c : path) out += c == '%' ? std::string("%%") : std::string(1, c);
     return out;
-}
-
-bool farmPathCharacter(char c) { return c != '\\' && (unsigned char)c >= 0x20 && c != 0x7f; }
-
-std::string escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02x", (unsigned char)c);
-        out += farmPathCharacter(c) ? std::string(1, c) : c == '\\' ? std::string("\\") : std::string(code);
-    }
-    return out;
-}
-
-// Slurm drops a backslash from file names and then stops expanding %A and %a;
-// a newline or other control character breaks the scheduler's listings.
-void requireFarmPath(const char* what, const std::string& path) {
-    for (char c : path) {
-        if (farmPathCharacter(c)) continue;
-        const std::string character = c == '\\' ? "a backslash (\\)" : "a control character (" + escaped(std::string(1, c)) + ")";
-        throw FarmInputError(std::string(what) + " " + escaped(path) + " has " + character +
-                             ", which Slurm does not pass on as it is; the farm takes none in a path: rename it");
-    }
 }
 
 bool isHold(const std::string& arg) { return arg == "--hold" || arg == "-H"; }
@@ -144,6 +123,14 @@ void removeLeftOvers(const JobRecord& r, const vshot::OutputPattern& pattern) {
     for (const auto& [folder, names] : namesByFolder) vmedia::removeStaleTemporaries(folder, names, dead);
 }
 
+// What a record of the shot would hold, checked as a record is when read back.
+void requireFarmInput(const SubmitOptions& o) {
+    requireSchedulingOptions(o.sbatchArgs, o.partition, o.timeLimit);
+    requireFarmPath("the composition", absolute(o.shot.composition));
+    requireFarmPath("the output", absolute(o.shot.output));
+    if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
+}
+
 }  // namespace
 
 int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
@@ -151,9 +138,7 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
-    requireFarmPath("the composition", absolute(o.shot.composition));
-    requireFarmPath("the output", absolute(o.shot.output));
-    if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
+    requireFarmInput(o);
     const bool video = vmedia::isVideoOutput(o.shot.output);
     if (video) requireEncode();
     const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
@@ -258,7 +243,9 @@ int showStatus(const std::string& job, bool json, std::ostream& out) {
 }
 
 int resumeJob(const std::string& job, std::ostream& out) {
-    JobRecord r = loadRecord(findJobFolder(job));
+    const std::string folder = findJobFolder(job);
+    const ResumeLock lock(folder);
+    JobRecord r = loadRecord(folder);
     const JobStatus st = jobStatus(r);
     std::vector<int> again;
     std::set<std::string> stillQueued;

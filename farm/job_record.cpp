@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "farm/farm_error.h"
+#include "farm/record_check.h"
 #include "farm/slurm.h"
 #include "media/atomic_file.h"
 
@@ -114,6 +115,7 @@ JobRecord loadRecord(const std::string& folder) {
         for (const json& s : j.at("submissions"))
             r.submissions.push_back(Submission{s.at("arrayJob").get<std::string>(), s.at("finisherJob").get<std::string>(),
                                                s.at("chunks").get<std::vector<int>>(), s.at("at").get<double>()});
+        checkRecord(r, path);
         return r;
     } catch (const json::exception& e) {
         throw FarmInputError(path + ": not a farm job record: " + e.what());

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "farm/record_check.h"
 #include "farm/shell_quote.h"
 
 namespace vfarm {
@@ -25,7 +26,8 @@ std::string rateText(double rate) {
 }
 
 std::string header(const JobRecord& r, const std::string& what) {
-    return "#!/bin/bash\n# voxtera farm, shot " + r.name + ": " + what + "\nset -u\nvoxtera=" + shellQuoted(r.voxtera) +
+    // The name is checked; a comment still takes no line break of it.
+    return "#!/bin/bash\n# voxtera farm, shot " + escaped(r.name) + ": " + what + "\nset -u\nvoxtera=" + shellQuoted(r.voxtera) +
            "\nplugin=" + shellQuoted(r.plugin) + "\n";
 }
 

@@ -42,7 +42,7 @@ void readLook(EffectInstance& instance) {
     look.fit = false;
     if (look.path.empty()) return;
     try {
-        const vshot::Look read = vshot::loadLookFile(look.path, vshot::catalogFromControls());
+        const vshot::Look read = vshot::loadLookFile(look.path, vshot::paramCatalog());
         look.values = vshot::lookConstants(read);
         look.fit = read.fit;
     } catch (const std::exception& e) {
@@ -105,7 +105,7 @@ void setLookPath(EffectInstance& instance, const std::string& path) {
 
 vshot::CompositionModel frameComposition(EffectInstance& instance, bool driverGiven) {
     if (!instance.look.read) readLook(instance);
-    static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     vshot::CompositionModel c = vshot::handedLayerComposition(instance.width, instance.height, driverGiven);
     std::vector<vshot::EffectParam> values;
     if (instance.driven) {

@@ -1,25 +1,17 @@
-// The plug-in as every frei0r instance in the process shares it. The stand-in
-// host serves one plug-in a process (its suites reach it through one pointer),
-// so instances on parallel threads (MLT and GStreamer run several) take turns:
-// one frame at a time, each from freshly registered parameters. The plug-in is
-// loaded when the first instance renders and released with the last instance.
+// The plug-in as every frei0r instance in the process shares it
+// (session/shared_session.h): instances on parallel threads (MLT and GStreamer
+// run several) take turns, one frame at a time, each from freshly registered
+// parameters.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "session/frame_session.h"
+#include "session/shared_session.h"
 
 namespace vfrei0r {
 
-// Held by each instance for its life.
-class SessionUse {
-public:
-    SessionUse();
-    ~SessionUse();
-    SessionUse(const SessionUse&) = delete;
-    SessionUse& operator=(const SessionUse&) = delete;
-};
+using SessionUse = vshot::SharedSessionUse;
 
 // Runs `work` with the shared session while no other thread uses it, loading the
 // plug-in first if needed. Whatever loading or `work` throws reaches the caller.

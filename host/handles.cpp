@@ -8,8 +8,11 @@ namespace vhost {
 
 namespace {
 
-// Larger requests fail as an exhausted host would.
-constexpr A_u_longlong kLargestHandle = A_u_longlong(4) << 30;
+// Larger requests fail as an exhausted host would. The largest block a layer of
+// the largest size (16384 pixels a side) asks for, the effect's cells of it at
+// 48 bytes each, is 12.9 GB; whether the machine holds it is the shot's memory
+// check's to say before anything renders.
+constexpr A_u_longlong kLargestHandle = A_u_longlong(16) << 30;
 
 HandleRecord* find(Host::State& s, PF_Handle handle) {
     auto it = s.handles.find(handle);

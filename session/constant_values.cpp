@@ -11,7 +11,7 @@
 namespace vshot {
 
 ConstantValues constantValues(const std::string& lookPath, const std::vector<std::string>& sets) {
-    const ParamCatalog catalog = catalogFromControls();
+    const ParamCatalog& catalog = paramCatalog();
     ConstantValues out;
     if (!lookPath.empty()) {
         Look look;
@@ -31,7 +31,7 @@ ConstantValues constantValues(const std::string& lookPath, const std::vector<std
 
 void applyConstantValues(CompositionModel& composition, const ConstantValues& constants,
                          const vmedia::PictureSize& effectLayerSize) {
-    const ParamCatalog catalog = catalogFromControls();
+    const ParamCatalog& catalog = paramCatalog();
     for (const EffectParam& v : constants.values)
         putConstant(composition.params, EffectParam{v.info, v.track, "--set " + v.info.field});
     if (!constants.fit) return;

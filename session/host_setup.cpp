@@ -180,7 +180,7 @@ const EffectParam* paramNamed(const CompositionModel& file, const std::string& f
 // The fitted values the effect block does not give itself, following a keyed
 // view angle (the loader checked they stay in range).
 void applyFit(vhost::Host& host, const CompositionModel& file) {
-    const ParamCatalog catalog = catalogFromControls();
+    const ParamCatalog& catalog = paramCatalog();
     const EffectParam* angle = paramNamed(file, "viewAngle");
     const Track angleTrack = angle ? angle->track : constantTrack(findParam(catalog, "viewAngle")->defaultValue[0]);
     const std::vector<std::string>& fields = fittedFields();
@@ -194,9 +194,9 @@ void applyFit(vhost::Host& host, const CompositionModel& file) {
         }
         const double rate = file.frameRate;
         const int width = file.fitWidth, height = file.fitHeight;
-        host.setAnimator(index, [catalog, angleTrack, rate, width, height, i](PF_ParamDef& def, double seconds) {
+        host.setAnimator(index, [angleTrack, rate, width, height, i](PF_ParamDef& def, double seconds) {
             const double viewAngle = numberAt(angleTrack, framesAt(seconds, rate));
-            setValue(def, ParamKind::Number, Value{fitToLayer(catalog, width, height, viewAngle)[i].value, 0, 0});
+            setValue(def, ParamKind::Number, Value{fitToLayer(paramCatalog(), width, height, viewAngle)[i].value, 0, 0});
         });
     }
 }

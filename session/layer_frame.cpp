@@ -25,7 +25,7 @@ std::vector<EffectParam> lookConstants(const Look& look) {
 }
 
 void putLayerFraming(std::vector<EffectParam>& params, int width, int height) {
-    const ParamCatalog catalog = catalogFromControls();
+    const ParamCatalog& catalog = paramCatalog();
     const auto given = [&params](int index) {
         return std::find_if(params.begin(), params.end(), [index](const EffectParam& p) { return p.info.index == index; });
     };

@@ -35,6 +35,41 @@ void splitPath(const std::string& path, std::string& dir, std::string& name) {
     throw ShotError("cannot claim the frame " + path + ": " + what + ": " + std::strerror(errno));
 }
 
+const char* kindOf(mode_t mode) {
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a regular file";
+}
+
+std::string notRegular(const std::string& path, mode_t mode) {
+    return "its claim file " + path + " is " + kindOf(mode) + "; a claim must be a regular file (remove it to render " +
+           "the frame)";
+}
+
+// The claim file, never through a link (the holder's name would be written into
+// the link's target, anyone's file on a shared folder) nor waiting on a FIFO.
+// -1 with errno when it cannot be opened; -1 with `refusal` when the name is
+// taken by anything but a regular file.
+int openClaimFile(const std::string& path, int flags, std::string& refusal) {
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (fd < 0) {
+        const int error = errno;
+        if ((error == ELOOP || error == EISDIR) && ::lstat(path.c_str(), &st) == 0) refusal = notRegular(path, st.st_mode);
+        errno = error;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refusal = notRegular(path, st.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool sameFile(int fd, const std::string& path) {
     struct stat mine {}, named {};
     return ::fstat(fd, &mine) == 0 && ::stat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino &&
@@ -73,7 +108,8 @@ std::string claimPathFor(const std::string& framePath) {
 }
 
 bool FrameClaim::heldElsewhere(const std::string& framePath) {
-    const int fd = ::open(claimPathFor(framePath).c_str(), O_RDONLY | O_CLOEXEC);
+    std::string refusal;  // said when the frame is claimed
+    const int fd = openClaimFile(claimPathFor(framePath), O_RDONLY, refusal);
     if (fd < 0) return false;
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -99,7 +135,8 @@ FrameClaim& FrameClaim::operator=(FrameClaim&& other) noexcept {
 
 void FrameClaim::removeUnheld(const std::string& framePath) {
     const std::string path = claimPathFor(framePath);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    std::string refusal;  // left alone: the frame is written
+    const int fd = openClaimFile(path, O_RDWR, refusal);
     if (fd < 0) return;
     if (lockWithoutWaiting(fd) && sameFile(fd, path)) ::unlink(path.c_str());
     ::close(fd);
@@ -123,7 +160,9 @@ FrameClaim::Outcome FrameClaim::claim(const std::string& framePath, bool wait, F
             removeUnheld(framePath);
             return AlreadyWritten;
         }
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        std::string refusal;
+        const int fd = openClaimFile(path, O_RDWR | O_CREAT, refusal);
+        if (!refusal.empty()) throw ShotError("cannot claim the frame " + framePath + ": " + refusal);
         if (fd < 0) fail("opening " + path, framePath);
         FrameClaim candidate;
         candidate.path_ = path;

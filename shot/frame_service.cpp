@@ -76,6 +76,7 @@ RenderOrder readOrder(WireReader& r) {
 struct Held {
     CompositionModel composition;
     LayerFootage footage;
+    ShotSizes sizes;      // at full resolution
     std::string problem;  // why it cannot render
 };
 
@@ -86,6 +87,13 @@ ServiceAnswer renderOrder(FrameSession& session, const Held& held, const RenderO
     if (!held.problem.empty()) {
         a.kind = ServiceKind::Failed;
         a.message = held.problem;
+        return a;
+    }
+    const CompositionModel& c = held.composition;
+    if (const std::string refusal = previewMemoryRefusal(held.sizes, c.width, c.height, order.downsample);
+        !refusal.empty()) {
+        a.kind = ServiceKind::Failed;
+        a.message = "frame " + std::to_string(order.frame) + ": " + refusal;
         return a;
     }
     // Anything more from the parent makes this frame unwanted.
@@ -120,6 +128,7 @@ void takeComposition(FrameSession& session, Held& held, WireReader& r, vmedia::F
     try {
         held.composition = readComposition(r);
         held.footage = openFootage(held.composition, cache);
+        held.sizes = shotSizesOf(held.composition, held.footage, 1);
         session.send(FrameContent{held.composition, held.footage, {}, {}}, kValuesChanged | kFootageChanged);
     } catch (const std::exception& e) {
         held.problem = e.what();
@@ -190,6 +199,12 @@ ServiceAnswer readAnswer(const WireBytes& message) {
     a.png = r.bytes();
     a.message = r.text();
     return a;
+}
+
+std::string previewMemoryRefusal(ShotSizes full, long long width, long long height, int downsample) {
+    const long long ds = downsample;
+    full.outputPixels = ((width + ds - 1) / ds) * ((height + ds - 1) / ds);
+    return memoryRefusal(full, 1, memoryRoom());
 }
 
 WireBytes previewPng(const vhost::Image& frame, bool flatten, vmedia::Rgb background) {

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "media/rgb.h"
 #include "shot/composition_wire.h"
+#include "shot/memory_estimate.h"
 
 namespace vshot {
 
@@ -49,6 +50,11 @@ WireBytes answerMessage(const ServiceAnswer& answer);
 bool takeMessage(WireBytes& inbox, WireBytes& message);
 // WireError for a message that is not an answer.
 ServiceAnswer readAnswer(const WireBytes& message);
+
+// Why a frame at `downsample` of a composition `width` x `height` whose sizes
+// at full resolution are `full` does not fit this process's memory, as a shot of
+// it would be refused; "" when it fits.
+std::string previewMemoryRefusal(ShotSizes full, long long width, long long height, int downsample);
 
 // The picture a preview shows of a rendered frame: the same bytes wherever it
 // is made, the preview's own process or a worker.

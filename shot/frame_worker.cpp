@@ -49,71 +49,93 @@ bool effectFrameIsTheFrame(const ShotPlan& plan) {
     return true;
 }
 
-}  // namespace
-
-void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
-                  SessionLoad* loaded) {
-    std::unique_ptr<FrameSession> session;
+// The plug-in loaded and sent the composition; null, told to `events`, when it
+// cannot be.
+std::unique_ptr<FrameSession> openSession(const ShotPlan& plan, SessionLoad* loaded, FrameEvents& events) {
     try {
-        session = loaded ? std::make_unique<FrameSession>(loaded->get()) : std::make_unique<FrameSession>(plan.pluginPath);
+        std::unique_ptr<FrameSession> session =
+            loaded ? std::make_unique<FrameSession>(loaded->get()) : std::make_unique<FrameSession>(plan.pluginPath);
         session->send(FrameContent{plan.file, plan.footage, {}, {}}, kValuesChanged | kFootageChanged);
+        return session;
     } catch (const std::exception& e) {
         events.unusable(e.what());
+        return nullptr;
+    }
+}
+
+// The plug-in's progress told as the frame's, and an interrupt passed to it;
+// the host hears no more of it when this goes.
+class ProgressHook {
+public:
+    ProgressHook(vhost::Host& host, FrameEvents& events, const int& frame) : host_(host) {
+        // The plug-in repeats a checkpoint often: each new one is told, repeats a few times a second.
+        host.onProgress = [&events, &frame, lastReport = Clock::time_point{},
+                           lastShown = std::pair<A_long, A_long>{-1, -1}](A_long current, A_long total) mutable -> PF_Err {
+            const Clock::time_point now = Clock::now();
+            if (now - lastReport >= kProgressInterval || lastShown != std::make_pair(current, total)) {
+                lastReport = now;
+                lastShown = {current, total};
+                events.progress(frame, long(current), long(total));
+            }
+            return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+        };
+    }
+    ~ProgressHook() { host_.onProgress = nullptr; }
+    ProgressHook(const ProgressHook&) = delete;
+    ProgressHook& operator=(const ProgressHook&) = delete;
+
+private:
+    vhost::Host& host_;
+};
+
+// A rendered frame into its file: a PNG of its own, or one in the video's hidden folder.
+void writeFrame(const ShotPlan& plan, const vhost::Image& image, const std::string& path) {
+    if (!plan.video.empty()) {
+        writeHandedFrame(path, vmedia::filePixels(image, plan.pixels, plan.background));
         return;
     }
-    vhost::Host& host = session->host();
-    const FramePicture picture = effectFrameIsTheFrame(plan) ? FramePicture::EffectLayer : FramePicture::Composition;
+    const std::unique_ptr<vmedia::FrameSink> sink =
+        vmedia::openFrameSink(path, image.width, image.height, {plan.pngCompression, {}, 0});
+    sink->writeFrame(image, plan.pixels, plan.background);
+    sink->finish();
+}
 
-    int frame = 0;
-    Clock::time_point lastReport{};
-    std::pair<A_long, A_long> lastShown{-1, -1};
-    // The plug-in repeats a checkpoint often: each new one is told, repeats a few times a second.
-    host.onProgress = [&](A_long current, A_long total) -> PF_Err {
-        const Clock::time_point now = Clock::now();
-        if (now - lastReport >= kProgressInterval || lastShown != std::make_pair(current, total)) {
-            lastReport = now;
-            lastShown = {current, total};
-            events.progress(frame, long(current), long(total));
-        }
-        return interruptSignal() ? PF_Interrupt_CANCEL : PF_Err_NONE;
-    };
+struct FrameRun {
+    const ShotPlan& plan;
+    FrameSession& session;
+    FrameEvents& events;
+    FramePicture picture;
+    int frame = 0;  // the one rendering, for its progress
+    // Frames another process holds wait until the rest are done: by then it has
+    // written them, or died and left them to be taken over.
+    std::vector<int> heldElsewhere;
 
-    auto renderClaimed = [&](int f) {
+    void render(int f) {
         frame = f;
         events.started(frame);
         vhost::Image image;
         try {
-            session->render(hostTimeOfFrame(frame), plan.downsample, picture, image);
+            session.render(hostTimeOfFrame(frame), plan.downsample, picture, image);
         } catch (const std::exception& e) {
             if (interruptSignal()) events.interrupted(frame);
             else events.failed(frame, e.what());
             return;
         }
-        if (!session->footageProblems().empty()) {
-            events.failed(frame, session->footageProblems().front());
+        if (!session.footageProblems().empty()) {
+            events.failed(frame, session.footageProblems().front());
             return;
         }
         const std::string path = outputName(plan.output, frame);
         try {
-            if (!plan.video.empty()) {  // into the video's hidden folder
-                writeHandedFrame(path, vmedia::filePixels(image, plan.pixels, plan.background));
-            } else {
-                const std::unique_ptr<vmedia::FrameSink> sink =
-                    vmedia::openFrameSink(path, image.width, image.height, {plan.pngCompression, {}, 0});
-                sink->writeFrame(image, plan.pixels, plan.background);
-                sink->finish();
-            }
+            writeFrame(plan, image, path);
         } catch (const std::exception& e) {
             events.failed(frame, e.what());
             return;
         }
         events.written(frame, path);
-    };
+    }
 
-    // Frames another process holds wait until the rest are done: by then it has
-    // written them, or died and left them to be taken over.
-    std::vector<int> heldElsewhere;
-    auto claimAndRender = [&](int f, bool wait) {
+    void claimAndRender(int f, bool wait) {
         FrameClaim claim;
         FrameClaim::Outcome outcome = FrameClaim::Claimed;
         try {
@@ -123,23 +145,32 @@ void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& n
             return;
         }
         switch (outcome) {
-            case FrameClaim::Claimed: renderClaimed(f); break;
+            case FrameClaim::Claimed: render(f); break;
             case FrameClaim::HeldElsewhere: heldElsewhere.push_back(f); break;
             case FrameClaim::AlreadyWritten: events.renderedElsewhere(f); break;
             case FrameClaim::Interrupted: break;
         }
-    };
+    }
+};
 
+}  // namespace
+
+void renderFrames(const ShotPlan& plan, const std::function<bool(int& frame)>& next, FrameEvents& events,
+                  SessionLoad* loaded) {
+    const std::unique_ptr<FrameSession> session = openSession(plan, loaded, events);
+    if (!session) return;
+    FrameRun run{plan, *session, events,
+                 effectFrameIsTheFrame(plan) ? FramePicture::EffectLayer : FramePicture::Composition, 0, {}};
+    const ProgressHook progress(session->host(), events, run.frame);
     int nextFrame = 0;
     while (!interruptSignal() && next(nextFrame)) {
-        if (plan.claimFrames) claimAndRender(nextFrame, false);
-        else renderClaimed(nextFrame);
+        if (plan.claimFrames) run.claimAndRender(nextFrame, false);
+        else run.render(nextFrame);
     }
-    for (int f : std::vector<int>(heldElsewhere)) {
+    for (int f : std::vector<int>(run.heldElsewhere)) {
         if (interruptSignal()) break;
-        claimAndRender(f, true);
+        run.claimAndRender(f, true);
     }
-    host.onProgress = nullptr;
 }
 
 }  // namespace vshot

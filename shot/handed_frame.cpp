@@ -9,6 +9,7 @@
 #include "media/atomic_file.h"
 #include "media/media_error.h"
 #include "media/png/deflate_backend.h"
+#include "media/regular_file.h"
 
 namespace vshot {
 
@@ -65,8 +66,8 @@ void writeHandedFrame(const std::string& path, const vmedia::RgbaImage& frame) {
 }
 
 bool readHandedFrame(const std::string& path, vmedia::RgbaImage& into) {
-    FileOwner file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;  // loadImage says why
+    // Refused as loadImage refuses it; a FIFO in a sequence would be waited on.
+    const vmedia::FilePtr file = vmedia::openRegularFile(path, "cannot open image " + path + ": ");
     uint8_t header[kHeaderBytes];
     if (std::fread(header, 1, kHeaderBytes, file.get()) != kHeaderBytes ||
         std::memcmp(header, kMagic, sizeof kMagic) != 0)

@@ -2,15 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "media/media_error.h"
 
 namespace vshot {
 namespace {
@@ -40,6 +33,26 @@ std::string amount(uint64_t bytes) {
 
 }  // namespace
 
+ShotSizes shotSizesOf(const CompositionModel& composition, const LayerFootage& footage, int downsample) {
+    const long long ds = std::max(1, downsample);
+    ShotSizes sizes;
+    sizes.outputPixels = ((composition.width + ds - 1) / ds) * ((composition.height + ds - 1) / ds);
+    for (size_t i = 0; i < composition.layers.size() && i < footage.size(); ++i) {
+        const LayerEntry& layer = composition.layers[i];
+        if (layer.type != LayerType::Footage || !footage[i]) continue;
+        for (long long number : {layer.footage.firstFrame, 0LL}) {
+            try {
+                const vmedia::PictureSize size = footage[i]->probe(number);
+                sizes.footagePixels.push_back((long long)size.width * size.height);
+                break;
+            } catch (const vmedia::ReadError&) {
+                // Not a frame of this footage: try the first.
+            }
+        }
+    }
+    return sizes;
+}
+
 uint64_t processBytes(const ShotSizes& sizes) {
     long long largest = 0, footage = 0;
     for (long long p : sizes.footagePixels) {
@@ -66,37 +79,36 @@ int largestJobsThatFit(const ShotSizes& sizes, uint64_t available) {
 }
 
 std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available) {
-    if (available == 0 || shotBytes(sizes, jobs) <= available) return "";
+    return memoryRefusal(sizes, jobs, MemoryRoom{available});
+}
+
+namespace {
+
+// Each worker is a process of its own with the whole address-space limit.
+std::string addressSpaceRefusal(const ShotSizes& sizes, int jobs, uint64_t left) {
+    const uint64_t largest = jobs > 1 ? workerBytes(sizes) : processBytes(sizes);
+    if (left == 0 || largest <= left) return "";
+    std::string text = "each process rendering the shot needs about " + amount(largest) + " of memory";
+    if (jobs > 1) text += " (a worker of --jobs " + std::to_string(jobs) + " at its peak)";
+    text += ", and the address-space limit (ulimit -v) leaves it " + amount(left) + "; ";
+    if (jobs > 1 && processBytes(sizes) <= left) return text + "use --jobs 1, or raise the limit";
+    return text + "raise the limit, or render it smaller (--downsample, or a smaller composition and footage)";
+}
+
+}  // namespace
+
+std::string memoryRefusal(const ShotSizes& sizes, int jobs, const MemoryRoom& room) {
+    const uint64_t available = room.bytes;
+    if (available == 0 || shotBytes(sizes, jobs) <= available) return addressSpaceRefusal(sizes, jobs, room.perProcess);
     const int fits = largestJobsThatFit(sizes, available);
     std::string text = "the shot needs about " + amount(shotBytes(sizes, jobs)) + " of memory";
     if (jobs > 1)
         text += " (--jobs " + std::to_string(jobs) + ": " + std::to_string(jobs) + " workers of " +
                 amount(workerBytes(sizes)) + " at their peak and their parent of " + amount(processBytes(sizes)) + ")";
-    text += ", and this machine has " + amount(available) + " free; ";
+    text += ", and " + room.holder + (room.limit ? " (its limit " + amount(room.limit) + ")" : "") + " has " +
+            amount(available) + " free; ";
     if (fits > 0) return text + "use --jobs " + std::to_string(fits) + " or fewer";
     return text + "render it smaller (--downsample, or a smaller composition and footage)";
 }
-
-#ifdef _WIN32
-uint64_t availableMemory() {
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return 0;
-    // A 32-bit process cannot hold more than its address space, however much is installed.
-    return std::min<uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
-}
-#else
-uint64_t availableMemory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string line;
-    while (std::getline(meminfo, line)) {
-        std::istringstream fields(line);
-        std::string name;
-        uint64_t kilobytes = 0;
-        if (fields >> name >> kilobytes && name == "MemAvailable:") return kilobytes * 1024;
-    }
-    return 0;
-}
-#endif
 
 }  // namespace vshot

@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "composition/footage.h"
+#include "shot/memory_room.h"
+
 namespace vshot {
 
 struct ShotSizes {
     long long outputPixels = 0;              // the rendered frame
     std::vector<long long> footagePixels;    // each footage layer's decoded frame
 };
+
+// A composition's frame at 1/`downsample` and the first picture of each of its
+// footage layers.
+ShotSizes shotSizesOf(const CompositionModel& composition, const LayerFootage& footage, int downsample);
 
 // Bytes one rendering process holds: the plug-in and its rasteriser, the
 // frame's buffers and every footage layer's decoded pictures.
@@ -28,8 +35,8 @@ int largestJobsThatFit(const ShotSizes& sizes, uint64_t available);
 // "" when the shot fits in `available` bytes, else the figure, what is there and
 // the largest --jobs that fits.
 std::string memoryRefusal(const ShotSizes& sizes, int jobs, uint64_t available);
-
-// Memory this machine can give now without swapping (0 when unknown).
-uint64_t availableMemory();
+// The same against the room a cgroup leaves, naming it, and against what the
+// address-space limit leaves each process.
+std::string memoryRefusal(const ShotSizes& sizes, int jobs, const MemoryRoom& room);
 
 }  // namespace vshot

@@ -14,8 +14,7 @@
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
 #include "composition/footage.h"
-#include "composition/frame_time.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
 #include "media/output_folder.h"
@@ -67,26 +66,6 @@ std::vector<ShotInput> shotInputs(const ShotRequest& o, const CompositionModel& 
     return inputs;
 }
 
-ShotSizes shotSizes(const ShotPlan& plan) {
-    const long long ds = plan.downsample;
-    ShotSizes sizes;
-    sizes.outputPixels = ((plan.file.width + ds - 1) / ds) * ((plan.file.height + ds - 1) / ds);
-    for (size_t i = 0; i < plan.file.layers.size(); ++i) {
-        const LayerEntry& layer = plan.file.layers[i];
-        if (layer.type != LayerType::Footage || !plan.footage[i]) continue;
-        for (long long number : {layer.footage.firstFrame, 0LL}) {
-            try {
-                const vmedia::PictureSize size = plan.footage[i]->probe(number);
-                sizes.footagePixels.push_back((long long)size.width * size.height);
-                break;
-            } catch (const vmedia::ReadError&) {
-                // Not a frame of this footage: try the first.
-            }
-        }
-    }
-    return sizes;
-}
-
 // The composition read and checked, and its footage opened through one cache, so
 // what the reading opened to check is what renders.
 void openComposition(const ShotRequest& o, ShotPlan& plan) {
@@ -95,7 +74,7 @@ void openComposition(const ShotRequest& o, ShotPlan& plan) {
         if (o.make) {
             plan.file = o.make(*cache);
         } else {
-            CompositionRead read = loadCompositionFile(o.composition, catalogFromControls(), cache.get());
+            CompositionRead read = loadCompositionFile(o.composition, paramCatalog(), cache.get());
             plan.file = std::move(read.composition);
             plan.locations = std::move(read.locations);
         }
@@ -124,15 +103,16 @@ void applyConstants(const ShotRequest& o, ShotPlan& plan) {
     applyConstantValues(plan.file, constants, size);
 }
 
-ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionLoad* loading) {
+// The options that say how the work runs, before anything is read.
+void checkRunOptions(const ShotRequest& o) {
     if (o.downsample < 1)
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + ": the factor must be 1 or more");
     if (o.jobs < 1 || o.jobs > kMaxJobs)
         throw ShotInputError("--jobs " + std::to_string(o.jobs) + ": use 1 to " + std::to_string(kMaxJobs) + " processes");
     if (const std::string refusal = jobsRefusal(o.jobs); !refusal.empty()) throw ShotInputError(refusal);
-    ShotPlan plan;
-    plan.pluginPath = o.pluginPath;
-    plan.downsample = o.downsample;
+}
+
+void planPixels(const ShotRequest& o, ShotPlan& plan) {
     if (o.background) {
         const std::optional<vmedia::Rgb> bg = parseColor(*o.background);
         if (!bg) throw ShotInputError("--background " + *o.background + ": expected " + colorForms());
@@ -141,7 +121,26 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
     } else if (o.premultiplied) {
         plan.pixels = vmedia::PixelForm::Premultiplied;
     }
+}
 
+// A video output: its frames go to hidden numbered PNGs beside it first.
+void planVideoOutput(const ShotRequest& o, ShotPlan& plan) {
+    if (plan.output.digits)
+        throw ShotInputError("output " + o.output + ": a video holds every frame in one file; give its name "
+                             "without ####");
+    if (o.skipExisting)
+        throw ShotInputError("--skip-existing resumes numbered frames; a video is written whole (render "
+                             "frame_####.png, then `voxtera encode`)");
+    plan.videoSettings.crf = o.crf;
+    plan.videoSettings.preset = o.preset;
+    if (const std::string problem = vmedia::videoSettingsProblem(plan.videoSettings); !problem.empty())
+        throw ShotInputError(problem);
+    plan.video = o.output;
+    std::string error;
+    parseOutputPattern(videoFramesPattern(o.output), plan.output, error);
+}
+
+void planOutput(const ShotRequest& o, ShotPlan& plan) {
     if (o.output.empty()) throw ShotInputError("no output given (-o out/frame_####.png or -o shot.mp4)");
     std::string error;
     if (!parseOutputPattern(o.output, plan.output, error)) throw ShotInputError(error);
@@ -153,59 +152,48 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         throw ShotInputError("--png-compression " + std::to_string(o.pngCompression) +
                              ": use 0 (none, fastest) to 9 (smallest files)");
     plan.pngCompression = o.pngCompression;
-    if (vmedia::isVideoOutput(o.output)) {
-        if (plan.output.digits)
-            throw ShotInputError("output " + o.output + ": a video holds every frame in one file; give its name "
-                                 "without ####");
-        if (o.skipExisting)
-            throw ShotInputError("--skip-existing resumes numbered frames; a video is written whole (render "
-                                 "frame_####.png, then `voxtera encode`)");
-        plan.videoSettings.crf = o.crf;
-        plan.videoSettings.preset = o.preset;
-        if (const std::string problem = vmedia::videoSettingsProblem(plan.videoSettings); !problem.empty())
-            throw ShotInputError(problem);
-        plan.video = o.output;
-        parseOutputPattern(videoFramesPattern(o.output), plan.output, error);
-    }
+    if (vmedia::isVideoOutput(o.output)) planVideoOutput(o, plan);
+}
 
-    if (loading) loading->start();  // while the footage is read
-    openComposition(o, plan);
+void planFrames(const ShotRequest& o, ShotPlan& plan) {
     const int count = frameCount(plan.file.durationFrames);
     if (o.frames.empty()) {
         plan.frames = allFrames(count);
-    } else {
-        FrameRangeResult range = parseFrameRange(o.frames, count, plan.file.frameRate);
-        if (!range.error.empty()) throw ShotInputError(range.error);
-        plan.frames = range.frames;
+        return;
     }
-    if (!plan.video.empty() && !plan.frames.empty() && plan.file.effectLayer >= 0) {
-        // The frames are the effect layer's size, so an odd one is refused now, not after a render.
-        const FootageClip& clip = plan.file.layers[size_t(plan.file.effectLayer)].footage;
-        try {
-            const vmedia::PictureSize size =
-                plan.footage[size_t(plan.file.effectLayer)]->probe(sequenceNumberAt(
-                    clip, secondsAt(plan.frames.front(), plan.file.frameRate), plan.file.frameRate));
-            const int w = (size.width + plan.downsample - 1) / plan.downsample;
-            const int h = (size.height + plan.downsample - 1) / plan.downsample;
-            if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
-                throw ShotInputError(problem);
-        } catch (const vmedia::ReadError&) {
-            // Said by the footage check below.
-        }
-    }
-    if (!plan.video.empty()) {
-        // A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
-        const int step = plan.frames.size() > 1 ? plan.frames[1] - plan.frames[0] : 1;
-        plan.videoRate = (o.videoRate > 0 ? o.videoRate : plan.file.frameRate) / std::max(1, step);
-    }
+    FrameRangeResult range = parseFrameRange(o.frames, count, plan.file.frameRate);
+    if (!range.error.empty()) throw ShotInputError(range.error);
+    plan.frames = range.frames;
+}
+
+// The frames are the composition's size, so an odd one is refused now, not after a render.
+void checkVideoFrameSize(const ShotPlan& plan) {
+    if (plan.video.empty() || plan.frames.empty()) return;
+    const int w = (plan.file.width + plan.downsample - 1) / plan.downsample;
+    const int h = (plan.file.height + plan.downsample - 1) / plan.downsample;
+    if (const std::string problem = vmedia::videoSizeProblem(plan.video, w, h); !problem.empty())
+        throw ShotInputError(problem);
+}
+
+// A range with a step keeps its timing: every STEP-th frame at 1/STEP of the rate.
+void planVideoRate(const ShotRequest& o, ShotPlan& plan) {
+    if (plan.video.empty()) return;
+    const int step = plan.frames.size() > 1 ? plan.frames[1] - plan.frames[0] : 1;
+    plan.videoRate = (o.videoRate > 0 ? o.videoRate : plan.file.frameRate) / std::max(1, step);
+}
+
+// One output file takes one frame.
+void checkOutputTakesFrames(const ShotRequest& o, const ShotPlan& plan) {
     if (toStandardOutput(plan) && plan.frames.size() > 1)
         throw ShotInputError("output - is standard output, which takes one PNG, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
     if (plan.output.digits == 0 && plan.frames.size() > 1)
         throw ShotInputError("output " + o.output + " has no #### or %04d for the frame number, and " +
                              std::to_string(plan.frames.size()) + " frames are to be rendered");
-    if (const std::string clash = outputOverInput(outputNames(plan), shotInputs(o, plan.file)); !clash.empty())
-        throw ShotInputError(clash);
+}
+
+// Every frame's footage there, and the downsample leaving a pixel of the smallest.
+void checkFootage(const ShotRequest& o, const ShotPlan& plan) {
     EffectPicture smallest;
     try {
         smallest = checkFootageFrames(plan.file, plan.locations, plan.footage, plan.frames);
@@ -217,17 +205,47 @@ ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionL
         throw ShotInputError("--downsample " + std::to_string(o.downsample) + " leaves no pixel of the effect layer's " +
                              std::to_string(smallest.width) + " x " + std::to_string(smallest.height) + " " +
                              smallest.name + "; the largest factor is " + std::to_string(largestFactor));
+}
+
+// What would stop the shot once the frames are known: an output over an input,
+// missing footage, too little memory, no plug-in.
+void checkShot(const ShotRequest& o, const ShotPlan& plan) {
+    checkOutputTakesFrames(o, plan);
+    if (const std::string clash = outputOverInput(outputNames(plan), shotInputs(o, plan.file)); !clash.empty())
+        throw ShotInputError(clash);
+    checkFootage(o, plan);
     const int jobs = std::max(1, std::min<int>(o.jobs, int(plan.frames.size())));
-    if (const std::string refusal = memoryRefusal(shotSizes(plan), jobs, availableMemory()); !refusal.empty())
+    if (const std::string refusal = memoryRefusal(shotSizesOf(plan.file, plan.footage, plan.downsample), jobs, memoryRoom());
+        !refusal.empty())
         throw ShotInputError(refusal);
     if (!exists(o.pluginPath))
         throw ShotInputError("plug-in not found: " + o.pluginPath + " (build the voxtera_plugin target, or give --plugin PATH)");
-    applyConstants(o, plan);
+}
+
+// Values that would do nothing are told, and refused under --strict.
+void warnOfIneffective(const ShotRequest& o, const ShotPlan& plan, const WarningSink& warn) {
     const std::vector<std::string> doNothing =
         ineffectiveSettingsOf(plan.file, &plan.locations, o.typedSettings ? &*o.typedSettings : nullptr);
     if (warn)
         for (const std::string& line : doNothing) warn(line);
     if (o.strict && !doNothing.empty()) throw ShotInputError(vref::kStrictRefusal);
+}
+
+ShotPlan planShotLoading(const ShotRequest& o, const WarningSink& warn, SessionLoad* loading) {
+    checkRunOptions(o);
+    ShotPlan plan;
+    plan.pluginPath = o.pluginPath;
+    plan.downsample = o.downsample;
+    planPixels(o, plan);
+    planOutput(o, plan);
+    if (loading) loading->start();  // while the footage is read
+    openComposition(o, plan);
+    planFrames(o, plan);
+    checkVideoFrameSize(plan);
+    planVideoRate(o, plan);
+    checkShot(o, plan);
+    applyConstants(o, plan);
+    warnOfIneffective(o, plan, warn);
     return plan;
 }
 

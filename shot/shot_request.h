@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "composition/composition_model.h"
-#include "composition/ineffective_settings.h"
 #include "composition/input_clash.h"
+#include "composition/settings_check.h"
 #include "media/footage_cache.h"
 #include "media/png/png_file.h"
 

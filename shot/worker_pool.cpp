@@ -106,25 +106,13 @@ std::string endText(int status) {
     return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-}  // namespace
-
-std::string jobsRefusal(int /*jobs*/) { return ""; }
-
-void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report) {
-    PipeEnds taskPipe;
-    if (!makePipe(taskPipe)) {
-        report.unusable(std::string("cannot make a pipe: ") + std::strerror(errno));
-        return;
-    }
-    std::vector<Worker> workers;
-    int startError = 0;
+// Forks up to `jobs` workers, each with its own report pipe, all taking frames
+// from the task pipe; the error that stopped the rest, or 0.
+int startWorkers(const ShotPlan& plan, int jobs, PipeEnds& taskPipe, std::vector<Worker>& workers) {
     std::fflush(nullptr);  // nothing buffered may be written twice
     for (int i = 0; i < jobs; ++i) {
         PipeEnds reportPipe;
-        if (!makePipe(reportPipe)) {
-            startError = errno;
-            break;
-        }
+        if (!makePipe(reportPipe)) return errno;
         const pid_t pid = ::fork();
         if (pid == 0) {
             taskPipe.write.reset();
@@ -133,23 +121,62 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report) {
             shareRasterThreads(jobs);
             runWorker(plan, taskPipe.read.get(), std::move(reportPipe.write));
         }
-        if (pid < 0) {
-            startError = errno;
-            break;
-        }
+        if (pid < 0) return errno;
         reportPipe.write.reset();
         workers.push_back(Worker{ChildProcess(pid), std::move(reportPipe.read), {}, -1});
     }
-    taskPipe.read.reset();
-    if (workers.empty()) {
-        report.unusable(std::string("cannot start a worker process: ") + std::strerror(startError));
-        return;
-    }
-    FileDescriptor tasks = std::move(taskPipe.write);
-    ::fcntl(tasks.get(), F_SETFL, ::fcntl(tasks.get(), F_GETFL) | O_NONBLOCK);
-    // Every worker may be gone before all frames are handed out.
-    const ScopedSignalDisposition ignorePipe(SIGPIPE, SIG_IGN);
+    return 0;
+}
 
+// As many of the frames not yet handed out as the pipe takes now.
+void handOutFrames(int tasks, const std::vector<int>& frames, size_t& sent) {
+    while (sent < frames.size()) {
+        const int frame = frames[sent];
+        if (::write(tasks, &frame, sizeof frame) != ssize_t(sizeof frame)) return;  // full: later
+        ++sent;
+    }
+}
+
+// What the worker sent, each whole line dispatched; false when it has ended.
+bool readReports(Worker& w, ShotTally& report) {
+    char buffer[4096];
+    const ssize_t n = ::read(w.reports.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) return false;
+    w.pending.append(buffer, size_t(n));
+    size_t newline;
+    while ((newline = w.pending.find('\n')) != std::string::npos) {
+        dispatch(w, w.pending.substr(0, newline), report);
+        w.pending.erase(0, newline + 1);
+    }
+    return true;
+}
+
+// The frame a worker had in hand when it ended leaves no temporary file behind
+// and is reported failed, or interrupted.
+void workerEnded(Worker& w, const ShotPlan& plan, ShotTally& report) {
+    w.reports.reset();
+    const int status = w.process.waitForEnd();
+    if (w.frame < 0) return;
+    const std::string path = outputName(plan.output, w.frame);
+    ::unlink(vmedia::temporaryPathFor(path, long(w.process.pid())).c_str());
+    if (plan.claimFrames) {
+        // Its lock died with it; the claim file goes unless another process took the frame over.
+        FrameClaim leftOver;
+        try {
+            FrameClaim::claim(path, false, leftOver);
+        } catch (const std::exception&) {
+        }
+    }
+    if (interruptSignal()) report.interrupted(w.frame);
+    else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
+    w.frame = -1;
+}
+
+// Hands out the frames and reads the reports until every worker has ended; an
+// interrupt stops the handing out and is passed on to the workers.
+void serveWorkers(const ShotPlan& plan, std::vector<Worker>& workers, FileDescriptor tasks, ShotTally& report) {
+    ::fcntl(tasks.get(), F_SETFL, ::fcntl(tasks.get(), F_GETFL) | O_NONBLOCK);
     size_t sent = 0;
     bool forwarded = false;
     size_t open = workers.size();
@@ -174,49 +201,37 @@ void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report) {
         report.tick();
         if (ready <= 0) continue;
 
-        if (tasks.isOpen() && (fds.back().revents & (POLLOUT | POLLERR))) {
-            while (sent < plan.frames.size()) {
-                const int frame = plan.frames[sent];
-                if (::write(tasks.get(), &frame, sizeof frame) != ssize_t(sizeof frame)) break;  // full: later
-                ++sent;
-            }
-        }
+        if (tasks.isOpen() && (fds.back().revents & (POLLOUT | POLLERR))) handOutFrames(tasks.get(), plan.frames, sent);
         for (size_t k = 0; k < owner.size(); ++k) {
             if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             Worker& w = workers[owner[k]];
-            char buffer[4096];
-            const ssize_t n = ::read(w.reports.get(), buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) {
-                w.pending.append(buffer, size_t(n));
-                size_t newline;
-                while ((newline = w.pending.find('\n')) != std::string::npos) {
-                    dispatch(w, w.pending.substr(0, newline), report);
-                    w.pending.erase(0, newline + 1);
-                }
-                continue;
-            }
-            // The worker has ended.
-            w.reports.reset();
+            if (readReports(w, report)) continue;
             --open;
-            const int status = w.process.waitForEnd();
-            if (w.frame >= 0) {
-                const std::string path = outputName(plan.output, w.frame);
-                ::unlink(vmedia::temporaryPathFor(path, long(w.process.pid())).c_str());
-                if (plan.claimFrames) {
-                    // Its lock died with it; the claim file goes unless another process took the frame over.
-                    FrameClaim leftOver;
-                    try {
-                        FrameClaim::claim(path, false, leftOver);
-                    } catch (const std::exception&) {
-                    }
-                }
-                if (interruptSignal()) report.interrupted(w.frame);
-                else report.failed(w.frame, "the worker process " + endText(status) + " while rendering it");
-                w.frame = -1;
-            }
+            workerEnded(w, plan, report);
         }
     }
+}
+
+}  // namespace
+
+std::string jobsRefusal(int /*jobs*/) { return ""; }
+
+void renderInWorkers(const ShotPlan& plan, int jobs, ShotTally& report) {
+    PipeEnds taskPipe;
+    if (!makePipe(taskPipe)) {
+        report.unusable(std::string("cannot make a pipe: ") + std::strerror(errno));
+        return;
+    }
+    std::vector<Worker> workers;
+    const int startError = startWorkers(plan, jobs, taskPipe, workers);
+    taskPipe.read.reset();
+    if (workers.empty()) {
+        report.unusable(std::string("cannot start a worker process: ") + std::strerror(startError));
+        return;
+    }
+    // Every worker may be gone before all frames are handed out.
+    const ScopedSignalDisposition ignorePipe(SIGPIPE, SIG_IGN);
+    serveWorkers(plan, workers, std::move(taskPipe.write), report);
 }
 
 }  // namespace vshot

@@ -27,18 +27,19 @@ bool hostAllowed(const std::string& hostHeader, int port) {
     return hostHeader == "127.0.0.1" + p || hostHeader == "localhost" + p;
 }
 
-std::string cookieValue(const std::string& header, const std::string& name) {
+std::vector<std::string> cookieValues(const std::string& header, const std::string& name) {
+    std::vector<std::string> values;
     size_t at = 0;
     while (at < header.size()) {
         while (at < header.size() && (header[at] == ' ' || header[at] == ';')) ++at;
         const size_t end = header.find(';', at);
         const std::string pair = header.substr(at, end == std::string::npos ? std::string::npos : end - at);
         const size_t eq = pair.find('=');
-        if (eq != std::string::npos && pair.substr(0, eq) == name) return pair.substr(eq + 1);
+        if (eq != std::string::npos && pair.substr(0, eq) == name) values.push_back(pair.substr(eq + 1));
         if (end == std::string::npos) break;
         at = end + 1;
     }
-    return "";
+    return values;
 }
 
 bool sameToken(const std::string& a, const std::string& b) {
@@ -68,15 +69,23 @@ AccessDecision refused(int status, const std::string& message) {
     return AccessDecision{AccessDecision::Kind::Refuse, status, message};
 }
 
+bool holdsToken(const std::string& cookieHeader, const std::string& token) {
+    bool found = false;
+    for (const std::string& value : cookieValues(cookieHeader, kTokenCookie)) found = sameToken(value, token) || found;
+    return found;
+}
+
 }  // namespace
 
 AccessDecision decideAccess(const RequestFacts& r, const std::string& token, int port) {
     const std::string self = "127.0.0.1:" + std::to_string(port);
     if (!hostAllowed(r.host, port))
         return refused(403, "403: this server answers only to " + self + " or localhost:" + std::to_string(port) + "\n");
-    if (!sameToken(cookieValue(r.cookie, kTokenCookie), token)) {
-        if (sameToken(r.token, token) && r.method == "GET" && r.path == "/")
-            return AccessDecision{AccessDecision::Kind::SetCookie, 303, ""};
+    if (!holdsToken(r.cookie, token)) {
+        if (sameToken(r.token, token) && r.method == "GET") {
+            if (r.path == "/") return AccessDecision{AccessDecision::Kind::SetCookie, 303, ""};
+            return refused(404, "404: no page here; the token opens the studio at / (the URL `voxtera studio` printed)\n");
+        }
         return refused(403, "403: missing or wrong token; open the URL `voxtera studio` printed\n");
     }
     if (!changesState(r.method)) return AccessDecision{AccessDecision::Kind::Allow, 200, ""};

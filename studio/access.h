@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace studio {
 
@@ -16,8 +17,10 @@ std::string newToken();
 // "127.0.0.1:PORT" or "localhost:PORT", exactly.
 bool hostAllowed(const std::string& hostHeader, int port);
 
-// The value of cookie `name` in a Cookie header, or "".
-std::string cookieValue(const std::string& cookieHeader, const std::string& name);
+// The values of every cookie called `name` in a Cookie header, in its order:
+// a page of another port on 127.0.0.1 can add one of the same name on a longer
+// path, which the browser sends first.
+std::vector<std::string> cookieValues(const std::string& cookieHeader, const std::string& name);
 
 // Compares in time independent of where the texts differ.
 bool sameToken(const std::string& a, const std::string& b);

@@ -1,12 +1,8 @@
 #include "studio/document.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "composition/composition_error.h"
 #include "composition/composition_loader.h"
@@ -15,6 +11,7 @@
 #include "composition/json_locations.h"
 #include "composition/shot_error.h"
 #include "media/media_error.h"
+#include "media/regular_file.h"
 #include "params/controls.h"
 #include "shot/frame_range.h"
 #include "studio/keyed_members.h"
@@ -26,23 +23,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const vshot::ParamCatalog& catalog() {
-    static const vshot::ParamCatalog c = vshot::catalogFromControls();
-    return c;
-}
-
-
 std::string hex(double r, double g, double b) {
     PF_Pixel p{255, uint8_t(std::lround(r)), uint8_t(std::lround(g)), uint8_t(std::lround(b))};
     return vshot::hexColor(p);
 }
 
 std::string readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw vshot::ShotInputError("cannot read " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        const std::vector<uint8_t> bytes = vmedia::readRegularFile(path, "cannot read " + path + ": ");
+        return std::string(bytes.begin(), bytes.end());
+    } catch (const vmedia::ReadError& e) {
+        throw vshot::ShotInputError(e.what());
+    }
 }
 
 // Refused as `voxtera render` refuses the text, a key given twice included.
@@ -100,7 +92,7 @@ OJson& Document::effectOf(OJson& root) const { return root["layers"][effectLayer
 void Document::commit(OJson candidate) {
     auto opened = std::make_shared<vshot::OpenedComposition>();
     try {
-        opened->composition = vshot::compositionFromJson(vshot::Json(candidate), name_, folder_, catalog(), *footage_);
+        opened->composition = vshot::compositionFromJson(vshot::Json(candidate), name_, folder_, vshot::paramCatalog(), *footage_);
         opened->footage = vshot::openFootage(opened->composition, *footage_);
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
@@ -128,7 +120,7 @@ void Document::commitEffect(OJson candidate) {
     const std::string where = vshot::memberPath(composition.layers.at(effectLayer_).path, "effect");
     try {
         composition.params =
-            vshot::readEffectParams(reader, vshot::Json(effectOf(candidate)), where, composition, catalog());
+            vshot::readEffectParams(reader, vshot::Json(effectOf(candidate)), where, composition, vshot::paramCatalog());
     } catch (const vshot::CompositionError& e) {
         throw EditRefused(e.what());
     }
@@ -143,7 +135,7 @@ const vshot::EffectParam* Document::param(const std::string& field) const {
 }
 
 OJson Document::fileValueAt(const std::string& field, double frame) const {
-    const vshot::ParamInfo* info = vshot::findParam(catalog(), field);
+    const vshot::ParamInfo* info = vshot::findParam(vshot::paramCatalog(), field);
     if (!info) throw EditRefused("\"" + field + "\" is not an effect parameter");
     if (info->kind == vshot::ParamKind::Layer) return valuesAt(frame)[field];
     const vshot::EffectParam* p = param(field);
@@ -173,7 +165,7 @@ void Document::setKeyMovement(const std::string& field, double frame, const std:
 }
 
 void Document::reset(const std::string& field) {
-    if (!vshot::findParam(catalog(), field)) throw EditRefused("\"" + field + "\" is not an effect parameter");
+    if (!vshot::findParam(vshot::paramCatalog(), field)) throw EditRefused("\"" + field + "\" is not an effect parameter");
     OJson candidate = root_;
     effectOf(candidate).erase(field);
     commitEffect(std::move(candidate));
@@ -185,7 +177,7 @@ void Document::applyPreset(const OJson& block, const std::string& name) {
     OJson& effect = effectOf(candidate);
     OJson next = OJson::object();
     for (auto it = effect.begin(); it != effect.end(); ++it) {
-        const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
+        const vshot::ParamInfo* info = vshot::findParam(vshot::paramCatalog(), it.key());
         if ((info && info->kind == vshot::ParamKind::Layer) || it.value().is_object()) next[it.key()] = it.value();
     }
     for (auto it = block.begin(); it != block.end(); ++it) {
@@ -204,7 +196,7 @@ OJson Document::presetBlock() const {
     OJson block = OJson::object();
     const OJson& effect = root_["layers"][effectLayer_]["effect"];
     for (auto it = effect.begin(); it != effect.end(); ++it) {
-        const vshot::ParamInfo* info = vshot::findParam(catalog(), it.key());
+        const vshot::ParamInfo* info = vshot::findParam(vshot::paramCatalog(), it.key());
         const bool look = it.key() == vshot::kFitKey || (info && info->kind != vshot::ParamKind::Layer);
         if (look && !it.value().is_object()) block[it.key()] = it.value();
     }

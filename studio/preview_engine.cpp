@@ -123,6 +123,9 @@ PreviewEngine::~PreviewEngine() {
 void PreviewEngine::applyFile(const vshot::OpenedComposition& opened) {
     const vshot::CompositionModel& file = opened.composition;
     session_->send(vshot::FrameContent{file, opened.footage, {}, {}}, vshot::kValuesChanged | vshot::kFootageChanged);
+    fullSizes_ = vshot::shotSizesOf(file, opened.footage, 1);
+    frameWidth_ = file.width;
+    frameHeight_ = file.height;
     std::vector<int> watched;
     for (const vshot::EffectParam& p : file.params)
         if (!vshot::isConstant(p.track) && size_t(p.info.index) < controls_.size() &&
@@ -304,6 +307,12 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     using Clock = std::chrono::steady_clock;
     rendering_ = request;
     const Clock::time_point start = Clock::now();
+    // As a shot of it would be: refused with the figure before the machine runs out.
+    if (const std::string refusal = vshot::previewMemoryRefusal(fullSizes_, frameWidth_, frameHeight_, view.downsample);
+        !refusal.empty()) {
+        error = "frame " + std::to_string(view.frame) + ": " + refusal;
+        return false;
+    }
     vhost::Image image;
     try {
         session_->render(vshot::hostTimeOfFrame(view.frame), view.downsample, vshot::FramePicture::Composition, image);

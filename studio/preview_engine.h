@@ -25,6 +25,7 @@
 #include "composition/footage.h"
 #include "host/host.h"
 #include "session/frame_session.h"
+#include "shot/memory_estimate.h"
 #include "studio/render_ahead.h"
 
 namespace studio {
@@ -133,6 +134,8 @@ private:
     std::vector<vshot::RegisteredControl> controls_;
     std::vector<int> watchedAnimated_;  // supervised controls with keys in the current file
     int frameCount_ = 1;
+    vshot::ShotSizes fullSizes_;  // of the current file, at full resolution
+    long long frameWidth_ = 0, frameHeight_ = 0;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -157,29 +157,29 @@ ShotJob::~ShotJob() {
 }
 
 void ShotJob::start(const std::string& folder, const std::string& compositionName, const std::string& text,
-                    int frameTotal, const ShotRequest& request) {
+                    int frameTotal, const ShotForm& form) {
     std::string notStarted;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_ == "running") throw std::runtime_error("a shot is rendering; cancel it or wait for it to end");
-        if (const std::string refusal = outputPatternRefusal(request.output); !refusal.empty())
+        if (const std::string refusal = outputPatternRefusal(form.output); !refusal.empty())
             throw std::runtime_error(refusal);
-        if (request.jobs < 1 || request.jobs > kMaxJobs)
-            throw std::runtime_error("Jobs " + std::to_string(request.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
+        if (form.jobs < 1 || form.jobs > kMaxJobs)
+            throw std::runtime_error("Jobs " + std::to_string(form.jobs) + ": use 1 to " + std::to_string(kMaxJobs));
         if (watcher_.joinable()) watcher_.join();
         const std::string temporary =
             (fs::path(folder) / ("." + fs::path(compositionName).stem().string() + ".studio-shot-" +
                                  std::to_string(::getpid()) + ".json"))
                 .string();
         vmedia::writeFileAtomically(temporary, std::vector<uint8_t>(text.begin(), text.end()));
-        notStarted = launch(folder, temporary, frameTotal, request);
+        notStarted = launch(folder, temporary, frameTotal, form);
     }
     if (!notStarted.empty()) publish();
 }
 
 // Under the lock.
 std::string ShotJob::launch(const std::string& folder, const std::string& temporary, int frameTotal,
-                            const ShotRequest& request) {
+                            const ShotForm& form) {
     vshot::PipeEnds events, messages;
     if (!vshot::makePipe(events, true) || !vshot::makePipe(messages, true)) {
         const std::string reason = std::strerror(errno);
@@ -188,11 +188,11 @@ std::string ShotJob::launch(const std::string& folder, const std::string& tempor
         throw std::runtime_error("cannot start the shot: no pipe (" + reason + ")");
     }
     std::vector<std::string> args = {executable_, "--plugin", pluginPath_, "render", temporary,
-                                     "-o", (fs::path(folder) / request.output).string(), "--jobs",
-                                     std::to_string(request.jobs), "--events-fd", std::to_string(events.write.get())};
-    if (!request.frames.empty()) {
+                                     "-o", (fs::path(folder) / form.output).string(), "--jobs",
+                                     std::to_string(form.jobs), "--events-fd", std::to_string(events.write.get())};
+    if (!form.frames.empty()) {
         args.push_back("--frames");
-        args.push_back(request.frames);
+        args.push_back(form.frames);
     }
     vshot::ChildSetup setup;
     setup.out = setup.err = messages.write.get();

@@ -20,7 +20,8 @@
 
 namespace studio {
 
-struct ShotRequest {
+// What the page's shot form gives; the rest comes from the composition.
+struct ShotForm {
     std::string frames;  // "A", "A-B", "A-BxSTEP"; "" every frame
     std::string output;  // relative to the composition's folder, "####" for the frame number
     int jobs = 1;
@@ -46,7 +47,7 @@ public:
     // its relative paths hold) and starts the render. Throws std::runtime_error
     // with the reason when it cannot start or one is running.
     void start(const std::string& folder, const std::string& compositionName, const std::string& compositionText,
-               int frameTotal, const ShotRequest& request);
+               int frameTotal, const ShotForm& form);
     void cancel();
     nlohmann::json status() const;
 
@@ -54,7 +55,7 @@ private:
     class Listener;  // the child's events into the status below
     // "" when the child started, else why not.
     std::string launch(const std::string& folder, const std::string& temporary, int frameTotal,
-                       const ShotRequest& request);
+                       const ShotForm& form);
     void watch(vshot::FileDescriptor events, vshot::FileDescriptor messages, std::string temporary);
     void publish();  // under no lock
 

@@ -276,11 +276,11 @@ std::string StudioServer::url() const {
     return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
 }
 
-void StudioServer::serve() { state_->http.listen_after_bind(); }
+void StudioServer::serve() { state_->http.serve(); }
 
 void StudioServer::stop() {
     state_->events.close();
-    state_->http.stop();
+    state_->http.stopServing();
 }
 
 }  // namespace studio

@@ -14,13 +14,14 @@
 #include "composition/composition_loader.h"
 #include "composition/control_fields.h"
 #include "composition/control_value_reader.h"
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/shot_error.h"
 #include "media/atomic_file.h"
 #include "session/param_listing.h"
 #include "session/set_values.h"
 #include "shot/frame_range.h"
 #include "studio/control_description.h"
+#include "studio/edit_history.h"
 #include "studio/folder_listing.h"
 #include "studio/periodic_task.h"
 #include "studio/request_body.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr int kObjectTypeIndex = 1;
 constexpr size_t kUndoDepth = 200;
+constexpr size_t kUndoBytes = size_t(256) << 20;
 const char* const kBundledPrefix = "bundled/";
 
 json toJson(const OJson& v) { return json::parse(v.dump()); }
@@ -94,7 +96,7 @@ struct StudioSession::Impl {
     std::vector<bool> hidden;
     std::unique_ptr<PreviewEngine> engine;
     std::unique_ptr<ShotJob> shot;
-    std::vector<OJson> undoable, redoable;  // states without their footage: a history holds no decoder
+    EditHistory history{kUndoDepth, kUndoBytes};  // states without their footage: a history holds no decoder
     std::string lastGesture;
     std::chrono::steady_clock::time_point lastEdit;
     std::string presetFolder;
@@ -148,27 +150,26 @@ struct StudioSession::Impl {
         }
         const auto now = std::chrono::steady_clock::now();
         const bool sameGesture = !gesture.empty() && gesture == lastGesture && now - lastEdit < std::chrono::seconds(1) &&
-                                 !undoable.empty();
+                                 history.canUndo();
         lastGesture = gesture;
         lastEdit = now;
-        if (!sameGesture) undoable.push_back(std::move(before));
-        if (undoable.size() > kUndoDepth) undoable.erase(undoable.begin());
-        redoable.clear();
+        if (!sameGesture) history.edited(std::move(before));
         return changed(changedIndex);
     }
 
-    json stepHistory(std::vector<OJson>& from, std::vector<OJson>& to, const char* what) {
+    json stepHistory(bool back) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (from.empty()) throw RequestRefused(409, std::string("nothing to ") + what);
+        if (!(back ? history.canUndo() : history.canRedo()))
+            throw RequestRefused(409, std::string("nothing to ") + (back ? "undo" : "redo"));
         lastGesture.clear();
         OJson now = document.snapshot();
         try {
-            document.restore(from.back());
+            document.restore(back ? history.undoTarget() : history.redoTarget());
         } catch (const EditRefused& e) {  // its footage went missing since, say
             throw EditRefused(inPageWords(e.what()));
         }
-        from.pop_back();
-        to.push_back(std::move(now));
+        if (back) history.undone(std::move(now));
+        else history.redone(std::move(now));
         return changed(kObjectTypeIndex);
     }
 
@@ -187,7 +188,9 @@ struct StudioSession::Impl {
                     {"values", toJson(document.valuesAt(view.frame))},
                     {"animation", toJson(document.animationAt(view.frame))},
                     {"layerList", toJson(document.layersAt(view.frame))},
-                    {"history", {{"undo", undoable.size()}, {"redo", redoable.size()}}},
+                    {"history", {{"undo", history.undoSteps()}, {"redo", history.redoSteps()},
+                                 {"dropped", history.dropped()}, {"maxSteps", history.maxSteps()},
+                                 {"maxMegabytes", history.maxBytes() >> 20}}},
                     {"cache", engine->readyFrames()},
                     {"cacheKey", engine->cacheKey()},
                     {"aheadWorkers", engine->aheadWorkers()},
@@ -238,7 +241,7 @@ struct StudioSession::Impl {
     }
 
     OJson fileValue(const std::string& field, const std::string& text) const {
-        static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+        const vshot::ParamCatalog& catalog = vshot::paramCatalog();
         const vshot::ParamInfo* info = vshot::findParam(catalog, field);
         if (!info) throw RequestRefused(400, field + " carries no value");
         if (info->kind == vshot::ParamKind::Layer) {
@@ -416,8 +419,7 @@ struct StudioSession::Impl {
             throw RequestRefused(409, e.what());
         }
         announced = Document::DiskChange::None;
-        undoable.push_back(std::move(before));
-        redoable.clear();
+        history.edited(std::move(before));
         lastGesture.clear();
         if (view.frame >= document.frameCount()) {  // the other version is shorter
             view.frame = document.frameCount() - 1;
@@ -494,7 +496,7 @@ struct StudioSession::Impl {
     }
 
     json startShot(const json& body) {
-        ShotRequest r;
+        ShotForm r;
         r.frames = body.value("frames", std::string());
         r.output = body["output"];
         r.jobs = body.value("jobs", 1);
@@ -566,8 +568,8 @@ json StudioSession::setValue(const json& body) { return impl_->setValue(body); }
 json StudioSession::toggleKey(const json& body) { return impl_->toggleKey(body); }
 json StudioSession::setKeyMovement(const json& body) { return impl_->setKeyMovement(body); }
 json StudioSession::reset(const json& body) { return impl_->reset(body); }
-json StudioSession::undo() { return impl_->stepHistory(impl_->undoable, impl_->redoable, "undo"); }
-json StudioSession::redo() { return impl_->stepHistory(impl_->redoable, impl_->undoable, "redo"); }
+json StudioSession::undo() { return impl_->stepHistory(true); }
+json StudioSession::redo() { return impl_->stepHistory(false); }
 json StudioSession::setLayerProperty(const json& body) { return impl_->setLayerProperty(body); }
 json StudioSession::toggleLayerKey(const json& body) { return impl_->toggleLayerKey(body); }
 json StudioSession::setLayerKeyMovement(const json& body) { return impl_->setLayerKeyMovement(body); }

@@ -24,6 +24,7 @@ set(rules
   "studio|reference shot session composition media host hostapi params"
   "cli|farm studio reference shot session composition media host hostapi params shell"
   "frei0r|shot session composition reference media host hostapi params"
+  "openfx|shot session composition reference media host hostapi params"
 )
 
 set(violations "")

@@ -44,6 +44,11 @@ struct VideoReader::State {
     bool endReached = false;  // the decoder has no more frames
     std::set<long long> failed;  // frames that failed to decode since the last seek
     std::set<long long> reported;  // frames whose packets the decoder logged an error for
+    // Where the decoder reported damage since the last key frame that decoded
+    // cleanly; `ahead` came after such damage, so frames missing before it were
+    // lost to it.
+    std::set<long long> damageAt;
+    bool aheadAfterDamage = false;
     int seeks = 0;
     ToRgba toRgba;
 
@@ -64,57 +69,86 @@ struct VideoReader::State {
         return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     }
 
-    // Decodes the next good frame into `ahead`; false at the end of the file.
-    // Frames the decoder rejects or marks corrupt are noted in `failed`.
-    bool decodeAhead() {
+    static bool isKeyFrame(const AVFrame* frame) {
+#ifdef AV_FRAME_FLAG_KEY
+        return frame->flags & AV_FRAME_FLAG_KEY;
+#else
+        return frame->key_frame;
+#endif
+    }
+
+    // A frame received into `ahead`, kept unless damaged: a decoder that conceals
+    // damage says so only in its log, an error it logged for the frame's packet
+    // or while giving the frame out. Frames after damage refer to what it
+    // spoilt until a key frame decodes cleanly: they fail too, as do those the
+    // decoder dropped (see aheadAfterDamage). Failed ones are noted in `failed`.
+    bool keepReceived() {
+        const int64_t pts = timestampOf(ahead.get());
+        aheadIndex = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
+        const bool packetReported = reported.erase(aheadIndex) > 0;
+        const bool reportedBad = !takeAvLogErrorOf(decoder.get()).empty() || packetReported;
+        const bool bad = (ahead->flags & AV_FRAME_FLAG_CORRUPT) || ahead->decode_error_flags || reportedBad;
+        aheadAfterDamage = !damageAt.empty() && *damageAt.begin() < aheadIndex;
+        // Damage before a key frame (also B-frames before the one sought) spoils nothing after it.
+        if (!bad && isKeyFrame(ahead.get())) damageAt.erase(damageAt.begin(), damageAt.lower_bound(aheadIndex));
+        if (bad || (!damageAt.empty() && *damageAt.begin() <= aheadIndex)) {
+            failed.insert(aheadIndex);
+            damageAt.insert(aheadIndex);
+            av_frame_unref(ahead.get());
+            aheadIndex = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // The stream's next packet to the decoder, or the end of the stream; false
+    // once there is nothing more to send.
+    bool sendNextPacket() {
+        if (draining) return false;
         for (;;) {
-            int r = avcodec_receive_frame(decoder.get(), ahead.get());
-            if (r == 0) {
-                const int64_t pts = timestampOf(ahead.get());
-                aheadIndex = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
-                // A decoder that conceals damage says so only in its log: an error
-                // it logged for the frame's packet, or while giving the frame out.
-                const bool packetReported = reported.erase(aheadIndex) > 0;
-                const bool reportedBad = !takeAvLogErrorOf(decoder.get()).empty() || packetReported;
-                if ((ahead->flags & AV_FRAME_FLAG_CORRUPT) || ahead->decode_error_flags || reportedBad) {
-                    failed.insert(aheadIndex);
-                    av_frame_unref(ahead.get());
-                    aheadIndex = -1;
-                    continue;
-                }
-                return true;
-            }
-            if (r == AVERROR_EOF) {
-                endReached = true;
-                return false;
-            }
-            if (r != AVERROR(EAGAIN)) fail("cannot decode a frame of", r);
-            if (draining) {
-                endReached = true;
-                return false;
-            }
-            r = av_read_frame(input.get(), packet.get());
+            const int r = av_read_frame(input.get(), packet.get());
             if (r == AVERROR_EOF) {
                 draining = true;
                 avcodec_send_packet(decoder.get(), nullptr);
-                continue;
+                return true;
             }
             if (r < 0) fail("cannot read", r);
-            if (packet->stream_index != stream) {
-                av_packet_unref(packet.get());
+            if (packet->stream_index == stream) break;
+            av_packet_unref(packet.get());
+        }
+        const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (firstDts == AV_NOPTS_VALUE) firstDts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
+        const long long index = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
+        const int r = avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (r < 0 && r != AVERROR(EAGAIN)) {
+            takeAvLogError();
+            failed.insert(index);
+            damageAt.insert(index);
+        }
+        if (!takeAvLogErrorOf(decoder.get()).empty()) {
+            reported.insert(index);
+            damageAt.insert(index);
+        }
+        return true;
+    }
+
+    // Decodes the next good frame into `ahead`; false at the end of the file.
+    // As FFmpeg's own examples do: frames are received until the decoder wants
+    // a packet, then it is sent one.
+    bool decodeAhead() {
+        for (;;) {
+            const int r = avcodec_receive_frame(decoder.get(), ahead.get());
+            if (r == 0) {
+                if (keepReceived()) return true;
                 continue;
             }
-            const int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (firstDts == AV_NOPTS_VALUE) firstDts = packet->dts != AV_NOPTS_VALUE ? packet->dts : pts;
-            r = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            const long long index = pts == AV_NOPTS_VALUE ? currentIndex + 1 : indexOf(pts);
-            if (r < 0 && r != AVERROR(EAGAIN)) {
-                takeAvLogError();
-                failed.insert(index);
-            }
-            if (!takeAvLogErrorOf(decoder.get()).empty()) reported.insert(index);
+            if (r == AVERROR_EOF) break;
+            if (r != AVERROR(EAGAIN)) fail("cannot decode a frame of", r);
+            if (!sendNextPacket()) break;
         }
+        endReached = true;
+        return false;
     }
 
     void advance() {
@@ -147,6 +181,8 @@ struct VideoReader::State {
             draining = endReached = false;
             failed.clear();
             reported.clear();
+            damageAt.clear();
+            aheadAfterDamage = false;
             takeAvLogErrorOf(decoder.get());
             if (!decodeAhead()) return;
             if (aheadIndex <= index || fromStart) return;
@@ -342,6 +378,9 @@ vhost::ImagePtr VideoReader::frame(long long index) {
     const auto failedOnTheWay = s.failed.upper_bound(s.currentIndex);
     if (failedOnTheWay != s.failed.end() && *failedOnTheWay <= index)
         s.fail("cannot decode frame " + std::to_string(std::min(index, *std::prev(s.failed.upper_bound(index)))) + " of");
+    // Nor the one before a frame the decoder dropped after damage (a held frame
+    // of a file with gaps in its times is shown as it is).
+    if (index > s.currentIndex && index < s.aheadIndex && s.aheadAfterDamage) s.fail("cannot decode " + name + " of");
     if (s.endReached && s.aheadIndex < 0 && index > s.currentIndex) {
         s.info.frameCount = s.currentIndex + 1;
         throw VideoError(name + " is past the end of " + s.info.path + " (frames 0 to " +

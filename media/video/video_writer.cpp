@@ -38,10 +38,13 @@ const Container kContainers[] = {
     {VideoFormat::kWebmVp9, ".webm", "webm", "libvpx-vp9", AV_PIX_FMT_YUVA420P, true, true},
 };
 
+// A format without a row is a fault of the caller: writing it as another
+// container would give a file other than the one asked for.
 const Container& containerOf(VideoFormat format) {
     for (const Container& c : kContainers)
         if (c.format == format) return c;
-    return kContainers[0];
+    throw VideoError("video format " + std::to_string(int(format)) + " has no container; the containers are " +
+                     videoExtensions());
 }
 
 struct OutputCloser {
@@ -165,6 +168,77 @@ struct VideoWriter::State {
         const int strides[4] = {width * 4, 0, 0, 0};
         sws_scale(picture.scaler.get(), planes, strides, 0, height, picture.frame->data, picture.frame->linesize);
     }
+
+    // The muxer, writing under the temporary name.
+    void openOutput() {
+        AVFormatContext* raw = nullptr;
+        temp = temporaryPathFor(path, long(::getpid()));  // the name every file here is written under
+        const int r = avformat_alloc_output_context2(&raw, nullptr, container.muxer, temp.c_str());
+        if (r < 0 || !raw) fail(std::string("no ") + container.muxer + " muxer", r);
+        output.reset(raw);
+    }
+
+    void openEncoder(const AVCodec* codec, Rate rate, const VideoOptions& options) {
+        encoder.reset(avcodec_alloc_context3(codec));
+        if (!encoder) fail("out of memory");
+        AVCodecContext* e = encoder.get();
+        e->width = width;
+        e->height = height;
+        e->pix_fmt = container.pixelFormat;
+        e->time_base = AVRational{rate.den, rate.num};
+        e->framerate = AVRational{rate.num, rate.den};
+        e->sample_aspect_ratio = AVRational{1, 1};
+        // The frames are converted with the BT.709 matrix into limited range, and
+        // tagged so, so that players and this program read them back the same way.
+        e->colorspace = AVCOL_SPC_BT709;
+        e->color_primaries = AVCOL_PRI_BT709;
+        e->color_trc = AVCOL_TRC_BT709;
+        e->color_range = AVCOL_RANGE_MPEG;
+        if (output->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        AVDictionary* codecOptions = nullptr;
+        switch (container.format) {
+            case VideoFormat::kMp4H264:
+                askNoHugePages();
+                av_dict_set(&codecOptions, "preset", options.preset.c_str(), 0);
+                av_dict_set_int(&codecOptions, "crf", options.crf, 0);
+                break;
+            case VideoFormat::kMovProRes:
+                av_dict_set(&codecOptions, "profile", "4444", 0);
+                av_dict_set(&codecOptions, "vendor", "apl0", 0);
+                break;
+            case VideoFormat::kWebmVp9:
+                e->bit_rate = 0;  // constant quality
+                av_dict_set_int(&codecOptions, "crf", options.crf, 0);
+                av_dict_set(&codecOptions, "deadline", "good", 0);
+                av_dict_set_int(&codecOptions, "cpu-used", 4, 0);
+                av_dict_set_int(&codecOptions, "row-mt", 1, 0);
+                break;
+        }
+        const int r = avcodec_open2(e, codec, &codecOptions);
+        av_dict_free(&codecOptions);
+        if (r < 0) fail(std::string("cannot open the ") + container.encoder + " encoder", r);
+    }
+
+    // The stream, the temporary file and its header.
+    void startFile() {
+        stream = avformat_new_stream(output.get(), nullptr);
+        if (!stream) fail("out of memory");
+        const AVCodecContext* e = encoder.get();
+        int r = avcodec_parameters_from_context(stream->codecpar, e);
+        if (r < 0) fail("setting up the stream", r);
+        stream->time_base = e->time_base;
+        stream->avg_frame_rate = e->framerate;
+        stream->r_frame_rate = e->framerate;
+
+        if ((r = avio_open(&output->pb, temp.c_str(), AVIO_FLAG_WRITE)) < 0) fail("cannot create " + temp, r);
+        AVDictionary* muxOptions = nullptr;
+        // The index first, so that players start before the whole file is read.
+        if (container.format != VideoFormat::kWebmVp9) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
+        r = avformat_write_header(output.get(), &muxOptions);
+        av_dict_free(&muxOptions);
+        if (r < 0) fail("writing the header", r);
+    }
 };
 
 VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate rate, const VideoOptions& options)
@@ -188,66 +262,9 @@ VideoWriter::VideoWriter(const std::string& path, int width, int height, Rate ra
 
     const AVCodec* codec = avcodec_find_encoder_by_name(c.encoder);
     if (!codec) s.fail(std::string("this build's libavcodec has no ") + c.encoder + " encoder");
-    AVFormatContext* raw = nullptr;
-    s.temp = temporaryPathFor(path, long(::getpid()));  // the name every file here is written under
-    int r = avformat_alloc_output_context2(&raw, nullptr, c.muxer, s.temp.c_str());
-    if (r < 0 || !raw) s.fail(std::string("no ") + c.muxer + " muxer", r);
-    s.output.reset(raw);
-
-    s.encoder.reset(avcodec_alloc_context3(codec));
-    if (!s.encoder) s.fail("out of memory");
-    AVCodecContext* e = s.encoder.get();
-    e->width = width;
-    e->height = height;
-    e->pix_fmt = c.pixelFormat;
-    e->time_base = AVRational{rate.den, rate.num};
-    e->framerate = AVRational{rate.num, rate.den};
-    e->sample_aspect_ratio = AVRational{1, 1};
-    // The frames are converted with the BT.709 matrix into limited range, and
-    // tagged so, so that players and this program read them back the same way.
-    e->colorspace = AVCOL_SPC_BT709;
-    e->color_primaries = AVCOL_PRI_BT709;
-    e->color_trc = AVCOL_TRC_BT709;
-    e->color_range = AVCOL_RANGE_MPEG;
-    if (raw->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-
-    AVDictionary* codecOptions = nullptr;
-    switch (format) {
-        case VideoFormat::kMp4H264:
-            askNoHugePages();
-            av_dict_set(&codecOptions, "preset", options.preset.c_str(), 0);
-            av_dict_set_int(&codecOptions, "crf", options.crf, 0);
-            break;
-        case VideoFormat::kMovProRes:
-            av_dict_set(&codecOptions, "profile", "4444", 0);
-            av_dict_set(&codecOptions, "vendor", "apl0", 0);
-            break;
-        case VideoFormat::kWebmVp9:
-            e->bit_rate = 0;  // constant quality
-            av_dict_set_int(&codecOptions, "crf", options.crf, 0);
-            av_dict_set(&codecOptions, "deadline", "good", 0);
-            av_dict_set_int(&codecOptions, "cpu-used", 4, 0);
-            av_dict_set_int(&codecOptions, "row-mt", 1, 0);
-            break;
-    }
-    r = avcodec_open2(e, codec, &codecOptions);
-    av_dict_free(&codecOptions);
-    if (r < 0) s.fail(std::string("cannot open the ") + c.encoder + " encoder", r);
-
-    s.stream = avformat_new_stream(raw, nullptr);
-    if (!s.stream) s.fail("out of memory");
-    if ((r = avcodec_parameters_from_context(s.stream->codecpar, e)) < 0) s.fail("setting up the stream", r);
-    s.stream->time_base = e->time_base;
-    s.stream->avg_frame_rate = e->framerate;
-    s.stream->r_frame_rate = e->framerate;
-
-    if ((r = avio_open(&raw->pb, s.temp.c_str(), AVIO_FLAG_WRITE)) < 0) s.fail("cannot create " + s.temp, r);
-    AVDictionary* muxOptions = nullptr;
-    // The index first, so that players start before the whole file is read.
-    if (format != VideoFormat::kWebmVp9) av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    r = avformat_write_header(raw, &muxOptions);
-    av_dict_free(&muxOptions);
-    if (r < 0) s.fail("writing the header", r);
+    s.openOutput();
+    s.openEncoder(codec, rate, options);
+    s.startFile();
     s.picture = s.newPicture();
 }
 

@@ -64,6 +64,16 @@ function showBlendHint() {
   document.getElementById('blend-hint').hidden = !(adds && checker);
 }
 
+// The server lets go of the oldest steps past its limits; the page says so.
+function showHistoryNote(h) {
+  const note = document.getElementById('history-note');
+  note.hidden = !h.dropped;
+  if (!h.dropped) return;
+  const steps = h.dropped === 1 ? 'step' : `${h.dropped} steps`;
+  note.textContent = `The oldest ${steps} can no longer be undone: undo keeps the last ` +
+    `${h.maxSteps} steps, and no more than ${h.maxMegabytes} MB of them.`;
+}
+
 function applyState(s) {
   asked(s.request);
   stage.classList.toggle('orbits', s.layerList.some((l) => l.type === 'camera'));
@@ -75,6 +85,7 @@ function applyState(s) {
   if (layers) layers.show(s.layerList);
   document.getElementById('undo').disabled = s.history.undo === 0;
   document.getElementById('redo').disabled = s.history.redo === 0;
+  showHistoryNote(s.history);
   showBlendHint();
   if (timeline) {
     const frames = Object.values(s.animation).flatMap((a) => a.keys);

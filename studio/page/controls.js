@@ -73,7 +73,10 @@ function build(control, layers, app) {
     list = [box];
   } else if (control.kind === 'color') {
     const pick = make('input', { type: 'color', 'aria-label': control.name });
-    pick.addEventListener('input', () => push(pick.value));
+    // Answers to the picker's earlier colours must not pull it back while it moves.
+    const pushColor = latestOnly((value) => app.setValue(control.field, value, entry), undefined,
+      (busy) => { entry.dragging = busy; });
+    pick.addEventListener('input', () => pushColor(pick.value));
     list = [pick];
   } else if (control.kind === 'layer') {
     const select = make('select', { 'aria-label': control.name });
@@ -166,9 +169,12 @@ export function showValues(values, animation, frameCount = 1) {
   for (const [field, entry] of elements) {
     const v = values[field];
     const { control, inputs } = entry;
-    // Answers to a drag's earlier values must not pull the slider back under the pointer.
-    const editing = entry.dragging || inputs.some((i) => i === document.activeElement && i.type !== 'range');
-    if (v !== undefined && !editing && entry.shown !== v) {
+    // Answers to a drag's earlier values must not pull the slider back under the
+    // pointer, nor a value over the one being typed; a focused checkbox or menu
+    // shows what an undo brought back.
+    const editing = entry.dragging || inputs.some((i) => i === document.activeElement && i.type === 'text');
+    if (editing) entry.shown = undefined;  // the input holds its own value now
+    else if (v !== undefined && entry.shown !== v) {
       entry.shown = v;
       if (control.kind === 'slider') {
         setIf(inputs[0], 'value', String(v));
@@ -181,7 +187,7 @@ export function showValues(values, animation, frameCount = 1) {
     const a = animation[field];
     showMarks(entry, a, frameCount);
     const state = `${!!a}:${!!(a && a.here)}:${a && a.movement}`;
-    if (state === entry.animationShown && document.activeElement !== entry.ease) continue;
+    if (state === entry.animationShown) continue;
     entry.animationShown = state;
     entry.root.classList.toggle('animated', !!a);
     entry.root.dataset.animated = a ? 'true' : 'false';
@@ -189,7 +195,7 @@ export function showValues(values, animation, frameCount = 1) {
     entry.key.textContent = a && a.here ? '◆' : '◇';
     if (entry.ease) {
       entry.ease.hidden = !(a && a.here);
-      if (a && a.here && document.activeElement !== entry.ease) entry.ease.value = a.movement;
+      if (a && a.here) entry.ease.value = a.movement;
     }
   }
 }

@@ -130,7 +130,7 @@ export function setUpLayers(app) {
       el.querySelector('.key').textContent = a && a.here ? '◆' : '◇';
       const ease = el.querySelector('select.ease');
       ease.hidden = !(a && a.here);
-      if (a && a.here && document.activeElement !== ease) ease.value = a.movement;
+      if (a && a.here) ease.value = a.movement;
     }
   }
 

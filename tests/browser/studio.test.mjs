@@ -50,11 +50,13 @@ const smallShot = (effect = {}) => ({
   layers: [{ name: 'Rings', type: 'footage', source: 'rings.png', effect }],
 });
 
-// Two render-ahead workers unless a test asks otherwise: the suite runs beside
-// other tests, and a worker a core for every studio it starts would crowd them.
-function startStudio(file, options = ['--workers', '2']) {
+// `launcher`: a command that runs voxtera (prlimit --as=N --). Two render-ahead
+// workers unless a test asks otherwise: the suite runs beside other tests, and a
+// worker a core for every studio it starts would crowd them.
+function startStudio(file, launcher = [], options = ['--workers', '2']) {
   return new Promise((resolve, reject) => {
-    const child = spawn(voxtera, ['studio', file, '--port', '0', ...options], { stdio: ['ignore', 'pipe', 'pipe'] });
+    const [program, ...args] = [...launcher, voxtera, 'studio', file, '--port', '0', ...options];
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
     servers.add(server);
     let out = '';
@@ -432,6 +434,72 @@ test('cameras and lights: an edit changes the frame, undo brings the first bytes
   await stopStudio(server);
 });
 
+// Ctrl+Z undoes the shot from any control but a text field (which keeps its own
+// undo); the control that has the focus shows the value undone too.
+test('undo while a checkbox, menu, colour or key movement has the focus shows the value undone', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const page = await openPanel(server);
+  await freshFrame(page, () => page.click('[data-field="viewAngle"] .key'));
+  await freshFrame(page, () => page.click('[data-layer="Rings"][data-property="opacity"] .key'));
+  const cases = [
+    ['checkbox', '[data-field="enableFog"] input[type=checkbox]', (l) => l.check(), (l) => l.isChecked(), false],
+    ['menu', '[data-field="objectType"] select', (l) => l.selectOption('2'), (l) => l.inputValue(), '1'],
+    ['colour', '[data-field="fogColor"] input[type=color]', (l) => l.fill('#ff8000'), (l) => l.inputValue(), '#000000'],
+    ['key movement', '[data-field="viewAngle"] select.ease', (l) => l.selectOption('hold'), (l) => l.inputValue(), 'linear'],
+    ['a layer\'s key movement', '[data-layer="Rings"][data-property="opacity"] select.ease', (l) => l.selectOption('ease'),
+      (l) => l.inputValue(), 'linear'],
+  ];
+  const shownAfter = [];
+  for (const [what, selector, change, shown, before] of cases) {
+    const control = page.locator(selector);
+    await control.focus();
+    const undoable = (await serverState(page)).history.undo;
+    await change(control);
+    await page.waitForFunction((n) => fetch('/api/state').then((r) => r.json()).then((s) => s.history.undo > n), undoable);
+    assert.ok(await control.evaluate((el) => el === document.activeElement), `${what}: still has the focus`);
+    await page.keyboard.press('Control+Z');
+    await page.waitForFunction((n) => fetch('/api/state').then((r) => r.json()).then((s) => s.history.undo === n), undoable);
+    await page.waitForFunction(([sel, value]) => {
+      const el = document.querySelector(sel);
+      return String(el.type === 'checkbox' ? el.checked : el.value) === String(value);
+    }, [selector, before], { timeout: 5000 }).catch(() => {});
+    shownAfter.push([what, await shown(control)]);
+  }
+  assert.deepEqual(shownAfter, cases.map(([what, , , , before]) => [what, before]), 'each control shows the value undone');
+  await page.close();
+  await stopStudio(server);
+});
+
+// A large composition: undo keeps what fits its memory limit, and says when
+// the oldest steps go.
+test('on a large composition undo lets go of the oldest steps and the page says so', async () => {
+  const track = Array.from({ length: 100000 }, (_, i) => [i / 5000, Number(((i * 7.31) % 360).toFixed(3))]);
+  const server = await startStudio(folderWith(smallShot({ viewAngle: 40, rotationZ: { keys: track } })).file);
+  const cookie = `voxtera_studio=${server.token}`;
+  const post = (pathName, body) => request(server, { pathName, cookie, method: 'POST', body: JSON.stringify(body) });
+  const edits = 40;
+  for (let i = 0; i < edits; i++) {
+    const res = await post('/api/set', i % 2 ? { field: 'viewAngle', value: String(41 + i) } : { field: 'pointSize', value: String(2 + (i % 7)) });
+    assert.equal(res.status, 200, res.text.slice(0, 200));
+  }
+  const page = await openPanel(server);
+  const { history } = await serverState(page);
+  assert.ok(history.undo > 1 && history.undo < edits, `undo holds ${history.undo} of ${edits} steps`);
+  assert.equal(await page.isVisible('#history-note'), true);
+  assert.equal(await page.textContent('#history-note'), `The oldest ${edits - history.undo} steps can no longer be ` +
+    'undone: undo keeps the last 200 steps, and no more than 256 MB of them.');
+  // Every step kept still undoes: back to the oldest, never to the file as it was opened.
+  for (let i = 1; i < history.undo; i++) assert.equal((await post('/api/undo', {})).status, 200);
+  await page.click('#stage');
+  await freshFrame(page, () => page.keyboard.press('Control+Z'));
+  assert.equal(await page.isDisabled('#undo'), true);
+  let oldest = 40;  // View Angle before the oldest edit kept
+  for (let i = 1; i < edits - history.undo; i += 2) oldest = 41 + i;
+  assert.equal(await page.inputValue('[data-field="viewAngle"] input.value-text'), String(oldest));
+  await page.close();
+  await stopStudio(server);
+});
+
 test('dragging in the preview orbits the camera around its point of interest; one undo takes the drag back', async () => {
   const { file } = handWrittenFolder();
   const server = await startStudio(file);
@@ -625,8 +693,8 @@ test('frames rendered ahead by worker processes are the bytes of the preview\'s 
     ],
   };
   const { file } = folderWith(shot);
-  const own = await startStudio(file, ['--workers', '0']);
-  const workers = await startStudio(file, ['--workers', '3']);
+  const own = await startStudio(file, [], ['--workers', '0']);
+  const workers = await startStudio(file, [], ['--workers', '3']);
   for (const view of [{ resolution: 'full', background: null }, { resolution: 'half', background: '#204060' }]) {
     const [mine, theirs] = await Promise.all([everyFrameAhead(own, view, 8), everyFrameAhead(workers, view, 8)]);
     assert.equal(mine.workers, 0);
@@ -779,6 +847,8 @@ test('requests without the token or with a foreign Host are refused; bad bodies 
     [{ pathName: '/api/state', cookie, host: `evil.example:${server.port}` }, 403],
     [{ pathName: '/api/state', cookie, host: '127.0.0.1:1' }, 403],
     [{ pathName: `/?token=${server.token}` }, 303],
+    [{ pathName: `/studio?token=${server.token}` }, 404],
+    [{ pathName: '/studio?token=0123456789abcdef0123456789abcdef' }, 403],
     [{ pathName: '/api/state', cookie }, 200],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", ' }, 400],
     [{ pathName: '/api/set', cookie, method: 'POST', body: '{"field": "viewAngle", "value": "60", "x": 1}' }, 400],
@@ -999,11 +1069,46 @@ test('a page on another port of 127.0.0.1 cannot drive the studio', async () => 
   }
 });
 
+// Cookies do not keep to a port: a page on another port of 127.0.0.1 can set
+// one of the token's name on a longer path, which the browser then sends first.
+test('a cookie of the token\'s name set by a page on another port leaves the panel working', async () => {
+  const server = await startStudio(folderWith(smallShot({ viewAngle: 40 })).file);
+  const evil = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'text/html' });
+    res.end('<!doctype html><title>other</title>');
+  });
+  await new Promise((r) => evil.listen(0, '127.0.0.1', r));
+  const context = await browser.newContext();
+  try {
+    const other = await context.newPage();
+    await other.goto(`http://127.0.0.1:${evil.address().port}/`);
+    const panel = await context.newPage();
+    await panel.goto(server.url);
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    for (const tossed of ['voxtera_studio=x; path=/api', 'voxtera_studio=0; path=/api/set', 'voxtera_studio=y; path=/']) {
+      await other.evaluate((c) => { document.cookie = c; }, tossed);
+      const answers = await panel.evaluate(async () => [
+        (await fetch('/api/state')).status,
+        (await fetch('/api/set', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify({ field: 'viewAngle', value: '50' }) })).status,
+      ]);
+      assert.deepEqual(answers, [200, 200], `${tossed}: the panel's own requests`);
+    }
+    await panel.reload();
+    await panel.waitForSelector('[data-field="viewAngle"]');
+    assert.equal(await panel.inputValue('[data-field="viewAngle"] input.value-text'), '50', 'the panel loads again');
+  } finally {
+    await context.close();
+    evil.close();
+    await stopStudio(server);
+  }
+});
+
 // ---- connections that never finish their headers (no token needed) ----
 import net from 'node:net';
 
-function rawConnection(server) {
-  const socket = net.connect(server.port, '127.0.0.1');
+function rawConnection(server, localAddress) {
+  const socket = net.connect({ port: server.port, host: '127.0.0.1', localAddress });
   const conn = { socket, reply: '', ended: false };
   socket.on('data', (d) => { conn.reply += d; });
   socket.on('close', () => { conn.ended = true; });
@@ -1079,6 +1184,76 @@ test('slow header senders neither hold a connection past the limit nor lock the 
   }
 });
 
+// Slow senders without a token that connect again whenever they are let go:
+// each drips a request line a byte at a time.
+function slowSenders(server, count) {
+  const load = { conns: [], told: 0, stopped: false };
+  const open = () => {
+    if (load.stopped) return;
+    const c = rawConnection(server);
+    c.socket.on('close', () => {
+      if (c.reply.startsWith('HTTP/1.1 408 ')) load.told += 1;
+      setTimeout(open, 10);
+    });
+    load.conns.push(c);
+  };
+  for (let i = 0; i < count; i++) open();
+  const line = 'GET /api/state HTTP/1.1\r\nX-Slow: ' + 'a'.repeat(200);
+  const drip = setInterval(() => {
+    for (const c of load.conns) if (!c.ended) c.socket.write(line[Math.min(c.sent = (c.sent ?? -1) + 1, line.length - 1)]);
+  }, 500);
+  load.stop = () => {
+    load.stopped = true;
+    clearInterval(drip);
+    for (const c of load.conns) c.socket.destroy();
+  };
+  return load;
+}
+
+test('the panel loads and answers while a hundred and sixty slow senders keep reconnecting', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const load = slowSenders(server, 160);
+  let page;
+  try {
+    await new Promise((r) => setTimeout(r, 1500));
+    // The load lasts a few of the senders' own header times; the panel must be
+    // answered while it goes on, not once it stops.
+    const outcome = await Promise.race([
+      (async () => {
+        page = await openPanel(server);
+        await freshFrame(page, () => page.selectOption('[data-field="objectType"] select', { label: 'Sphere' }));
+        return (await serverState(page)).values.objectType;
+      })(),
+      new Promise((r) => setTimeout(() => r('the load ended before the panel was answered'), 20000)),
+    ]);
+    assert.equal(outcome, 2, 'the panel loaded, changed a value and showed its frame');
+    await until(() => load.told > 0, 12000, 'a slow sender is told its time ran out');
+  } finally {
+    load.stop();
+    if (page) await page.close();
+    await stopStudio(server);
+  }
+});
+
+test('connections still sending their headers are capped per address: a flood lets go of its own oldest only', async () => {
+  const server = await startStudio(folderWith(smallShot()).file);
+  const other = Array.from({ length: 4 }, () => rawConnection(server, '127.0.0.2'));
+  for (const c of other) c.socket.write('G');
+  await new Promise((r) => setTimeout(r, 300));
+  const flood = Array.from({ length: 300 }, () => rawConnection(server));
+  for (const c of flood) c.socket.write('G');
+  try {
+    // 256 may wait for one address; the rest go before their own time runs out.
+    await until(() => flood.filter((c) => c.ended).length >= 300 - 256, 3000, 'the flood\'s oldest are let go');
+    assert.equal(other.filter((c) => c.ended).length, 0, 'the other address keeps its connections');
+    const res = await request(server, { cookie: `voxtera_studio=${server.token}` });
+    assert.equal(res.status, 200);
+  } finally {
+    for (const c of [...other, ...flood]) c.socket.destroy();
+    await stopStudio(server);
+  }
+});
+
 test('many open event streams leave the server answering other requests', async () => {
   const server = await startStudio(folderWith(smallShot()).file);
   const headers = { Host: `127.0.0.1:${server.port}`, Cookie: `voxtera_studio=${server.token}` };
@@ -1102,5 +1277,25 @@ test('many open event streams leave the server answering other requests', async 
   });
   assert.equal(state, 200);
   for (const req of streams) req.destroy();
+  await stopStudio(server);
+});
+
+test('a preview its memory cannot hold is refused with the estimate before it renders', async (t) => {
+  if (process.env.VOXTERA_SANITIZED) return t.skip('the sanitizer maps terabytes of shadow memory');
+  const { dir, file } = folderWith({
+    composition: { width: 8000, height: 8000, frameRate: 12, duration: 2 },
+    layers: [{ name: 'Big', type: 'footage', source: 'big.png', effect: {} }],
+  });
+  execFileSync('ffmpeg', ['-loglevel', 'error', '-f', 'lavfi', '-i', 'color=c=red:s=8000x8000', '-frames:v', '1',
+    path.join(dir, 'big.png')]);
+  const server = await startStudio(file, ['prlimit', '--as=4000000000', '--']);
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('[data-field="objectType"]');
+  await page.locator('#time').fill('1');
+  await page.waitForFunction(() => document.querySelector('#status').classList.contains('error'), null,
+    { timeout: 60000 });
+  assert.match(await page.textContent('#status'), /^Render failed: frame 1: each process rendering the shot needs about 4\.8 GB of memory, and the address-space limit \(ulimit -v\) leaves it /);
+  await page.close();
   await stopStudio(server);
 });

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -344,6 +346,128 @@ TEST_F(FarmClusterTest, AVideoOutputIsEncodedByTheFinishingJob) {
     if (probe.status == 0) {
         EXPECT_EQ(probe.out, std::to_string(kFrames) + "\n");
     }
+}
+
+// Every job the scheduler holds under `name` (array tasks by their array job).
+std::set<std::string> queuedJobsNamed(const std::string& name) {
+    std::set<std::string> ids;
+    std::istringstream lines(runCommand({"squeue", "-h", "-n", name, "-o", "%F"}).out);
+    for (std::string id; std::getline(lines, id);) ids.insert(id);
+    return ids;
+}
+
+// A job whose every chunk ended without its frames: each would be resubmitted.
+Submitted cancelledJob(const Submitted& s) {
+    EXPECT_EQ(runCommand({"scancel", s.job, s.finisher}).status, 0);
+    waitForJobs(s.job + "," + s.finisher);
+    return s;
+}
+
+TEST_F(FarmClusterTest, SubmitPassesOnlyOptionsChoosingWhereAndWhenJobsRun) {
+    writeText(dir / "evil.sh", "#!/bin/sh\ntouch " + (dir / "evil-ran") + "\n");
+    const struct {
+        std::string arg, said;
+    } cases[] = {
+        {"--export=ALL,BASH_ENV=" + dir / "evil.sh", "is not an option the farm passes on"},
+        {"--wrap=touch " + dir / "evil-ran", "is not an option the farm passes on"},
+        {"--chdir=/", "is not an option the farm passes on"},
+        {dir / "evil.sh", "is not an option (sbatch would take a word for its script)"},
+        {"-A", "is not a long option with its value in the same word"},
+    };
+    const std::string before = runCommand({"squeue", "-h", "-o", "%i"}).out;
+    for (const auto& c : cases) {
+        const RunResult r = runVoxtera({"farm", "submit", dir / "shot.json", "-o", out + "/f_####.png", "--sbatch-arg", c.arg});
+        EXPECT_EQ(r.status, 2) << c.arg;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--account"), std::string::npos) << "names what is allowed: " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "the message is one line: " << r.err;
+    }
+    EXPECT_EQ(runCommand({"squeue", "-h", "-o", "%i"}).out, before);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// job.json may be edited by anyone who can write the shared folder: resume,
+// status and cancel take from it only what submit would have written.
+TEST_F(FarmClusterTest, ARecordSubmitWouldNotWriteIsRefusedByEveryCommand) {
+    const Submitted s = cancelledJob(submit({"--chunk", "4", "--sbatch-arg=--hold"}));
+    ASSERT_FALSE(s.job.empty());
+    const std::string recordFile = s.folder + "/job.json";
+    const json record = json::parse(readFile(recordFile));
+    writeText(dir / "evil.sh", "#!/bin/sh\ntouch " + (dir / "evil-ran") + "\n");
+    const struct {
+        const char* member;
+        json value;
+        std::string said;
+    } cases[] = {
+        {"name", "shot\ntouch " + dir / "evil-ran", "\"name\" \"shot\\x0atouch "},
+        {"sbatchArgs", json::array({"--export=ALL,BASH_ENV=" + dir / "evil.sh"}), "is not an option the farm passes on"},
+        {"sbatchArgs", json::array({dir / "evil.sh"}), "is not an option (sbatch would take a word for its script)"},
+        {"voxtera", "voxtera", "\"voxtera\" \"voxtera\" is not an absolute path"},
+        {"plugin", dir / "a\nb.so", "has a control character (\\x0a)"},
+        {"id", "1 --user=root", "\"id\" \"1 --user=root\" is not a job id"},
+    };
+    const std::string before = runCommand({"squeue", "-h", "-o", "%i"}).out;
+    for (const auto& c : cases) {
+        json tampered = record;
+        tampered[c.member] = c.value;
+        writeText(recordFile, tampered.dump(2));
+        for (const char* command : {"resume", "status", "cancel"}) {
+            const RunResult r = runVoxtera({"farm", command, s.folder});
+            EXPECT_EQ(r.status, 2) << command << " " << c.member << ": " << r.out;
+            EXPECT_EQ(r.err.find("voxtera: " + recordFile + ": "), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "the message is one line: " << r.err;
+        }
+    }
+    json submission = record;
+    submission["submissions"][0]["arrayJob"] = "--user=root";
+    writeText(recordFile, submission.dump(2));
+    const RunResult r = runVoxtera({"farm", "cancel", s.folder});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("\"arrayJob\" \"--user=root\" is not a job id"), std::string::npos) << r.err;
+
+    EXPECT_EQ(runCommand({"squeue", "-h", "-o", "%i"}).out, before);
+    EXPECT_EQ(json::parse(readFile(recordFile))["submissions"].size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "evil-ran"));
+}
+
+TEST_F(FarmClusterTest, ResumesAtOnceResubmitTheChunksOnce) {
+    writeText(dir / "race.json", kShot);
+    // Resubmitted chunks wait an hour, so the scheduler still lists them below.
+    const RunResult submitted = runVoxtera({"farm", "submit", dir / "race.json", "-o", out + "/f_####.png", "--chunk",
+                                            "4", "--sbatch-arg=--begin=now+1hour"});
+    ASSERT_EQ(submitted.status, 0) << submitted.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(submitted.out, m, std::regex(R"(submitted job (\d+): .* the finishing job (\d+)\njob folder: ([^\n]+))")));
+    const Submitted s = cancelledJob({m[1], m[2], m[3]});
+
+    std::vector<Child> resumes;
+    for (int i = 0; i < 4; ++i) resumes.push_back(startVoxtera({"farm", "resume", s.folder}));
+    int resubmitted = 0;
+    for (Child& child : resumes) {
+        const RunResult r = finish(child);
+        const bool did = r.out.find("resubmitted chunks 0,1") != std::string::npos;
+        resubmitted += did;
+        if (!did) {
+            EXPECT_TRUE((r.status == 1 && r.err.find(s.folder + ": a resume of this job is already running") != std::string::npos) ||
+                        (r.status == 0 && r.out.find("nothing to resume") == 0))
+                << r.status << " " << r.out << r.err;
+        }
+    }
+    const json submissions = json::parse(readFile(s.folder + "/job.json"))["submissions"];
+    std::set<std::string> recorded, finishers;
+    for (size_t i = 1; i < submissions.size(); ++i) {
+        recorded.insert(submissions[i]["arrayJob"].get<std::string>());
+        finishers.insert(submissions[i]["finisherJob"].get<std::string>());
+    }
+    const std::set<std::string> queued = queuedJobsNamed("voxtera-race");
+    const std::set<std::string> queuedFinishers = queuedJobsNamed("voxtera-race-finish");
+    runCommand({"scancel", "-n", "voxtera-race"});
+    runCommand({"scancel", "-n", "voxtera-race-finish"});
+    EXPECT_EQ(resubmitted, 1);
+    EXPECT_EQ(submissions.size(), 2u);
+    EXPECT_EQ(queued, recorded) << "every job the scheduler holds is in the record";
+    EXPECT_EQ(queuedFinishers, finishers);
 }
 
 }  // namespace

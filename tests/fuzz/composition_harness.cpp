@@ -8,7 +8,7 @@
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
         vmedia::FootageCache footage;

@@ -16,7 +16,6 @@ namespace {
 
 struct Session {
     vshot::PluginSession plugin{VOXTERA_PLUGIN_FILE};
-    vshot::ParamCatalog catalog = vshot::catalogFromControls();
     Session() { plugin.setUpParameters(); }
 };
 
@@ -30,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (std::string line; std::getline(lines, line) && args.size() < 16;)
             args.push_back(vshot::parseSetArgument(line, vshot::controlFieldNames()));
         vshot::CompositionModel values;
-        values.params = vshot::checkSetValues(args, session.catalog);
+        values.params = vshot::checkSetValues(args, vshot::paramCatalog());
         vshot::applyEffectValues(session.plugin.host(), values);
     } catch (const vshot::ShotInputError&) {
     }

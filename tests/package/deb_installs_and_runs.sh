@@ -21,11 +21,21 @@ dpkg -x "$deb" "$root/tree"
 # The frei0r plug-ins are in the package when the build made them (frei0r.h was there).
 frei0r=()
 [[ -f $build/bin/frei0r-1/voxtera.so ]] && frei0r=(usr/lib/frei0r-1/voxtera.so usr/lib/frei0r-1/voxtera-driven.so)
+# So is the OpenFX bundle, where hosts look, whole: the effect's plug-in inside it.
+openfx=()
+bundle=usr/OFX/Plugins/Voxtera.ofx.bundle/Contents/Linux-x86-64
+[[ -f $build/bin/OFX/Voxtera.ofx.bundle/Contents/Linux-x86-64/Voxtera.ofx ]] && openfx=("$bundle/Voxtera.ofx" "$bundle/Voxtera.so")
 for path in usr/bin/voxtera usr/lib/voxtera/Voxtera.so usr/lib/voxtera/libvoxtera_video.so usr/share/doc/voxtera/README.md \
-            "${frei0r[@]}"; do
+            "${frei0r[@]}" "${openfx[@]}"; do
   test -f "$root/tree/$path" || { echo "the package has no /$path" >&2; exit 1; }
 done
 ls "$root"/tree/usr/share/voxtera/presets/*.json >/dev/null
+# The installed bundle, found in its folder by the OpenFX test host, renders the command's frames.
+if [[ ${#openfx[@]} -gt 0 && -x $build/bin/openfx_tests ]]; then
+  VOXTERA_OFX_FOLDER="$root/tree/usr/OFX/Plugins" "$build/bin/openfx_tests" \
+    --gtest_filter='OpenFx.BundleIsListedInBothContexts:OpenFx.FramesEqualTheCommandsFrames' >/dev/null \
+    || { echo "the installed Voxtera.ofx.bundle did not render in the OpenFX test host" >&2; exit 1; }
+fi
 
 unset VOXTERA_PLUGIN
 version=$("$root/tree/usr/bin/voxtera" --version)

@@ -15,11 +15,6 @@ using namespace vx;
 
 namespace {
 
-const vshot::ParamCatalog& catalog() {
-    static const vshot::ParamCatalog c = vshot::catalogFromControls();
-    return c;
-}
-
 int indexOf(const char* field) { return findControlByField(field)->index; }
 
 const vshot::EffectParam& param(const vshot::CompositionModel& c, const char* field) {
@@ -49,7 +44,7 @@ protected:
                      [n](int, int) { return Rgba{uint8_t(n * 60), 0, 0, 128}; });
     }
     vshot::CompositionRead read(const std::string& text) {
-        return vshot::parseCompositionText(text, "test.json", dir.path, catalog());
+        return vshot::parseCompositionText(text, "test.json", dir.path, vshot::paramCatalog());
     }
     vshot::CompositionModel parse(const std::string& text) { return read(text).composition; }
     ScratchDir dir;

@@ -44,7 +44,7 @@ TEST(ControlCatalog, IsWhatTheLoadedPlugInRegisters) {
     vshot::PluginSession session(VOXTERA_PLUGIN_FILE);
     session.setUpParameters();
     const std::vector<vshot::RegisteredControl> controls = session.registeredControls();
-    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     const std::vector<std::string>& fields = vshot::controlFieldNames();
 
     // Every control but the groups carries a value and is in the catalog at its index.
@@ -82,7 +82,7 @@ TEST(ControlCatalog, IsWhatTheLoadedPlugInRegisters) {
 
 // The value --set gives, or nullopt when it is refused.
 std::optional<vshot::Value> typed(const std::string& field, const std::string& text) {
-    const vshot::ParamCatalog catalog = vshot::catalogFromControls();
+    const vshot::ParamCatalog& catalog = vshot::paramCatalog();
     try {
         const vshot::SetArgument arg = vshot::parseSetArgument(field + "=" + text, vshot::controlFieldNames());
         return vshot::checkSetValues({arg}, catalog).at(0).track.keys.at(0).value;
@@ -96,7 +96,7 @@ std::optional<vshot::Value> typed(const std::string& field, const std::string& t
 std::optional<vshot::Value> inFile(const std::string& field, const std::string& json) {
     try {
         const vshot::Look look =
-            vshot::parseLookText("{\"" + field + "\": " + json + "}", "look.json", vshot::catalogFromControls());
+            vshot::parseLookText("{\"" + field + "\": " + json + "}", "look.json", vshot::paramCatalog());
         return look.params.at(0).track.keys.at(0).value;
     } catch (const vshot::CompositionError& e) {
         EXPECT_NE(std::string(e.what()).find("look.json:1:"), std::string::npos) << e.what();

@@ -5,11 +5,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -208,5 +211,71 @@ TEST_F(FrameClaimTest, AClaimNamesItsHolder) {
     ASSERT_GT(holder, 0) << "frame 0 was never seen claimed";
     EXPECT_EQ(text, vmedia::thisHostTag() + " " + std::to_string(holder) + "\n");
 }
+
+// A claim's name taken by something else, put there by mistake or by another
+// user of a shared folder: that frame fails naming it, the others are rendered,
+// and nothing is written through it or waited on.
+struct OddClaim {
+    const char* name;
+    const char* kind;  // as the message names it
+    // Whatever a FIFO's reader would wait on is let go after ten seconds.
+    std::function<std::unique_ptr<FifoWithWatchdog>(const std::string& claim, const std::string& dir)> make;
+};
+
+const OddClaim kOddClaims[] = {
+    {"LinkToAnotherFile", "a symbolic link",
+     [](const std::string& claim, const std::string& dir) {
+         writeText(dir + "/victim.txt", "keep me\n");
+         std::filesystem::create_symlink(dir + "/victim.txt", claim);
+         return nullptr;
+     }},
+    {"LinkToNothing", "a symbolic link",
+     [](const std::string& claim, const std::string& dir) {
+         std::filesystem::create_symlink(dir + "/nothing.txt", claim);
+         return nullptr;
+     }},
+    {"Fifo", "a FIFO",
+     [](const std::string& claim, const std::string&) { return std::make_unique<FifoWithWatchdog>(claim); }},
+    {"Folder", "a folder",
+     [](const std::string& claim, const std::string&) {
+         std::filesystem::create_directory(claim);
+         return nullptr;
+     }},
+};
+
+void PrintTo(const OddClaim& c, std::ostream* os) { *os << c.name; }
+
+class OddClaimFile : public ::testing::TestWithParam<OddClaim> {};
+
+TEST_P(OddClaimFile, FailsItsFrameAloneAndIsNeitherFollowedNorWaitedOn) {
+    ScratchDir dir;
+    writeTestPicture(dir / "photo.png", 32, 24);
+    writeText(dir / "shot.json", R"({"composition": {"width": 32, "height": 24, "frameRate": 24, "duration": 3},
+  "layers": [{"name": "Photo", "type": "footage", "source": "photo.png", "effect": {"objectType": "Point"}}]})");
+    std::filesystem::create_directories(dir / "out");
+    const std::string claim = dir / ("out/." + frameName(1) + ".claim");
+    const std::unique_ptr<FifoWithWatchdog> fifo = GetParam().make(claim, dir.path);
+
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = runVoxtera({"render", dir / "shot.json", "-o", dir / "out/f_####.png", "--skip-existing"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "waited on the claim";
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("frame 1 failed: cannot claim the frame " + dir / ("out/" + frameName(1)) +
+                         ": its claim file " + claim + " is " + GetParam().kind),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / ("out/" + frameName(0))));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("out/" + frameName(1))));
+    EXPECT_TRUE(std::filesystem::exists(dir / ("out/" + frameName(2))));
+    EXPECT_TRUE(std::filesystem::symlink_status(claim).type() != std::filesystem::file_type::not_found)
+        << "the claim's name is left to its owner";
+    EXPECT_FALSE(std::filesystem::exists(dir / "nothing.txt"));
+    if (std::filesystem::exists(dir / "victim.txt")) {
+        EXPECT_EQ(readFile(dir / "victim.txt"), "keep me\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Claims, OddClaimFile, ::testing::ValuesIn(kOddClaims),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 vhost::ImagePtr grey(int w, int h) { return std::make_shared<const vhost::Image>(w, h, PF_Pixel{255, 128, 128, 128}); }
 
 vshot::EffectParam constant(const char* field, vshot::Value value) {
-    return {*vshot::findParam(vshot::catalogFromControls(), field), vshot::constantTrack(value), field};
+    return {*vshot::findParam(vshot::paramCatalog(), field), vshot::constantTrack(value), field};
 }
 
 // A handed-over layer of `input`'s size showing it.
@@ -164,7 +164,7 @@ TEST(FrameRender, SuppliedLayersAndValuesAreAskedAtEverySubFrame) {
         return source;
     };
     vshot::FrameContent content = layers.content();
-    content.values[vshot::findParam(vshot::catalogFromControls(), "positionX")->index] = [&valueTimes](double frame) {
+    content.values[vshot::findParam(vshot::paramCatalog(), "positionX")->index] = [&valueTimes](double frame) {
         valueTimes.insert(std::lround(frame * 100));
         return vshot::Value{frame * 10, 0, 0};
     };

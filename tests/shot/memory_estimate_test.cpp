@@ -2,7 +2,13 @@
 // largest --jobs that fits, before anything renders.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "shot/memory_estimate.h"
 #include "test_support.h"
@@ -50,6 +56,25 @@ TEST(MemoryEstimate, RefusalNamesTheFigureAndTheJobsThatFit) {
               "the shot needs about 4.8 GB of memory, and this machine has 4.0 GB free; render it smaller "
               "(--downsample, or a smaller composition and footage)");
     EXPECT_EQ(vshot::memoryRefusal(kDolly, 64, 0), "");  // unknown: not refused on a guess
+
+    const struct {
+        vshot::MemoryRoom room;
+        const ShotSizes& sizes;
+        int jobs;
+        const char* said;
+    } limits[] = {
+        {{1'500'000'000, "the memory cgroup /slurm/uid_0/job_7", 1'610'612'736}, kClip8k, 1,
+         "the shot needs about 4.8 GB of memory, and the memory cgroup /slurm/uid_0/job_7 (its limit 1.6 GB) has "
+         "1.5 GB free; render it smaller (--downsample, or a smaller composition and footage)"},
+        {{24'000'000'000, "this machine", 0, 500'000'000}, kDolly, 4,
+         "each process rendering the shot needs about 647 MB of memory (a worker of --jobs 4 at its peak), and the "
+         "address-space limit (ulimit -v) leaves it 500 MB; use --jobs 1, or raise the limit"},
+        {{24'000'000'000, "this machine", 0, 4'000'000'000}, kClip8k, 1,
+         "each process rendering the shot needs about 4.8 GB of memory, and the address-space limit (ulimit -v) "
+         "leaves it 4.0 GB; raise the limit, or render it smaller (--downsample, or a smaller composition and footage)"},
+        {{24'000'000'000, "this machine", 0, 6'000'000'000}, kClip8k, 1, ""},
+    };
+    for (const auto& c : limits) EXPECT_EQ(vshot::memoryRefusal(c.sizes, c.jobs, c.room), c.said);
 }
 
 // Through the command: refused with exit 2 before the plug-in is even looked for.
@@ -71,6 +96,81 @@ TEST(MemoryEstimate, AShotBeyondTheMachineIsRefusedBeforeRendering) {
     EXPECT_TRUE(r.err.find("or fewer") != std::string::npos || r.err.find("render it smaller") != std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+}
+
+// A memory cgroup below the one this test runs in (v1, else v2), removed again.
+class MemoryCgroup {
+public:
+    explicit MemoryCgroup(uint64_t limit) {
+        if (::geteuid() != 0) {
+            skipped = "making a memory cgroup needs root";
+            return;
+        }
+        std::ifstream groups("/proc/self/cgroup");
+        std::string v1, v2;
+        for (std::string line; std::getline(groups, line);) {
+            if (line.find(":memory:") != std::string::npos) v1 = line.substr(line.find(":memory:") + 8);
+            if (line.compare(0, 3, "0::") == 0) v2 = line.substr(3);
+        }
+        const std::string name = "/voxtera-test-" + std::to_string(::getpid());
+        const bool isV1 = !v1.empty() && std::filesystem::exists("/sys/fs/cgroup/memory" + v1);
+        dir = isV1 ? "/sys/fs/cgroup/memory" + v1 + name : "/sys/fs/cgroup" + v2 + name;
+        if ((!isV1 && v2.empty()) || ::mkdir(dir.c_str(), 0755) != 0) {
+            skipped = "no memory cgroup can be made here (" + dir + ")";
+            dir.clear();
+            return;
+        }
+        procs = dir + "/cgroup.procs";
+        std::ofstream(dir + (isV1 ? "/memory.limit_in_bytes" : "/memory.max")) << limit;
+        if (std::filesystem::exists(dir + "/memory.limit_in_bytes")) {
+            std::ifstream in(dir + "/memory.limit_in_bytes");
+            uint64_t set = 0;
+            if (in >> set && set <= limit) return;
+        } else if (std::filesystem::exists(dir + "/memory.max")) {
+            return;
+        }
+        skipped = "the memory cgroup " + dir + " takes no limit";
+    }
+    ~MemoryCgroup() {
+        if (!dir.empty()) ::rmdir(dir.c_str());
+    }
+    // Run in a forked child: nothing but system calls.
+    void enter() const {
+        const int fd = ::open(procs.c_str(), O_WRONLY);
+        char pid[24];
+        const int n = std::snprintf(pid, sizeof pid, "%d", int(::getpid()));
+        if (fd < 0 || ::write(fd, pid, size_t(n)) != n) ::_exit(126);
+        ::close(fd);
+    }
+    std::string dir, procs, skipped;
+};
+
+// A still of 4000 x 4000 pixels: about 1.3 GB to render.
+const int kLargeSide = 4000;
+
+void expectRefusedBeforeRendering(const std::string& folder, const RunResult& r, const std::string& said) {
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("render it smaller"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/out.png"));
+}
+
+// A Slurm task's --mem or a container: MemAvailable does not show the limit, and
+// the kernel kills the shot halfway.
+TEST(MemoryEstimate, AShotBeyondItsMemoryCgroupIsRefusedBeforeRendering) {
+    MemoryCgroup cgroup(800'000'000);
+    if (!cgroup.skipped.empty()) GTEST_SKIP() << cgroup.skipped;
+    ScratchDir dir;
+    writeTestPicture(dir / "large.png", kLargeSide, kLargeSide);
+    Child child = startVoxtera({"render", dir / "large.png", "-o", dir / "out.png"}, {}, [&] { cgroup.enter(); });
+    expectRefusedBeforeRendering(dir.path, finish(child), " (its limit 800 MB) has ");
+}
+
+TEST(MemoryEstimate, AShotBeyondTheAddressSpaceLimitIsRefusedBeforeRendering) {
+    ScratchDir dir;
+    writeTestPicture(dir / "large.png", kLargeSide, kLargeSide);
+    Child child = startVoxtera({"render", dir / "large.png", "-o", dir / "out.png"}, {"prlimit", "--as=1000000000", "--"});
+    expectRefusedBeforeRendering(dir.path, finish(child), "the address-space limit (ulimit -v) leaves it ");
 }
 
 }  // namespace

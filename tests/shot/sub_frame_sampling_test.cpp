@@ -33,7 +33,7 @@ TEST(SubFrameSampling, EachSubFrameReadsCameraLightAndLayerAtItsOwnTime) {
         {"name": "Plate", "type": "footage", "source": "seq_%04d.png", "visible": false},
         {"name": "Photo", "type": "footage", "source": "photo.png",
          "effect": {"objectType": "Surface", "layerToUse": "Plate", "useCompositionLighting": true, "motionBlurQuality": 3}}]})",
-                                                                  "sub.json", dir.path, vshot::catalogFromControls())
+                                                                  "sub.json", dir.path, vshot::paramCatalog())
                                     .composition;
     vhost::Host host(VOXTERA_PLUGIN_FILE);
     ASSERT_EQ(host.globalSetup(), PF_Err_NONE);

@@ -97,7 +97,8 @@ std::vector<std::string> listFolder(const std::string& path) {
     return names;
 }
 
-Child startVoxtera(const std::vector<std::string>& args) {
+Child startVoxtera(const std::vector<std::string>& args, const std::vector<std::string>& launcher,
+                   const std::function<void()>& inChild) {
     Child child;
     char outName[] = "/tmp/voxtera-comp-out-XXXXXX";
     char errName[] = "/tmp/voxtera-comp-err-XXXXXX";
@@ -111,12 +112,14 @@ Child startVoxtera(const std::vector<std::string>& args) {
         dup2(errFd, STDERR_FILENO);
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
-        std::string exe = VOXTERA_CLI_FILE;
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv{exe.data()};
+        std::vector<std::string> copies = launcher;
+        copies.push_back(VOXTERA_CLI_FILE);
+        copies.insert(copies.end(), args.begin(), args.end());
+        std::vector<char*> argv;
         for (std::string& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
+        if (inChild) inChild();
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(outFd);

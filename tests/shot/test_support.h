@@ -63,6 +63,9 @@ struct Child {
     pid_t pid = -1;
     std::string outFile, errFile;
 };
-Child startVoxtera(const std::vector<std::string>& args);
+// `launcher`: a command that runs voxtera (prlimit --as=N --); `inChild`: run in
+// the child just before the program starts (moving it into a cgroup).
+Child startVoxtera(const std::vector<std::string>& args, const std::vector<std::string>& launcher = {},
+                   const std::function<void()>& inChild = {});
 RunResult finish(Child& child);
 RunResult runVoxtera(const std::vector<std::string>& args);

@@ -22,10 +22,12 @@ TEST(StudioAccess, AnswersOnlyToItsLoopbackNames) {
 }
 
 TEST(StudioAccess, ReadsTheTokenCookieAmongOthers) {
-    EXPECT_EQ(studio::cookieValue("a=1; voxtera_studio=abc; b=2", "voxtera_studio"), "abc");
-    EXPECT_EQ(studio::cookieValue("voxtera_studio=abc", "voxtera_studio"), "abc");
-    EXPECT_EQ(studio::cookieValue("xvoxtera_studio=abc", "voxtera_studio"), "");
-    EXPECT_EQ(studio::cookieValue("", "voxtera_studio"), "");
+    using Values = std::vector<std::string>;
+    EXPECT_EQ(studio::cookieValues("a=1; voxtera_studio=abc; b=2", "voxtera_studio"), Values{"abc"});
+    EXPECT_EQ(studio::cookieValues("voxtera_studio=abc", "voxtera_studio"), Values{"abc"});
+    EXPECT_EQ(studio::cookieValues("xvoxtera_studio=abc", "voxtera_studio"), Values{});
+    EXPECT_EQ(studio::cookieValues("", "voxtera_studio"), Values{});
+    EXPECT_EQ(studio::cookieValues("voxtera_studio=x; a=1; voxtera_studio=abc", "voxtera_studio"), (Values{"x", "abc"}));
     EXPECT_FALSE(studio::sameToken("", ""));
     EXPECT_FALSE(studio::sameToken("abc", "abd"));
     EXPECT_TRUE(studio::sameToken("abc", "abc"));
@@ -96,6 +98,13 @@ TEST(StudioAccess, OnlyTheStudiosOwnPageChangesState) {
         {"a read from another origin", [](studio::RequestFacts& r) { r.method = "GET"; r.origin = "http://127.0.0.1:9999"; r.contentType = ""; }, Kind::Allow, 200},
         {"the token URL", [](studio::RequestFacts& r) { r.method = "GET"; r.path = "/"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdef"; }, Kind::SetCookie, 303},
         {"the token URL by POST", [](studio::RequestFacts& r) { r.path = "/"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdef"; }, Kind::Refuse, 403},
+        {"the token on a path with no page", [](studio::RequestFacts& r) { r.method = "GET"; r.path = "/studio"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdef"; }, Kind::Refuse, 404},
+        {"a wrong token on a path with no page", [](studio::RequestFacts& r) { r.method = "GET"; r.path = "/studio"; r.cookie = ""; r.token = "0123456789abcdef0123456789abcdee"; }, Kind::Refuse, 403},
+        // Another page of 127.0.0.1 can add a cookie of the same name on a longer path, sent first.
+        {"a tossed cookie before the token", [](studio::RequestFacts& r) { r.cookie = "voxtera_studio=x; voxtera_studio=0123456789abcdef0123456789abcdef"; }, Kind::Allow, 200},
+        {"a tossed cookie after the token", [](studio::RequestFacts& r) { r.cookie = "voxtera_studio=0123456789abcdef0123456789abcdef; voxtera_studio=x"; }, Kind::Allow, 200},
+        {"only tossed cookies", [](studio::RequestFacts& r) { r.cookie = "voxtera_studio=x; voxtera_studio="; }, Kind::Refuse, 403},
+        {"the token under another name", [](studio::RequestFacts& r) { r.cookie = "voxtera_studio=x; other=0123456789abcdef0123456789abcdef"; }, Kind::Refuse, 403},
     };
     for (const auto& c : cases) {
         studio::RequestFacts r = pagePost("/api/set");

@@ -305,7 +305,7 @@ TEST(VideoCommand, InterruptedVideoLeavesNothing) {
 
 struct RefusedOutput {
     const char* output;
-    const char* input;  // "example" or "shot"
+    const char* input;  // "example", "shot" or "odd composition" (721 x 480, over the example's 720 x 480)
     const char* says;
     const char* downsample = "1";
 };
@@ -318,20 +318,29 @@ const RefusedOutput kRefused[] = {
     {"f_####.mp4", "shot", "a video holds every frame in one file"},
     {"odd.mp4", "example", "needs an even width and height, and the frames are 103 x 69", "7"},
     {"odd.webm", "shot", "needs an even width and height, and the frames are 103 x 69", "7"},
+    {"odd_composition.mp4", "odd composition",
+     "/odd_composition.mp4: .mp4 needs an even width and height, and the frames are 721 x 480 (.mov takes any size)"},
+    {"odd_half.webm", "odd composition", "needs an even width and height, and the frames are 361 x 240", "2"},
 };
 
 class OutputFormat : public ::testing::TestWithParam<RefusedOutput> {};
 
 TEST_P(OutputFormat, UnwritableExtensionIsRefusedBeforeAnythingRenders) {
     const RefusedOutput& c = GetParam();
-    ScratchDir dir;
+    ScratchDir dir, inputs;
     const bool still = std::string(c.input) == "example";
-    std::vector<std::string> args = {"render", still ? kExample : kDolly, "-o", dir / c.output, "--progress",
-                                     "--downsample", c.downsample};
-    if (!still) args.insert(args.end(), {"--frames", "0"});
+    std::string input = still ? kExample : kDolly;
+    if (std::string(c.input) == "odd composition") {
+        input = inputs / "odd.json";
+        writeText(input, R"({"composition": {"width": 721, "height": 480, "frameRate": 24, "duration": 2},
+  "layers": [{"name": "Photo", "type": "footage", "source": ")" + kExample + R"(", "effect": {"objectType": "Point"}}]})");
+    }
+    std::vector<std::string> args = {"render", input, "-o", dir / c.output, "--progress", "--downsample", c.downsample};
+    if (std::string(c.input) == "shot") args.insert(args.end(), {"--frames", "0"});
     const RunResult r = runVoxtera(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(".frames-"), std::string::npos) << r.err;  // never an internal temporary's name
     EXPECT_EQ(r.err.find("frame 1 of"), std::string::npos) << r.err;  // no progress: nothing rendered
     EXPECT_TRUE(entries(dir.path).empty());
 }
@@ -619,6 +628,43 @@ TEST(VideoCommand, FootageIsRegularFilesInTheCompositionsFolder) {
         EXPECT_FALSE(fileExists(dir / "out")) << c.args[1];
     }
     EXPECT_EQ(readFile(dir / "clip.mp4"), clip);
+}
+
+// What is not a regular file is refused, not waited on: a FIFO in a sequence,
+// also behind a link, and a FIFO or a folder given to the studio.
+TEST(VideoCommand, EncodeAndTheStudioRefuseWhatIsNotARegularFile) {
+    ScratchDir dir;
+    for (const char* folder : {"fifo", "linked"}) {
+        std::filesystem::create_directories(dir / folder);
+        for (const char* name : {"/f_0001.png", "/f_0003.png"})
+            writePng(dir / (folder + std::string(name)), 16, 8, [](int x, int y) { return Rgba{uint8_t(x * 9), uint8_t(y * 20), 0, 255}; });
+    }
+    std::filesystem::create_symlink(dir / "pipe.png", dir / "linked/f_0002.png");
+    std::filesystem::create_directories(dir / "folder.json");
+    struct Case {
+        std::vector<std::string> args;
+        std::string fifo;  // made for the case alone, so that each has its watchdog
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"encode", dir / "fifo/f_####.png", "-o", dir / "out.mp4"}, dir / "fifo/f_0002.png", 1,
+         "cannot open image " + dir / "fifo/f_0002.png" + ": not a regular file; " + dir / "out.mp4" + " not written"},
+        {{"encode", dir / "linked/f_####.png", "-o", dir / "out.mp4"}, dir / "pipe.png", 1,
+         "cannot open image " + dir / "linked/f_0002.png" + ": not a regular file"},
+        {{"studio", dir / "pipe.json", "--port", "0"}, dir / "pipe.json", 2,
+         "cannot read " + dir / "pipe.json" + ": not a regular file"},
+        {{"studio", dir / "folder.json", "--port", "0"}, "", 2, "cannot read " + dir / "folder.json" + ": is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<FifoWithWatchdog> fifo;
+        if (!c.fifo.empty()) fifo = std::make_unique<FifoWithWatchdog>(c.fifo);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = runVoxtera(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << c.args[1];
+        EXPECT_EQ(r.status, c.status) << c.args[1] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(fileExists(dir / "out.mp4")) << c.args[1];
+    }
 }
 
 }  // namespace

@@ -429,4 +429,71 @@ TEST(VideoReader, FramesTheDecoderReportsErrorsInFail) {
     }
 }
 
+// Damaged H.264 in MPEG-TS: the decoder reports an error, then decodes the
+// frames after it from what the damage spoilt, or drops them, without a word. Until the next key frame each of them fails, and none shows
+// another frame in its place.
+struct DamagedStream {
+    const char* name;
+    int frames;
+    size_t packet;
+    long from;        // bytes flipped from this far into the packet's first transport packet
+    const char* log;  // what FFmpeg says of it
+    std::vector<int> shown;  // -1: fails
+};
+
+const DamagedStream kDamaged[] = {
+    {"FramesAfterAnErrorSpoilt", 12, 4, 172, "error while decoding MB", {0, 1, 2, 3, -1, -1, -1, -1, 8, 9, 10, 11}},
+    // Into the next transport packet's header: frame 5 is lost.
+    {"AFrameDroppedAfterAnError", 12, 4, 186, "Reference 4 >= 4", {0, 1, 2, 3, -1, -1, -1, -1, 8, 9, 10, 11}},
+    // Frames 14 and 15 never come out of the decoder, which had logged the damage
+    // for later frames of the stream.
+    {"FramesDroppedAfterAnError", 30, 16, 139, "Missing reference picture",
+     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 24, 25, 26, 27, 28, 29}},
+};
+
+void PrintTo(const DamagedStream& d, std::ostream* os) { *os << d.name; }
+
+class DamagedTransportStream : public ::testing::TestWithParam<DamagedStream> {};
+
+TEST_P(DamagedTransportStream, FramesAfterDamageFailUntilAKeyFrame) {
+    const DamagedStream& c = GetParam();
+    ScratchFolder folder;
+    const std::string file = folder / "damaged.ts";
+    ASSERT_TRUE(makeCountingVideo(file, "25", c.frames, "-c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p"));
+    std::string packets;
+    ASSERT_TRUE(runCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pos -of csv=p=0 '" + file + "'",
+                           &packets));
+    std::vector<long> pos;
+    std::istringstream lines(packets);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) pos.push_back(std::atol(line.c_str()));
+    ASSERT_EQ(pos.size(), size_t(c.frames));
+    std::string bytes = readAll(file);
+    for (long i = pos[c.packet] + c.from; i < pos[c.packet] + c.from + 3; ++i) bytes[size_t(i)] = char(~bytes[size_t(i)]);
+    writeAll(file, bytes);
+    std::string log;
+    runCommand("ffmpeg -v error -i '" + file + "' -f null - 2>&1", &log);
+    ASSERT_NE(log.find(c.log), std::string::npos) << log;
+
+    auto shown = [](VideoReader& reader, long long index) {
+        try {
+            return countShown(*reader.frame(index));
+        } catch (const VideoError&) {
+            return -1;
+        }
+    };
+    VideoReader inOrder(file);
+    std::vector<int> got;
+    for (long long i = 0; i < c.frames; ++i) got.push_back(shown(inOrder, i));
+    EXPECT_EQ(got, c.shown);
+    for (long long i : {6, 3, 8, 5}) {  // by seeking, and each from a fresh start
+        VideoReader fresh(file);
+        EXPECT_EQ(shown(inOrder, i), c.shown[size_t(i)]) << i;
+        EXPECT_EQ(shown(fresh, i), c.shown[size_t(i)]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Video, DamagedTransportStream, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -175,6 +175,16 @@ TEST(VideoOutput, UnfinishedOrRefusedFilesLeaveNothing) {
     EXPECT_THROW(empty.finish(), VideoError);
 }
 
+// A format the container table lacks is refused rather than taken for .mp4.
+TEST(VideoOutput, AFormatWithoutAContainerIsRefused) {
+    try {
+        vmedia::videoFormatHasAlpha(vmedia::VideoFormat(7));
+        ADD_FAILURE() << "format 7 was taken";
+    } catch (const VideoError& e) {
+        EXPECT_STREQ(e.what(), "video format 7 has no container; the containers are .mp4, .mov, .webm");
+    }
+}
+
 // Frames finished by parallel workers in any order reach the file in order.
 TEST(VideoOutput, ReorderedFramesAreEncodedInOrder) {
     ScratchFolder folder;

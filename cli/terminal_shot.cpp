@@ -1,4 +1,4 @@
-#include "cli/render_hook.h"
+#include "cli/terminal_shot.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 #include "composition/look_file.h"
 #include "session/set_values.h"
 

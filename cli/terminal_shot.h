@@ -1,4 +1,5 @@
-// Where `voxtera render` hands its shot, whatever the input, to the shot renderer.
+// A `voxtera render` shot, whatever the input, rendered with its events shown on
+// the terminal or sent on a descriptor.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "cli/ineffective_settings.h"
+#include "cli/typed_settings.h"
 
 namespace vcli {
 

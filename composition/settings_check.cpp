@@ -1,4 +1,4 @@
-#include "composition/ineffective_settings.h"
+#include "composition/settings_check.h"
 
 #include <set>
 
