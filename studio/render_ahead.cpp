@@ -121,6 +121,13 @@ void RenderAhead::queueWork() {
         // Read by each worker as soon as it looks: what it renders is given up.
         sent_ = std::make_shared<const vshot::WireBytes>(vshot::compositionMessage(file->composition));
         sentDocument_ = document;
+        try {
+            sizes_ = vshot::shotSizesOf(file->composition, file->footage, 1);
+        } catch (const std::exception&) {  // footage unread: the workers say why, frame by frame
+            sizes_ = {};
+        }
+        width_ = file->composition.width;
+        height_ = file->composition.height;
         for (Worker& w : workers_)
             if (w.live()) append(w.outbox, *sent_);
     }
@@ -141,6 +148,8 @@ void RenderAhead::queueWork() {
         if (idle == workers_.end() && !mayStart) return;
         FrameKey next{};
         if (!source_.next(taken, next) || next.document != sentDocument_) return;
+        const long busy = std::count_if(workers_.begin(), workers_.end(), [](const Worker& w) { return w.live() && w.busy; });
+        if (busy >= busyRoom(next)) return;
         if (idle == workers_.end()) {
             if (!startWorker()) {
                 most_ = int(workers_.size());  // the system gives no more
@@ -156,6 +165,18 @@ void RenderAhead::queueWork() {
         append(w.outbox, vshot::renderMessage({w.order, next.frame, next.downsample, next.flatten, {next.r, next.g, next.b}}));
         taken.push_back(next);
     }
+}
+
+int RenderAhead::busyRoom(const FrameKey& next) {
+    if (next.document == roomDocument_ && next.downsample == roomDownsample_) return room_;
+    roomDocument_ = next.document;
+    roomDownsample_ = next.downsample;
+    vshot::ShotSizes sizes = sizes_;
+    const long long ds = next.downsample;
+    sizes.outputPixels = ((width_ + ds - 1) / ds) * ((height_ + ds - 1) / ds);
+    const vshot::MemoryRoom room = vshot::memoryRoom();
+    room_ = room.bytes ? std::min(most_, vshot::largestJobsThatFit(sizes, room.bytes)) : most_;
+    return room_;
 }
 
 void RenderAhead::answered(Worker& w, const vshot::WireBytes& message) {

@@ -19,6 +19,7 @@
 
 #include "composition/footage.h"
 #include "shot/frame_service.h"
+#include "shot/memory_estimate.h"
 #include "shot/process_owners.h"
 
 namespace studio {
@@ -66,6 +67,7 @@ private:
     void queueWork();
     void exchange(std::vector<Worker>& workers);
     void answered(Worker& w, const vshot::WireBytes& message);
+    int busyRoom(const FrameKey& next);
 
     std::vector<std::string> command_;
     int most_;
@@ -83,6 +85,12 @@ private:
     std::atomic<bool> given_up_{false};
     uint64_t sentDocument_ = 0;  // the thread's
     std::shared_ptr<const vshot::WireBytes> sent_;
+    // How many may render at once, as a shot's jobs are bounded: the machine's
+    // room at the values' and resolution's change, against the frame's sizes.
+    vshot::ShotSizes sizes_;  // at full resolution
+    long long width_ = 0, height_ = 0;
+    uint64_t roomDocument_ = 0;
+    int roomDownsample_ = 0, room_ = 0;
     std::thread thread_;
 };
 
