@@ -175,7 +175,9 @@ int RenderAhead::busyRoom(const FrameKey& next) {
     const long long ds = next.downsample;
     sizes.outputPixels = ((width_ + ds - 1) / ds) * ((height_ + ds - 1) / ds);
     const vshot::MemoryRoom room = vshot::memoryRoom();
-    room_ = room.bytes ? std::min(most_, vshot::largestJobsThatFit(sizes, room.bytes)) : most_;
+    // One at least: the frame is one the preview would render, and a worker
+    // refuses what its own memory cannot hold.
+    room_ = room.bytes ? std::clamp(vshot::largestJobsThatFit(sizes, room.bytes), 1, std::max(1, most_)) : most_;
     return room_;
 }
 
