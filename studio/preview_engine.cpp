@@ -227,6 +227,9 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
 }
 
 void PreviewEngine::keep(const CacheKey& key, const PreviewFrame& f) {
+    // Workers' frames and the preview's own are kept from two threads: the news
+    // of each goes out in the order it was made, so the last told is the latest.
+    std::lock_guard<std::mutex> order(cacheNews_);
     std::string ready, current;
     {
         std::lock_guard<std::mutex> lock(mutex_);

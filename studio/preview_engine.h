@@ -137,6 +137,7 @@ private:
     vshot::ShotSizes fullSizes_;  // of the current file, at full resolution
     long long frameWidth_ = 0, frameHeight_ = 0;
 
+    std::mutex cacheNews_;  // taken before mutex_
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
