@@ -2,7 +2,6 @@
 
 #include <iostream>
 
-#include "cli/cli_error.h"
 #include "cli/fit_hint.h"
 #include "cli/params_command.h"
 #include "cli/terminal_shot.h"
@@ -12,18 +11,15 @@
 
 namespace vcli {
 
-int renderClip(const std::string& pluginPath, const RenderOptions& options) {
-    if (!options.sourceLayer.empty() || !options.driverLayer.empty())
-        throw BadInput("--source-layer and --driver-layer apply to a single picture; a clip is its own source");
-    const vshot::Look look = readLookOption(options.settings);
-    vshot::ShotRequest shot = shotRequest(pluginPath, options);
-    shot.typedSettings = typedSettings(look, options.settings, parseSetArguments(options.sets), "");
-    shot.make = [input = options.input, hint = !options.fit && !look.fit](vmedia::FootageCache& footage) {
+int renderClip(vshot::ShotRequest shot, int eventsFd) {
+    const vshot::Look look = readLookOption(shot.settings);
+    shot.typedSettings = typedSettings(look, shot.settings, parseSetArguments(shot.sets), "");
+    shot.make = [input = shot.composition, hint = !shot.fit && !look.fit](vmedia::FootageCache& footage) {
         vshot::CompositionModel clip = vshot::clipComposition(input, footage);
         if (hint) hintFit(input, clip.width, clip.height, std::cerr);
         return clip;
     };
-    return renderShotOnTerminal(shot, options.eventsFd);
+    return renderShotOnTerminal(shot, eventsFd);
 }
 
 }  // namespace vcli

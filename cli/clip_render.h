@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "cli/render_command.h"
+#include "shot/shot_request.h"
 
 namespace vcli {
 
-// Exit status 0, 1 or 130; BadInput for bad options or a clip that cannot be played.
-int renderClip(const std::string& pluginPath, const RenderOptions& options);
+// Exit status 0, 1 or 130; BadInput for bad options or a clip that cannot be
+// played. `shot.composition` names the clip; `eventsFd` as renderShotOnTerminal takes it.
+int renderClip(vshot::ShotRequest shot, int eventsFd);
 
 }  // namespace vcli

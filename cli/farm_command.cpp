@@ -5,6 +5,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/info_command.h"
+#include "cli/shot_options.h"
 #include "cli/subcommand.h"
 #include "farm/farm_error.h"
 
@@ -25,35 +26,11 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
         "Check the shot as `render` does (nothing is submitted for a bad file), write the job folder "
         "OUT_FOLDER/.voxtera-farm/NAME-JOBID (job scripts, job.json with the frame plan, logs/), submit the array "
         "and the finishing job (afterany) with sbatch, and print the job id.");
-    vshot::ShotRequest& shot = o.shot;
-    c.submit->add_option("COMP", shot.composition, "The composition file (.json)")->required();
-    c.submit->add_option("-o,--output", shot.output, "The frames to write, #### or %04d for the frame number; a .mp4, .mov or .webm "
-                         "video is encoded from them by the finishing job (voxtera encode)")->required();
-    c.submit->add_option("--frames", shot.frames, "The frames to render, A, A-B or A-BxSTEP; default: all");
+    addShotOptions(*c.submit, o.shot, ShotCommand::FarmSubmit);
     c.submit->add_option("--chunk", o.chunk, "Frames per array task")->capture_default_str();
     c.submit->add_option("--cpus-per-task", o.cpusPerTask,
                          "CPUs each task asks for; it renders with as many worker processes (--jobs)")
         ->capture_default_str();
-    c.submit->add_option("--downsample", shot.downsample, "Render at 1/N of the full resolution")->capture_default_str();
-    CLI::Option* premultiplied =
-        c.submit->add_flag("--premultiplied", shot.premultiplied, "Write premultiplied bytes, as `render` does");
-    c.submit->add_option("--background", c.background, "Flatten over an opaque colour, as `render` does")
-        ->excludes(premultiplied);
-    c.submit->add_option("--png-compression", shot.pngCompression,
-                         "PNG compression of the frames, 0 (none) to 9 (smallest), as `render` takes it")
-        ->capture_default_str();
-    c.submit->add_option("--crf", shot.crf, "Video outputs: constant quality of H.264 and VP9, 0 (best) to 51, "
-                         "for the finishing job's encode")->capture_default_str();
-    c.submit->add_option("--preset", shot.preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow), "
-                         "for the finishing job's encode")->capture_default_str();
-    c.submit->add_option("--set", shot.sets, "A control's value for the whole shot, over the composition's own, as "
-                         "`render` takes it; repeatable")->type_name("KEY=VALUE");
-    c.submit->add_option("--settings", shot.settings, "A look applied over the composition's values before --set, "
-                         "as `render` takes it");
-    c.submit->add_flag("--fit", shot.fit, "Frame the effect layer, as `render --fit` does");
-    c.submit->add_flag("--strict", shot.strict,
-                       "Refuse effect values that would do nothing (exit status 2) instead of warning, at "
-                       "submission and in every task");
     c.submit->add_flag("--requeue,!--no-requeue", o.requeue,
                        "A task whose node dies (or is taken out) runs again on another node and renders only the "
                        "frames still missing (sbatch --requeue; the default); --no-requeue leaves its chunk failed, "
@@ -115,9 +92,7 @@ int checkPluginVersion(const std::string& pluginPath, long expected) {
 
 int runFarm(const FarmCommand& c, const std::string& pluginPath) {
     if (*c.submit) {
-        vfarm::SubmitOptions o = c.submitOptions;
-        if (!c.background.empty()) o.shot.background = c.background;
-        return vfarm::submitJob(pluginPath, pluginVersion(pluginPath), o, std::cout);
+        return vfarm::submitJob(pluginPath, pluginVersion(pluginPath), c.submitOptions, std::cout);
     }
     if (*c.status) return vfarm::showStatus(c.job, c.json, std::cout);
     if (*c.resume) return vfarm::resumeJob(c.job, std::cout);

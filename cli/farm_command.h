@@ -14,7 +14,6 @@ struct FarmCommand {
     CLI::App *submit = nullptr, *status = nullptr, *resume = nullptr, *cancel = nullptr, *finish = nullptr,
              *checkPlugin = nullptr;
     vfarm::SubmitOptions submitOptions;
-    std::string background;
     std::string job;
     bool json = false;
     long expectedVersion = 0;

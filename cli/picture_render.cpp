@@ -41,21 +41,19 @@ int downsampledSide(int side, int factor) { return (side + factor - 1) / factor;
 
 }  // namespace
 
-int renderPicture(const std::string& pluginPath, const RenderOptions& options) {
-    if (!options.frames.empty() || options.jobs != 1 || options.skipExisting || options.eventsFd >= 0)
+int renderPicture(vshot::ShotRequest shot, const vshot::PictureLayers& pictures, int eventsFd) {
+    if (!shot.frames.empty() || shot.jobs != 1 || shot.skipExisting || eventsFd >= 0)
         throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
-    const vshot::Look look = readLookOption(options.settings);
-    const std::vector<SetArgument> sets = parseSetArguments(options.sets);
-    checkOutputPath(options.output);
+    const vshot::Look look = readLookOption(shot.settings);
+    const std::vector<SetArgument> sets = parseSetArguments(shot.sets);
+    checkOutputPath(shot.output);
 
-    const vshot::PictureLayers pictures{options.input, options.sourceLayer, options.driverLayer};
-    vshot::ShotRequest shot = shotRequest(pluginPath, options);
     shot.otherInputs = vshot::pictureInputs(pictures);
-    shot.typedSettings = typedSettings(look, options.settings, sets, options.driverLayer);
+    shot.typedSettings = typedSettings(look, shot.settings, sets, pictures.driverLayer);
     shot.videoRate = 25;  // a still as a one-frame video at a common rate
-    StillOutput still{options.output, 0, 0};
-    const int ds = std::max(1, options.downsample);
-    shot.make = [&pictures, &still, ds, hint = !options.fit && !look.fit](vmedia::FootageCache& footage) {
+    StillOutput still{shot.output, 0, 0};
+    const int ds = std::max(1, shot.downsample);
+    shot.make = [&pictures, &still, ds, hint = !shot.fit && !look.fit](vmedia::FootageCache& footage) {
         vshot::CompositionModel picture = vshot::pictureComposition(pictures, footage);
         const int largestFactor = std::min(picture.width, picture.height);
         if (ds > largestFactor)

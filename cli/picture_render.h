@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "cli/render_command.h"
+#include "composition/input_compositions.h"
+#include "shot/shot_request.h"
 
 namespace vcli {
 
-// Exit status 0, 1 or 130; BadInput for bad options or a picture that cannot be read.
-int renderPicture(const std::string& pluginPath, const RenderOptions& options);
+// Exit status 0, 1 or 130; BadInput for bad options or a picture that cannot be
+// read. `eventsFd` 0 or more is refused: a still's report is the terminal's.
+int renderPicture(vshot::ShotRequest shot, const vshot::PictureLayers& pictures, int eventsFd);
 
 }  // namespace vcli

@@ -3,20 +3,39 @@
 #include <memory>
 #include <string>
 
+#include "cli/cli_error.h"
 #include "cli/clip_render.h"
 #include "cli/params_command.h"
 #include "cli/picture_render.h"
+#include "cli/shot_options.h"
 #include "cli/subcommand.h"
 #include "cli/terminal_shot.h"
 #include "media/video_files.h"
 
 namespace vcli {
 
+namespace {
+
+void requireNoLayerPictures(const RenderOptions& options, const std::string& why) {
+    if (!options.sourceLayer.empty() || !options.driverLayer.empty())
+        throw BadInput("--source-layer and --driver-layer apply to a single picture; " + why);
+}
+
+}  // namespace
+
 // Every input becomes a composition, made by its own maker; the shot checks and renders it.
 int runRender(const std::string& pluginPath, const RenderOptions& options) {
-    if (isCompositionFile(options.input)) return renderComposition(pluginPath, options);
-    if (vmedia::looksLikeVideo(options.input)) return renderClip(pluginPath, options);
-    return renderPicture(pluginPath, options);
+    vshot::ShotRequest shot = options.shot;
+    shot.pluginPath = pluginPath;
+    if (isCompositionFile(shot.composition)) {
+        requireNoLayerPictures(options, "a composition file names the effect's layers itself");
+        return renderShotOnTerminal(shot, options.eventsFd);
+    }
+    if (vmedia::looksLikeVideo(shot.composition)) {
+        requireNoLayerPictures(options, "a clip is its own source");
+        return renderClip(shot, options.eventsFd);
+    }
+    return renderPicture(shot, {shot.composition, options.sourceLayer, options.driverLayer}, options.eventsFd);
 }
 
 namespace {
@@ -33,7 +52,6 @@ const char* const kRenderExamples =
 
 Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
     auto render = std::make_shared<RenderOptions>();
-    auto background = std::make_shared<std::string>();
     CLI::App* renderCmd = app.add_subcommand(
         "render",
         "Apply the effect to INPUT (the layer it sits on; composition size = image size, time 0), render one "
@@ -47,68 +65,16 @@ Subcommand addRenderCommand(CLI::App& app, CommandContext& context) {
         "output), or a video (.mp4 H.264, .mov ProRes 4444 with alpha, .webm VP9 with alpha) holding every frame, "
         "written only when every frame rendered (a failed frame: exit 1 and no video).");
     renderCmd->footer(kRenderExamples);
-    renderCmd->add_option("INPUT", render->input,
-                          "The picture the effect is applied to (PNG, or any format stb_image reads), a "
-                          "composition file (.json), or a video clip (each frame its own layer)")
-        ->required();
-    renderCmd->add_option("-o,--output", render->output,
-                          "The file to write; its extension chooses the format: .png (- for standard output), "
-                          ".mp4, .mov or .webm (every frame of a composition or clip in one video)")
-        ->required();
-    renderCmd->add_option("--set", render->sets, kSetHelp)->allow_extra_args(false)->type_name("KEY=VALUE");
-    renderCmd->add_option("--downsample", render->downsample, "Render at 1/N of the full resolution, as a host's preview does")
-        ->capture_default_str();
+    addShotOptions(*renderCmd, render->shot, ShotCommand::Render);
     renderCmd->add_option("--source-layer", render->sourceLayer,
                           "A picture for \"Layer to use\" (the layer the object is made of); default: INPUT");
     renderCmd->add_option("--driver-layer", render->driverLayer,
                           "A picture for the Layer Driver's \"Layer to use\"");
-    CLI::Option* premultiplied = renderCmd->add_flag(
-        "--premultiplied", render->premultiplied,
-        "Write the output world's premultiplied bytes as they are (default: straight alpha, un-premultiplied)");
-    CLI::Option* bg = renderCmd->add_option(
-        "--background", *background,
-        "Flatten the frame over an opaque colour (black, white, grey, ..., #rrggbb, or r,g,b); shows the "
-        "additive \"Add\" look, whose colour can exceed its alpha, as it looks over that colour");
-    bg->excludes(premultiplied);
-    renderCmd->add_flag("--strict", render->strict,
-                        "Refuse settings that would have no effect (a --set or a composition's effect value for a "
-                        "control hidden under the chosen Object Type and Blending Mode, the layer driver on without "
-                        "a driver layer, a driver layer with the driver off) with exit status 2 before anything "
-                        "renders; without it each is one warning line on stderr");
-    renderCmd->add_flag("--progress", render->progress,
-                        "Show the plug-in's progress on stderr (always shown when stderr is a terminal)");
-    renderCmd->add_option("--frames", render->frames,
-                          "Composition files: the frames to render, A, A-B or A-BxSTEP (every STEP-th), counted "
-                          "from 0; A and B may be times in seconds (2s-4.5s: the frames holding them); default: all");
-    renderCmd->add_option("--jobs", render->jobs,
-                          "Composition files: render in N worker processes, each loading the plug-in (it renders "
-                          "one frame per process at a time; each draws with cores / N llvmpipe threads unless LP_NUM_THREADS is set)")
-        ->capture_default_str();
     renderCmd->add_option("--plugin", context.pluginPath, kPluginHelp);
-    renderCmd->add_option("--settings", render->settings,
-                          "A look (presets/*.json, or `voxtera params --export`): control values by settings field "
-                          "name applied before the --set values; \"fit\": true in it acts as --fit");
-    renderCmd->add_flag("--fit", render->fit,
-                        "Frame the layer: anchor at its centre, the effect's own camera and point of interest "
-                        "straight in front at the distance where the untransformed layer fills the frame at the "
-                        "view angle; values the look or --set give for these controls win");
-    renderCmd->add_flag("--skip-existing", render->skipExisting,
-                        "Composition files: leave frames whose output file exists (resumes an interrupted shot); processes "
-                        "sharing the folder claim each frame first (a lock on .NAME.claim), so each renders once");
-    renderCmd->add_option("--png-compression", render->pngCompression,
-                          "PNG outputs: 0 (none, fastest) to 9 (smallest files, slowest)")
-        ->capture_default_str();
-    renderCmd->add_option("--crf", render->crf, "Video outputs: constant quality of H.264 and VP9, 0 (best) to 51")
-        ->capture_default_str();
-    renderCmd->add_option("--preset", render->preset, "Video outputs: libx264's speed preset (ultrafast ... veryslow)")
-        ->capture_default_str();
     // For the studio, which starts `render` as a child and reads what happens.
     renderCmd->add_option("--events-fd", render->eventsFd, "Internal: the shot's events as typed lines on descriptor N")
         ->group("");
-    return {renderCmd, [render, background, bg, &context] {
-                if (*bg) render->background = *background;
-                return runRender(context.pluginPath, *render);
-            }};
+    return {renderCmd, [render, &context] { return runRender(context.pluginPath, *render); }};
 }
 
 }  // namespace vcli

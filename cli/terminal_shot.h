@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "cli/render_command.h"
 #include "cli/terminal_report.h"
 #include "shot/shot_command.h"
 
@@ -12,15 +11,9 @@ namespace vcli {
 
 bool isCompositionFile(const std::string& path);
 
-// The shot a `render` command line asks for.
-vshot::ShotRequest shotRequest(const std::string& pluginPath, const RenderOptions& options);
 // Renders the shot, its events shown on the terminal (stdout, stderr) — as a
 // still's when `still` is given — or sent as typed lines on `eventsFd` when
 // that is 0 or more.
 int renderShotOnTerminal(const vshot::ShotRequest& request, int eventsFd = -1, const StillOutput* still = nullptr);
-
-// Exit status 0, 1 or 130; throws BadInput for options that do not apply to a
-// composition, and lets the shot library's errors through for main() to map.
-int renderComposition(const std::string& pluginPath, const RenderOptions& options);
 
 }  // namespace vcli

@@ -1,7 +1,7 @@
 # cmake --install: the command in bin/, the plug-in, the video and studio modules in lib/voxtera/ (where the
 # installed command looks for it, relative to itself), the frei0r plug-ins in lib/frei0r-1/ (where
 # frei0r hosts look; they find the plug-in relative to themselves), Voxtera.ofx.bundle in
-# /usr/OFX/Plugins with the plug-in inside it, the looks in
+# OFX/Plugins (/usr/OFX/Plugins with the prefix /usr) with the plug-in inside it, the looks in
 # share/voxtera/presets, the documents and the example in share/doc/voxtera.
 # cpack -G DEB packs the same tree, its dependencies worked out from the binaries.
 include(GNUInstallDirs)
@@ -14,8 +14,8 @@ install(TARGETS voxtera_studio_module LIBRARY DESTINATION ${VOXTERA_INSTALL_PLUG
 if(TARGET voxtera_frei0r_filter)
   install(TARGETS voxtera_frei0r_filter voxtera_frei0r_driven LIBRARY DESTINATION ${VOXTERA_INSTALL_FREI0RDIR})
 endif()
-# The OpenFX bundle where hosts look (an absolute folder, as OpenFX hosts on Linux
-# know only /usr/OFX/Plugins and OFX_PLUGIN_PATH), the effect's plug-in inside it.
+# The OpenFX bundle where hosts look (OpenFX hosts on Linux know only /usr/OFX/Plugins
+# and OFX_PLUGIN_PATH: the prefix /usr, as the .deb has), the effect's plug-in inside it.
 if(TARGET voxtera_openfx)
   set(ofx_contents ${VOXTERA_INSTALL_OFXDIR}/Voxtera.ofx.bundle/Contents/Linux-x86-64)
   install(TARGETS voxtera_openfx LIBRARY DESTINATION ${ofx_contents})

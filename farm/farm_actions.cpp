@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -131,79 +132,94 @@ void requireFarmInput(const SubmitOptions& o) {
     if (!o.shot.settings.empty()) requireFarmPath("the look", absolute(o.shot.settings));
 }
 
-}  // namespace
+// The shot as its record keeps it: paths absolute, as every node must find
+// them; the frames are the chunks'.
+vshot::ShotRequest recordedShot(const vshot::ShotRequest& submitted) {
+    vshot::ShotRequest shot = submitted;
+    shot.composition = absolute(submitted.composition);
+    shot.output = absolute(submitted.output);
+    if (!submitted.settings.empty()) shot.settings = absolute(submitted.settings);
+    shot.frames.clear();
+    return shot;
+}
 
-int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
+void requireSubmitOptions(const SubmitOptions& o) {
     if (o.chunk < 1) throw FarmInputError("--chunk " + std::to_string(o.chunk) + ": a chunk holds 1 frame or more");
     if (o.cpusPerTask < 1 || o.cpusPerTask > kMaxCpusPerTask)
         throw FarmInputError("--cpus-per-task " + std::to_string(o.cpusPerTask) + ": use 1 to " +
                              std::to_string(kMaxCpusPerTask));
     requireFarmInput(o);
-    const bool video = vmedia::isVideoOutput(o.shot.output);
-    if (video) requireEncode();
-    const std::string farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
-    const std::string name = shotName(o.shot.composition);
+}
+
+// The shot as `render` would plan it on one node, checked before anything is submitted.
+struct FarmShot {
+    bool video = false;      // the finisher encodes the frames the tasks write
+    std::string farmFolder;  // .voxtera-farm beside the output, holding the job folders
+    vshot::ShotPlan plan;
+};
+
+FarmShot planFarmShot(const std::string& pluginPath, const SubmitOptions& o) {
+    FarmShot farm;
+    farm.video = vmedia::isVideoOutput(o.shot.output);
+    if (farm.video) requireEncode();
+    farm.farmFolder = (fs::path(absolute(o.shot.output)).parent_path() / ".voxtera-farm").string();
     vshot::ShotRequest shot = o.shot;
-    shot.output = video ? farmFolder + "/" + name + "-new/frames/f_####.png" : o.shot.output;
+    shot.output = farm.video ? farm.farmFolder + "/" + shotName(o.shot.composition) + "-new/frames/f_####.png"
+                             : o.shot.output;
     shot.jobs = o.cpusPerTask;
     shot.pluginPath = pluginPath;
-    const vshot::ShotPlan plan = vshot::planShot(shot);  // nothing is submitted for a bad shot
-    if (video)
-        if (const std::string problem = vmedia::videoSettingsProblem({o.shot.crf, o.shot.preset}); !problem.empty())
-            throw FarmInputError(problem);
-
-    if (video && plan.frames.size() > 1 && plan.frames[1] - plan.frames[0] != 1)
+    farm.plan = vshot::planShot(shot);
+    if (!farm.video) return farm;
+    if (const std::string problem = vmedia::videoSettingsProblem({o.shot.crf, o.shot.preset}); !problem.empty())
+        throw FarmInputError(problem);
+    const std::vector<int>& frames = farm.plan.frames;
+    if (frames.size() > 1 && frames[1] - frames[0] != 1)
         throw FarmInputError("--frames " + o.shot.frames + ": a video output takes every frame of its range (A-B)");
+    return farm;
+}
 
+// The record of a job not yet submitted: no id, folder or submission.
+JobRecord newRecord(const SubmitOptions& o, const FarmShot& shot, const std::string& pluginPath, long pluginVersion) {
     JobRecord r;
-    r.name = name;
-    r.composition = absolute(o.shot.composition);
-    r.output = absolute(o.shot.output);
-    if (video) {
-        r.video = r.output;
-        r.rate = plan.file.frameRate;
+    r.name = shotName(o.shot.composition);
+    r.shot = recordedShot(o.shot);
+    if (shot.video) {
+        r.video = r.shot.output;
+        r.rate = shot.plan.file.frameRate;
     }
     r.voxtera = runningExecutable();
     r.plugin = absolute(pluginPath);
     r.pluginVersion = pluginVersion;
-    r.downsample = o.shot.downsample;
-    r.premultiplied = o.shot.premultiplied;
-    r.background = o.shot.background;
-    r.pngCompression = o.shot.pngCompression;
-    r.crf = o.shot.crf;
-    r.preset = o.shot.preset;
-    r.strict = o.shot.strict;
-    if (!o.shot.settings.empty()) r.settings = absolute(o.shot.settings);
-    r.sets = o.shot.sets;
-    r.fit = o.shot.fit;
     r.cpusPerTask = o.cpusPerTask;
     r.requeue = o.requeue;
     r.partition = o.partition;
     r.timeLimit = o.timeLimit;
     r.sbatchArgs = o.sbatchArgs;
-    r.chunks = splitIntoChunks(plan.frames, o.chunk);
+    r.chunks = splitIntoChunks(shot.plan.frames, o.chunk);
+    return r;
+}
 
-    std::error_code ec;
-    fs::create_directories(farmFolder, ec);
-    if (ec) throw FarmInputError("cannot make the job folder's parent " + farmFolder + ": " + ec.message());
-
-    // Held until its folder exists: the folder is named after the job's id. One
-    // the user holds (--sbatch-arg=--hold) stays held for `scontrol release`.
-    bool userHold = false;
-    for (const std::string& a : o.sbatchArgs) userHold = userHold || isHold(a);
-    std::vector<std::string> arrayOptions{"--job-name=voxtera-" + r.name,
-                                          "--array=0-" + std::to_string(r.chunks.size() - 1),
-                                          "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--hold",
-                                          "--chdir=" + farmFolder, "--open-mode=append",
-                                          "--output=" + slurmFileName(farmFolder) + "/" + r.name +
-                                              "-%A/logs/chunk-%a-%A.log"};
+// Submits the array held until its folder exists, the folder being named after
+// the job's id; sets the record's id and folder. The chunk script it runs.
+std::string submitHeldArray(JobRecord& r, const std::string& farmFolder) {
+    std::vector<std::string> options{"--job-name=voxtera-" + r.name,
+                                     "--array=0-" + std::to_string(r.chunks.size() - 1),
+                                     "--cpus-per-task=" + std::to_string(r.cpusPerTask), "--hold",
+                                     "--chdir=" + farmFolder, "--open-mode=append",
+                                     "--output=" + slurmFileName(farmFolder) + "/" + r.name + "-%A/logs/chunk-%a-%A.log"};
     const std::vector<std::string> more = schedulingOptions(r, true);
-    arrayOptions.insert(arrayOptions.end(), more.begin(), more.end());
+    options.insert(options.end(), more.begin(), more.end());
     r.folder = farmFolder + "/" + r.name + "-";  // the id follows
     const std::string script = chunkScript(r);
-    r.id = submitBatch(arrayOptions, script);
+    r.id = submitBatch(options, script);
     r.folder += r.id;
-    if (video) r.output = r.folder + "/frames/f_####.png";
+    return script;
+}
+
+// Writes the job folder, submits the finisher and releases the array; a job the
+// user holds (--sbatch-arg=--hold) stays held for `scontrol release`. Whatever
+// fails, nothing stays queued.
+void startJob(JobRecord& r, const std::string& script, bool userHold) {
     try {
         fs::create_directories(r.folder + "/logs");
         writeText(r.folder + "/chunk.sh", script);
@@ -223,7 +239,22 @@ int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOpt
             runCommand({"scancel", r.submissions.back().finisherJob});
         throw;
     }
-    out << "submitted job " << r.id << ": " << plan.frames.size() << " frames in " << r.chunks.size()
+}
+
+}  // namespace
+
+int submitJob(const std::string& pluginPath, long pluginVersion, const SubmitOptions& o, std::ostream& out) {
+    requireSubmitOptions(o);
+    const FarmShot shot = planFarmShot(pluginPath, o);  // nothing is submitted for a bad shot
+    JobRecord r = newRecord(o, shot, pluginPath, pluginVersion);
+    std::error_code ec;
+    fs::create_directories(shot.farmFolder, ec);
+    if (ec) throw FarmInputError("cannot make the job folder's parent " + shot.farmFolder + ": " + ec.message());
+    const bool userHold = std::any_of(o.sbatchArgs.begin(), o.sbatchArgs.end(), isHold);
+    const std::string script = submitHeldArray(r, shot.farmFolder);
+    if (!r.video.empty()) r.shot.output = r.folder + "/frames/f_####.png";
+    startJob(r, script, userHold);
+    out << "submitted job " << r.id << ": " << shot.plan.frames.size() << " frames in " << r.chunks.size()
         << " chunks of up to " << o.chunk << ", then the finishing job " << r.submissions.back().finisherJob << "\n"
         << "job folder: " << r.folder << "\n"
         << "follow it:  voxtera farm status " << r.id << "   (squeue -j " << r.id << ","
@@ -263,7 +294,7 @@ int resumeJob(const std::string& job, std::ostream& out) {
     }
     // As at submission: a shot that no longer checks out is not resubmitted.
     vshot::ShotRequest shot = taskRequest(r);
-    shot.output = r.output;
+    shot.output = r.shot.output;
     shot.frames.clear();
     shot.skipExisting = false;
     shot.pluginPath = r.plugin;
@@ -317,7 +348,7 @@ int cancelJob(const std::string& job, std::ostream& out) {
     std::string ids;
     for (const std::string& id : live) ids += (ids.empty() ? "" : ", ") + id;
     out << "cancelled " << ids << "; the " << before.framesWritten << " of " << before.framesTotal
-        << " frames written stay in " << fs::path(r.output).parent_path().string() << "\n"
+        << " frames written stay in " << fs::path(r.shot.output).parent_path().string() << "\n"
         << "resume later: voxtera farm resume " << r.id << "\n";
     return 0;
 }
@@ -331,7 +362,7 @@ int finishJob(const std::string& folder, std::ostream& out) {
     std::string failures;
     vshot::OutputPattern pattern;
     std::string error;  // the pattern was checked at submission
-    vshot::parseOutputPattern(r.output, pattern, error);
+    vshot::parseOutputPattern(r.shot.output, pattern, error);
     removeLeftOvers(r, pattern);
     for (const Chunk& c : r.chunks)
         for (int frame : c.frames) {

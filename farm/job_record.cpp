@@ -47,23 +47,23 @@ void saveRecord(const JobRecord& r) {
             {{"arrayJob", s.arrayJob}, {"finisherJob", s.finisherJob}, {"chunks", s.chunks}, {"at", s.at}});
     const json j = {{"name", r.name},
                     {"id", r.id},
-                    {"composition", r.composition},
-                    {"output", r.output},
+                    {"composition", r.shot.composition},
+                    {"output", r.shot.output},
                     {"video", r.video},
                     {"rate", r.rate},
                     {"voxtera", r.voxtera},
                     {"plugin", r.plugin},
                     {"pluginVersion", r.pluginVersion},
-                    {"downsample", r.downsample},
-                    {"premultiplied", r.premultiplied},
-                    {"background", r.background ? json(*r.background) : json(nullptr)},
-                    {"pngCompression", r.pngCompression},
-                    {"crf", r.crf},
-                    {"preset", r.preset},
-                    {"strict", r.strict},
-                    {"settings", r.settings},
-                    {"sets", r.sets},
-                    {"fit", r.fit},
+                    {"downsample", r.shot.downsample},
+                    {"premultiplied", r.shot.premultiplied},
+                    {"background", r.shot.background ? json(*r.shot.background) : json(nullptr)},
+                    {"pngCompression", r.shot.pngCompression},
+                    {"crf", r.shot.crf},
+                    {"preset", r.shot.preset},
+                    {"strict", r.shot.strict},
+                    {"settings", r.shot.settings},
+                    {"sets", r.shot.sets},
+                    {"fit", r.shot.fit},
                     {"cpusPerTask", r.cpusPerTask},
                     {"requeue", r.requeue},
                     {"partition", r.partition},
@@ -86,24 +86,24 @@ JobRecord loadRecord(const std::string& folder) {
         if (!r.folder.empty() && r.folder.back() == '/') r.folder.pop_back();
         r.name = j.at("name").get<std::string>();
         r.id = j.at("id").get<std::string>();
-        r.composition = j.at("composition").get<std::string>();
-        r.output = j.at("output").get<std::string>();
+        r.shot.composition = j.at("composition").get<std::string>();
+        r.shot.output = j.at("output").get<std::string>();
         r.video = j.value("video", std::string());
         r.rate = j.value("rate", 0.0);
         r.voxtera = j.at("voxtera").get<std::string>();
         r.plugin = j.at("plugin").get<std::string>();
         r.pluginVersion = j.at("pluginVersion").get<long>();
-        r.downsample = j.at("downsample").get<int>();
-        r.premultiplied = j.at("premultiplied").get<bool>();
-        if (!j.at("background").is_null()) r.background = j.at("background").get<std::string>();
+        r.shot.downsample = j.at("downsample").get<int>();
+        r.shot.premultiplied = j.at("premultiplied").get<bool>();
+        if (!j.at("background").is_null()) r.shot.background = j.at("background").get<std::string>();
         // Records written before these options reached the farm hold none: the defaults.
-        r.pngCompression = j.value("pngCompression", r.pngCompression);
-        r.crf = j.value("crf", r.crf);
-        r.preset = j.value("preset", r.preset);
-        r.strict = j.value("strict", r.strict);
-        r.settings = j.value("settings", r.settings);
-        r.sets = j.value("sets", r.sets);
-        r.fit = j.value("fit", r.fit);
+        r.shot.pngCompression = j.value("pngCompression", r.shot.pngCompression);
+        r.shot.crf = j.value("crf", r.shot.crf);
+        r.shot.preset = j.value("preset", r.shot.preset);
+        r.shot.strict = j.value("strict", r.shot.strict);
+        r.shot.settings = j.value("settings", r.shot.settings);
+        r.shot.sets = j.value("sets", r.shot.sets);
+        r.shot.fit = j.value("fit", r.shot.fit);
         r.cpusPerTask = j.at("cpusPerTask").get<int>();
         r.requeue = j.value("requeue", false);  // jobs of older versions were not requeued
         r.partition = j.at("partition").get<std::string>();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "shot/shot_request.h"
+
 namespace vfarm {
 
 struct Chunk {
@@ -24,21 +26,14 @@ struct JobRecord {
     std::string name;      // from the composition file's name
     std::string id;        // the first array job's id
     std::string folder;    // absolute
-    std::string composition, output;  // absolute; `output` is where the frames go
-    std::string video;                // absolute; "" unless the output is a video (encoded by the finisher)
-    double rate = 0;                  // frames a second of the video
-    std::string voxtera, plugin;      // absolute, as every node must find them
+    // The shot as submitted: the composition, the look (absolute) and `output`,
+    // where the frames go (absolute), with the render options every task takes;
+    // the frames are the chunks', the plug-in the record's own.
+    vshot::ShotRequest shot;
+    std::string video;            // absolute; "" unless the output is a video (encoded by the finisher)
+    double rate = 0;              // frames a second of the video
+    std::string voxtera, plugin;  // absolute, as every node must find them
     long pluginVersion = 0;
-    int downsample = 1;
-    bool premultiplied = false;
-    std::optional<std::string> background;
-    int pngCompression = 1;
-    int crf = 18;  // of the video the finisher encodes
-    std::string preset = "medium";
-    bool strict = false;
-    std::string settings;           // absolute; the look, "" for none
-    std::vector<std::string> sets;  // KEY=VALUE, as given
-    bool fit = false;
     int cpusPerTask = 1;
     bool requeue = true;  // a task of a node that died runs again elsewhere
     std::string partition, timeLimit;

@@ -34,21 +34,15 @@ std::string header(const JobRecord& r, const std::string& what) {
 }  // namespace
 
 vshot::ShotRequest taskRequest(const JobRecord& r) {
-    vshot::ShotRequest shot;
-    shot.composition = r.composition;
-    shot.output = r.video.empty() ? r.output : kOutputWord;
+    vshot::ShotRequest shot = r.shot;
+    shot.output = r.video.empty() ? r.shot.output : kOutputWord;
     shot.frames = kFramesWord;
     shot.skipExisting = true;
     shot.jobs = r.cpusPerTask;
-    shot.downsample = r.downsample;
-    shot.premultiplied = r.premultiplied;
-    shot.background = r.background;
-    shot.pngCompression = r.pngCompression;
-    shot.strict = r.strict;
-    shot.settings = r.settings;
-    shot.sets = r.sets;
-    shot.fit = r.fit;
     // A video's --crf and --preset are the finisher's, which encodes the frames.
+    const vshot::ShotRequest defaults;
+    shot.crf = defaults.crf;
+    shot.preset = defaults.preset;
     return shot;
 }
 
@@ -73,8 +67,8 @@ std::string chunkScript(const JobRecord& r) {
 }
 
 std::vector<std::string> encodeArgs(const JobRecord& r) {
-    return {"encode", r.output, "-o", r.video, "--rate", rateText(r.rate), "--crf", std::to_string(r.crf),
-            "--preset", r.preset};
+    return {"encode", r.shot.output, "-o", r.video, "--rate", rateText(r.rate), "--crf", std::to_string(r.shot.crf),
+            "--preset", r.shot.preset};
 }
 
 std::string finisherScript(const JobRecord& r) {

@@ -29,7 +29,7 @@ bool fileTime(const std::string& path, double& mtime) {
 std::string frameFile(const JobRecord& r, int frame) {
     vshot::OutputPattern pattern;
     std::string error;
-    vshot::parseOutputPattern(r.output, pattern, error);
+    vshot::parseOutputPattern(r.shot.output, pattern, error);
     return vshot::outputName(pattern, frame);
 }
 
@@ -212,7 +212,7 @@ json statusJson(const JobRecord& r, const JobStatus& st) {
     return {{"job", r.id},
             {"name", r.name},
             {"folder", r.folder},
-            {"output", r.output},
+            {"output", r.shot.output},
             {"chunks", {{"total", st.chunks.size()}, {"pending", st.pending}, {"running", st.running}, {"done", st.done},
                         {"failed", st.failed}}},
             {"frames", {{"written", st.framesWritten}, {"total", st.framesTotal}}},

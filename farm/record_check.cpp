@@ -92,15 +92,15 @@ void checkJobs(const JobRecord& r) {
 }
 
 void checkShot(const JobRecord& r) {
-    requireAbsoluteFarmPath("\"composition\"", r.composition, false);
-    requireAbsoluteFarmPath("\"output\"", r.output, false);
+    requireAbsoluteFarmPath("\"composition\"", r.shot.composition, false);
+    requireAbsoluteFarmPath("\"output\"", r.shot.output, false);
     requireAbsoluteFarmPath("\"video\"", r.video, true);
     requireAbsoluteFarmPath("\"voxtera\"", r.voxtera, false);
     requireAbsoluteFarmPath("\"plugin\"", r.plugin, false);
-    requireAbsoluteFarmPath("\"settings\"", r.settings, true);
-    if (r.background) requireText("\"background\"", *r.background);
-    requireText("\"preset\"", r.preset);
-    for (const std::string& set : r.sets) requireText("\"sets\"", set);
+    requireAbsoluteFarmPath("\"settings\"", r.shot.settings, true);
+    if (r.shot.background) requireText("\"background\"", *r.shot.background);
+    requireText("\"preset\"", r.shot.preset);
+    for (const std::string& set : r.shot.sets) requireText("\"sets\"", set);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "media/atomic_file.h"
+#include "shot/shot_request.h"
 #include "shot/shot_words.h"
 #include "shot/worker_protocol.h"
 
@@ -48,6 +49,16 @@ bool readLines(int fd, std::string& pending, const std::function<void(const std:
         take(line);
     }
     return true;
+}
+
+// The shot the form asks for, of the page's copy of the composition.
+vshot::ShotRequest shotRequest(const std::string& composition, const std::string& folder, const ShotForm& form) {
+    vshot::ShotRequest shot;
+    shot.composition = composition;
+    shot.output = (fs::path(folder) / form.output).string();
+    shot.frames = form.frames;
+    shot.jobs = form.jobs;
+    return shot;
 }
 
 }  // namespace
@@ -187,13 +198,9 @@ std::string ShotJob::launch(const std::string& folder, const std::string& tempor
         fs::remove(temporary, ec);
         throw std::runtime_error("cannot start the shot: no pipe (" + reason + ")");
     }
-    std::vector<std::string> args = {executable_, "--plugin", pluginPath_, "render", temporary,
-                                     "-o", (fs::path(folder) / form.output).string(), "--jobs",
-                                     std::to_string(form.jobs), "--events-fd", std::to_string(events.write.get())};
-    if (!form.frames.empty()) {
-        args.push_back("--frames");
-        args.push_back(form.frames);
-    }
+    std::vector<std::string> args = {executable_, "--plugin", pluginPath_, "render"};
+    for (std::string& word : shotRequest(temporary, folder, form).toArgs()) args.push_back(std::move(word));
+    args.insert(args.end(), {"--events-fd", std::to_string(events.write.get())});
     vshot::ChildSetup setup;
     setup.out = setup.err = messages.write.get();
     setup.passOn = {events.write.get()};

@@ -1,7 +1,7 @@
-// A shot rendered from the page: `voxtera render` run as a child process on a
-// copy of the composition as the page holds it, so the preview's plug-in stays
-// loaded and the shot gets the command line's own workers, checks and interrupt
-// path. The child tells what happens as typed events on a pipe of its own.
+// A shot rendered from the page: its request run by `voxtera render` as a child
+// process, on a copy of the composition as the page holds it, so the preview's
+// plug-in stays loaded and the shot gets the command line's own workers, checks
+// and interrupt path. The child tells what happens as typed events on a pipe of its own.
 // Cancel sends the child SIGINT: the plug-in ends the frame in progress through
 // its abort path and no file is left half written.
 #pragma once

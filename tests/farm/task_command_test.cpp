@@ -37,8 +37,8 @@ vfarm::JobRecord record() {
     vfarm::JobRecord r;
     r.name = "shot";
     r.folder = "/farm/.voxtera-farm/shot-7";
-    r.composition = "/shots/it's here.json";
-    r.output = "/farm/f_####.png";
+    r.shot.composition = "/shots/it's here.json";
+    r.shot.output = "/farm/f_####.png";
     r.voxtera = "/opt/voxtera";
     r.plugin = "/opt/Voxtera.so";
     r.cpusPerTask = 3;
@@ -48,21 +48,21 @@ vfarm::JobRecord record() {
 
 TEST(FarmTaskCommand, CarriesEveryRenderOption) {
     vfarm::JobRecord frames = record();
-    frames.pngCompression = 9;
-    frames.downsample = 2;
-    frames.background = "#203040";
-    frames.strict = true;
-    frames.settings = "/shots/look.json";
-    frames.sets = {"sphereSize=20", "fogColor=#ff8000"};
-    frames.fit = true;
+    frames.shot.pngCompression = 9;
+    frames.shot.downsample = 2;
+    frames.shot.background = "#203040";
+    frames.shot.strict = true;
+    frames.shot.settings = "/shots/look.json";
+    frames.shot.sets = {"sphereSize=20", "fogColor=#ff8000"};
+    frames.shot.fit = true;
     vfarm::JobRecord video = record();
-    video.output = "/farm/.voxtera-farm/shot-7/frames/f_####.png";
+    video.shot.output = "/farm/.voxtera-farm/shot-7/frames/f_####.png";
     video.video = "/farm/shot.mp4";
     video.rate = 23.976;
-    video.pngCompression = 0;
-    video.crf = 30;
-    video.preset = "fast";
-    video.premultiplied = true;
+    video.shot.pngCompression = 0;
+    video.shot.crf = 30;
+    video.shot.preset = "fast";
+    video.shot.premultiplied = true;
     const struct {
         const char* name;
         vfarm::JobRecord record;
@@ -78,7 +78,7 @@ TEST(FarmTaskCommand, CarriesEveryRenderOption) {
     };
     for (const auto& c : cases) EXPECT_EQ(renderWords(vfarm::chunkScript(c.record)), c.render) << c.name;
     EXPECT_EQ(vfarm::encodeArgs(video),
-              (std::vector<std::string>{"encode", video.output, "-o", "/farm/shot.mp4", "--rate", "23.976", "--crf",
+              (std::vector<std::string>{"encode", video.shot.output, "-o", "/farm/shot.mp4", "--rate", "23.976", "--crf",
                                         "30", "--preset", "fast"}));
 }
 
@@ -90,16 +90,16 @@ TEST(FarmTaskCommand, TaskRendersWithTheOptions) {
     writeText(dir / "shot.json", R"({"composition": {"width": 32, "height": 24, "frameRate": 24, "duration": 2},
         "layers": [{"name": "P", "type": "footage", "source": "seq.png", "effect": {"fit": true}}]})");
     vfarm::JobRecord r = record();
-    r.composition = dir / "shot.json";
-    r.output = dir / "task_####.png";
+    r.shot.composition = dir / "shot.json";
+    r.shot.output = dir / "task_####.png";
     r.voxtera = VOXTERA_CLI_FILE;
     r.plugin = VOXTERA_PLUGIN_FILE;
     const RunResult info = runVoxtera({"--plugin", VOXTERA_PLUGIN_FILE, "info", "--json"});
     ASSERT_EQ(info.status, 0) << info.err;
     r.pluginVersion = nlohmann::json::parse(info.out).at("version").get<long>();
     r.cpusPerTask = 1;
-    r.pngCompression = 0;
-    r.background = "#102030";
+    r.shot.pngCompression = 0;
+    r.shot.background = "#102030";
     writeText(dir / "chunk.sh", vfarm::chunkScript(r));
     const std::string task = "SLURM_ARRAY_TASK_ID=0 SLURM_ARRAY_JOB_ID=7 bash " + dir / "chunk.sh";
     const vfarm::CommandResult run = vfarm::runCommand({"bash", "-c", task});
@@ -116,6 +116,41 @@ TEST(FarmTaskCommand, TaskRendersWithTheOptions) {
         ASSERT_EQ(::stat((dir / (std::string("task_") + name)).c_str(), &st), 0);
         EXPECT_GT(st.st_size, 32 * 24 * 4) << "frame " << f << " written with --png-compression 0 (stored)";
     }
+}
+
+// job.json read back is the shot submitted: a record this version writes, and one
+// written before the look, --set, --fit, --strict and the output options reached
+// the farm (those read as the defaults), so a job of either resumes as it began.
+TEST(FarmJobRecord, AJobFolderReadsBackAsTheShotItWasSubmittedWith) {
+    ScratchDir dir;
+    vfarm::JobRecord written = record();
+    written.folder = dir.path;
+    written.id = "7";
+    written.shot.downsample = 2;
+    written.shot.premultiplied = true;
+    written.shot.pngCompression = 0;
+    written.shot.crf = 30;
+    written.shot.preset = "fast";
+    written.shot.strict = true;
+    written.shot.settings = "/shots/look.json";
+    written.shot.sets = {"sphereSize=20"};
+    written.shot.fit = true;
+    written.video = "/farm/shot.mp4";
+    written.rate = 25;
+    vfarm::saveRecord(written);
+    const vfarm::JobRecord saved = vfarm::loadRecord(dir.path);
+    EXPECT_EQ(renderWords(vfarm::chunkScript(saved)), renderWords(vfarm::chunkScript(written)));
+    EXPECT_EQ(vfarm::encodeArgs(saved), vfarm::encodeArgs(written));
+
+    ScratchDir older;
+    writeText(older / "job.json", R"({"name": "shot", "id": "9", "composition": "/shots/a.json",
+        "output": "/farm/f_####.png", "voxtera": "/opt/voxtera", "plugin": "/opt/Voxtera.so", "pluginVersion": 3,
+        "downsample": 1, "premultiplied": false, "background": "#203040", "cpusPerTask": 2, "partition": "",
+        "time": "", "sbatchArgs": [], "chunks": [{"index": 0, "range": "0-1", "frames": [0, 1]}],
+        "submissions": [{"arrayJob": "9", "finisherJob": "10", "chunks": [0], "at": 1.5}]})");
+    EXPECT_EQ(renderWords(vfarm::chunkScript(vfarm::loadRecord(older.path))),
+              (std::vector<std::string>{"render", "/shots/a.json", "-o", "/farm/f_####.png", "--frames", "FRAMES",
+                                        "--jobs", "2", "--skip-existing", "--background", "#203040"}));
 }
 
 }  // namespace

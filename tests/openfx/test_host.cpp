@@ -91,6 +91,8 @@ PluginFolder::PluginFolder(const std::string& folder) : cache_(host_) {
     cache->scanPluginFiles();
 }
 
+PluginFolder::~PluginFolder() { OFX::Host::PluginCache::clearPluginCache(); }
+
 OFX::Host::ImageEffect::ImageEffectPlugin* PluginFolder::plugin(const std::string& id) {
     return cache_.getPluginById(id);
 }

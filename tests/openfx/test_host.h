@@ -72,6 +72,10 @@ public:
 class PluginFolder {
 public:
     explicit PluginFolder(const std::string& folder);
+    // Unloads the plug-ins as a host does when it quits, so they free what they describe.
+    ~PluginFolder();
+    PluginFolder(const PluginFolder&) = delete;
+    PluginFolder& operator=(const PluginFolder&) = delete;
     OFX::Host::ImageEffect::ImageEffectPlugin* plugin(const std::string& id);
     // Made in `context` with its instance created; null when the plug-in refuses.
     std::unique_ptr<Instance> create(const std::string& id, const std::string& context, int width, int height);

@@ -166,7 +166,22 @@ TEST(MemoryEstimate, AShotBeyondItsMemoryCgroupIsRefusedBeforeRendering) {
     expectRefusedBeforeRendering(dir.path, finish(child), " (its limit 800 MB) has ");
 }
 
+// AddressSanitizer reserves terabytes of shadow address space at start, so a
+// sanitized command cannot run under an address-space limit at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAddressSpace = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizedAddressSpace = true;
+#else
+constexpr bool kSanitizedAddressSpace = false;
+#endif
+#else
+constexpr bool kSanitizedAddressSpace = false;
+#endif
+
 TEST(MemoryEstimate, AShotBeyondTheAddressSpaceLimitIsRefusedBeforeRendering) {
+    if (kSanitizedAddressSpace) GTEST_SKIP() << "a sanitized command cannot start under ulimit -v";
     ScratchDir dir;
     writeTestPicture(dir / "large.png", kLargeSide, kLargeSide);
     Child child = startVoxtera({"render", dir / "large.png", "-o", dir / "out.png"}, {"prlimit", "--as=1000000000", "--"});
