@@ -5,11 +5,18 @@
 //   - a slider change -> its new frame at Half (median of 15);
 //   - a frame step at Half to a frame not rendered yet, and to one rendered before;
 //   - the time until every frame is cached at Half, and play's achieved rate at
-//     Half and at Full from the filled cache.
+//     Half and at Full from the filled cache;
+//   - the cache's fill at Full after a change, in frames a second, with the
+//     studio's worker processes (WORKERS=N for another count; 0 fills in the
+//     preview's own process);
+// and on the bundled Points example (examples/photo.png, fitted Points) a slider tick at
+// Half from input to picture, with where the time goes: the plug-in's render,
+// its PNG, the request, the value's update and the frame's event around them,
+// the picture's fetch, and its decode until it shows.
 // Usage: node bench/studio_motion.mjs build/bin/voxtera [OTHER/voxtera ...]
 // (after the browser tests have installed playwright-core in tests/browser);
 // with several builds the runs alternate between them, a pair per round
-// (ROUNDS=N, default 1). ONLY=dolly or ONLY=clip measures one input.
+// (ROUNDS=N, default 1). ONLY=dolly, ONLY=clip or ONLY=points measures one input.
 import { spawn, execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
@@ -26,8 +33,11 @@ const only = process.env.ONLY || '';
 const chromiumPath = process.env.CHROMIUM || (fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium');
 const examples = path.join(here, '../examples');
 
+const workers = process.env.WORKERS ? ['--workers', process.env.WORKERS] : [];
+
 function studio(voxtera, input) {
-  const child = spawn(voxtera, ['studio', input, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(voxtera, ['studio', ...(input ? [input] : []), '--port', '0', ...workers],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {
@@ -105,10 +115,57 @@ async function measure(browser, voxtera, name, input) {
   await fresh(page, atHalf);
   await page.waitForFunction((r) => document.querySelector('#cache').dataset.ready === r, ready, { timeout: 600000 });
   const full = await playRate(page, 4);
+  const t1 = Date.now();
+  await timed(page, slide, 4);  // at Full now
+  await page.waitForFunction((r) => document.querySelector('#cache').dataset.ready === r, ready, { timeout: 600000 });
+  const fullFill = (count - 1) / ((Date.now() - t1) / 1000);
+  const { aheadWorkers } = await page.evaluate(async () => (await fetch('/api/state')).json());
   console.log(`${name} (${count} frames), ${voxtera}, load average ${os.loadavg()[0].toFixed(1)}:`);
   console.log(`  slider change -> new frame at Half: median ${median(ticks).toFixed(0)} ms (${Math.min(...ticks).toFixed(0)} to ${Math.max(...ticks).toFixed(0)})`);
   console.log(`  frame step at Half: not rendered yet ${median(unseen).toFixed(0)} ms, rendered before ${median(seen).toFixed(0)} ms (medians of 5)`);
   console.log(`  every frame cached at Half ${filled.toFixed(1)} s after a change; play from the cache: Half ${half.toFixed(1)} fps, Full ${full.toFixed(1)} fps`);
+  console.log(`  the cache filled at Full after a change: ${fullFill.toFixed(1)} frames/s with ${aheadWorkers} worker processes`);
+  await page.close();
+  child.kill('SIGINT');
+}
+
+// A slider tick at Half on the bundled Points example, taken apart.
+async function measureTick(browser, voxtera, picture) {
+  const { child, url } = studio(voxtera, picture);
+  const page = await browser.newPage({ viewport: { width: 1400, height: 1000 } });
+  await page.goto(await url);
+  await fresh(page, 0);
+  await page.selectOption('#resolution', 'half');
+  await fresh(page, 0);
+  await page.evaluate(() => {
+    window.marks = { event: {}, shown: {} };
+    const events = new EventSource('/api/events');
+    events.addEventListener('frame', (e) => {
+      const f = JSON.parse(e.data);
+      window.marks.event[f.generation] = { t: performance.now(), render: f.milliseconds, encode: f.encodeMilliseconds };
+    });
+    const img = document.querySelector('#preview');
+    new MutationObserver(() => { window.marks.shown[img.dataset.generation] = performance.now(); })
+      .observe(img, { attributes: true, attributeFilter: ['data-generation'] });
+  });
+  await page.waitForTimeout(300);
+  const parts = [];
+  for (let i = 1; i <= 21; i++) {
+    const before = await generation(page);
+    const t0 = await page.evaluate(slide, i * 7);
+    await fresh(page, before);
+    parts.push(await page.evaluate(({ t0, g }) => {
+      const e = window.marks.event[g];
+      const fetched = performance.getEntriesByType('resource').find((r) => r.name.includes(`/api/frame?generation=${g}`));
+      const end = fetched ? fetched.responseEnd : e.t;
+      return { total: window.marks.shown[g] - t0, render: e.render, encode: e.encode,
+        around: e.t - t0 - e.render - e.encode, fetch: end - e.t, decode: window.marks.shown[g] - end };
+    }, { t0, g: await generation(page) }));
+  }
+  const m = (k) => median(parts.map((p) => p[k])).toFixed(1);
+  console.log(`bundled Points example at Half, ${voxtera}, load average ${os.loadavg()[0].toFixed(1)}:`);
+  console.log(`  slider tick -> picture: median ${m('total')} ms over ${parts.length}; medians of the parts: render ${m('render')}, ` +
+    `PNG ${m('encode')}, request + update + event ${m('around')}, fetch ${m('fetch')}, decode and show ${m('decode')} ms`);
   await page.close();
   child.kill('SIGINT');
 }
@@ -123,8 +180,9 @@ execFileSync('ffmpeg', ['-loglevel', 'error', '-loop', '1', '-i', path.join(exam
 try {
   for (let round = 0; round < rounds; round++) {
     for (const voxtera of builds) {
-      if (only !== 'clip') await measure(browser, voxtera, 'examples/dolly.json', path.join(dir, 'dolly.json'));
-      if (only !== 'dolly') await measure(browser, voxtera, '1920 x 1080 H.264 clip, fitted Points', clip);
+      if (!only || only === 'points') await measureTick(browser, voxtera, path.join(dir, 'photo.png'));
+      if (!only || only === 'dolly') await measure(browser, voxtera, 'examples/dolly.json', path.join(dir, 'dolly.json'));
+      if (!only || only === 'clip') await measure(browser, voxtera, '1920 x 1080 H.264 clip, fitted Points', clip);
     }
   }
 } finally {

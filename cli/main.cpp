@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
                                            vcli::addFarmSubcommand(app, context)};
 #ifdef VOXTERA_STUDIO
     commands.push_back(vcli::addStudioCommand(app, context));
+    commands.push_back(vcli::addFrameWorkerCommand(app, context));
 #endif
 
     try {
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
     if (!version && app.get_subcommands().empty()) {
         std::string names;
-        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App* s) { return !s->get_group().empty(); }))
             names += (names.empty() ? "" : ", ") + sub->get_name();
         std::cerr << "voxtera: a subcommand is required: " << names << " (voxtera --help)\n";
         return vcli::kExitBadInput;

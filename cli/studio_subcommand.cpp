@@ -37,6 +37,10 @@ Subcommand addStudioCommand(CLI::App& app, CommandContext& context) {
                           "A composition file (.json), a picture, an image sequence pattern or a video");
     studioCmd->add_option("--port", options->port, "The port to listen on (default: a free one)");
     studioCmd->add_flag("--open", options->open, "Start the desktop's browser on the URL");
+    studioCmd->add_option("--workers", options->workers,
+                          "Processes rendering the frames ahead of the one shown (default: one fewer than the cores; "
+                          "0 renders them in the preview's own process)")
+        ->check(CLI::Range(0, 256));
     return {studioCmd, [options, &context] {
                 options->pluginPath = context.pluginPath;
                 return studioModule().run(*options, std::cout);

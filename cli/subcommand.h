@@ -30,5 +30,6 @@ Subcommand addRenderCommand(CLI::App& app, CommandContext& context);
 Subcommand addEncodeCommand(CLI::App& app, CommandContext& context);
 Subcommand addFarmSubcommand(CLI::App& app, CommandContext& context);
 Subcommand addStudioCommand(CLI::App& app, CommandContext& context);  // POSIX builds with the studio
+Subcommand addFrameWorkerCommand(CLI::App& app, CommandContext& context);  // POSIX builds with the studio
 
 }  // namespace vcli

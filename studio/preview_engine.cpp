@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <algorithm>
 #include <tuple>
 
 #include "composition/frame_time.h"
 #include "composition/shot_error.h"
 #include "media/image_io.h"
+#include "shot/frame_service.h"
 
 namespace studio {
 
@@ -29,13 +31,16 @@ int downsampleNamed(const std::string& name) {
     return 0;
 }
 
-bool PreviewEngine::CacheKey::operator<(const CacheKey& o) const {
-    return std::tie(document, frame, downsample, flatten, r, g, b) <
-           std::tie(o.document, o.frame, o.downsample, o.flatten, o.r, o.g, o.b);
+namespace {
+
+bool sameSettings(const FrameKey& a, const FrameKey& b) {
+    return a.downsample == b.downsample && a.flatten == b.flatten && a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+}  // namespace
+
 PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
-                             PreviewListener listener)
+                             PreviewListener listener, AheadWorkers workers)
     : listener_(std::move(listener)) {
     std::promise<void> started;
     std::future<void> ready = started.get_future();
@@ -51,9 +56,61 @@ PreviewEngine::PreviewEngine(const std::string& pluginPath, std::shared_ptr<cons
         thread_.join();
         throw;
     }
+    if (workers.count <= 0) return;
+    workers_ = std::make_unique<RenderAhead>(workers.command, workers.count, aheadSource());
+    std::lock_guard<std::mutex> lock(mutex_);
+    aheadInWorkers_ = workers_->serving();
+    workers_->setComposition(document_, file);
 }
 
+AheadSource PreviewEngine::aheadSource() {
+    AheadSource s;
+    s.next = [this](const std::vector<CacheKey>& taken, CacheKey& next) { return nextAhead(taken, next); };
+    s.wanted = [this](const CacheKey& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return key.document == document_ && sameSettings(key, keyFor(view_));
+    };
+    s.rendered = [this](const CacheKey& key, vshot::ServiceAnswer& a) {
+        PreviewFrame f;
+        f.frame = key.frame;
+        f.downsample = key.downsample;
+        f.width = a.width;
+        f.height = a.height;
+        f.milliseconds = a.milliseconds;
+        f.key = keyText(key);
+        f.png = std::make_shared<const std::vector<uint8_t>>(std::move(a.png));
+        keep(key, f);
+    };
+    s.failed = [this](const CacheKey& key, const std::string&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (key.document == document_) aheadFailed_ = true;  // shown when the page goes there
+    };
+    s.workersGone = [this] {
+        aheadInWorkers_ = false;
+        wake_.notify_all();
+    };
+    return s;
+}
+
+bool PreviewEngine::nextAhead(const std::vector<CacheKey>& taken, CacheKey& next) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (aheadFailed_ || frameCount_ < 2 || cacheBytes_ >= kCacheBytes) return false;
+    for (int step = 1; step <= std::min(kFramesAhead, frameCount_ - 1); ++step) {
+        ViewSettings v = view_;
+        v.frame = (view_.frame + step) % frameCount_;
+        const CacheKey key = keyFor(v);
+        if (!cache_.count(key) && std::find(taken.begin(), taken.end(), key) == taken.end()) {
+            next = key;
+            return true;
+        }
+    }
+    return false;
+}
+
+int PreviewEngine::aheadWorkers() const { return aheadInWorkers_ && workers_ ? workers_->running() : 0; }
+
 PreviewEngine::~PreviewEngine() {
+    workers_.reset();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -170,6 +227,9 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
 }
 
 void PreviewEngine::keep(const CacheKey& key, const PreviewFrame& f) {
+    // Workers' frames and the preview's own are kept from two threads: the news
+    // of each goes out in the order it was made, so the last told is the latest.
+    std::lock_guard<std::mutex> order(cacheNews_);
     std::string ready, current;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -228,7 +288,7 @@ std::string PreviewEngine::readyUnlocked() const {
 }
 
 bool PreviewEngine::prefetchDue(ViewSettings& view) const {
-    if (aheadFailed_ || frameCount_ < 2 || cacheBytes_ >= kCacheBytes) return false;
+    if (aheadInWorkers_ || aheadFailed_ || frameCount_ < 2 || cacheBytes_ >= kCacheBytes) return false;
     for (int step = 1; step <= std::min(kFramesAhead, frameCount_ - 1); ++step) {
         ViewSettings v = view_;
         v.frame = (view_.frame + step) % frameCount_;
@@ -251,10 +311,8 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     rendering_ = request;
     const Clock::time_point start = Clock::now();
     // As a shot of it would be: refused with the figure before the machine runs out.
-    vshot::ShotSizes sizes = fullSizes_;
-    const long long ds = view.downsample;
-    sizes.outputPixels = ((frameWidth_ + ds - 1) / ds) * ((frameHeight_ + ds - 1) / ds);
-    if (const std::string refusal = vshot::memoryRefusal(sizes, 1, vshot::memoryRoom()); !refusal.empty()) {
+    if (const std::string refusal = vshot::previewMemoryRefusal(fullSizes_, frameWidth_, frameHeight_, view.downsample);
+        !refusal.empty()) {
         error = "frame " + std::to_string(view.frame) + ": " + refusal;
         return false;
     }
@@ -280,10 +338,9 @@ bool PreviewEngine::renderInto(const ViewSettings& view, uint64_t request, Previ
     out.downsample = view.downsample;
     out.width = image.width;
     out.height = image.height;
-    const vmedia::RgbaImage pixels =
-        vmedia::filePixels(image, view.flatten ? vmedia::PixelForm::OverBackground : vmedia::PixelForm::Straight,
-                           view.background);
-    out.png = std::make_shared<const std::vector<uint8_t>>(vmedia::encodePng(pixels));
+    const Clock::time_point encoding = Clock::now();
+    out.png = std::make_shared<const std::vector<uint8_t>>(vshot::previewPng(image, view.flatten, view.background));
+    out.encodeMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - encoding).count();
     return true;
 }
 
@@ -323,6 +380,7 @@ uint64_t PreviewEngine::update(std::shared_ptr<const vshot::OpenedComposition> f
         latest_ = id;
         ++epoch_;
         ++document_;
+        if (workers_) workers_->setComposition(document_, file);
         cache_.clear();
         cacheBytes_ = 0;
         aheadFailed_ = false;
@@ -402,6 +460,7 @@ uint64_t PreviewEngine::setView(const ViewSettings& view, std::vector<bool>& hid
         }
     }
     wake_.notify_all();
+    if (workers_) workers_->reconsider();
     if (fromCache && listener_.frame) listener_.frame(*fromCache);
     if (done) hidden = answer.get();
     if (shown) *shown = fromCache;

@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "session/frame_session.h"
 #include "shot/memory_estimate.h"
+#include "studio/render_ahead.h"
 
 namespace studio {
 
@@ -44,6 +45,7 @@ struct PreviewFrame {
     int downsample = 1;
     int width = 0, height = 0;
     double milliseconds = 0;  // the plug-in's render of it (0 from the cache)
+    double encodeMilliseconds = 0;  // its PNG
     bool cached = false;
     uint64_t interrupted = 0;  // frames given up for a newer state so far
     std::string key;  // the values and view it was rendered for, as cacheKey()
@@ -54,6 +56,14 @@ struct PreviewFailure {
     uint64_t request = 0;
     int frame = 0;
     std::string message;
+};
+
+// Worker processes for the frames ahead: `command` starts one (`voxtera
+// frame-worker` with its plug-in), `count` at most; none renders them in the
+// preview's own process.
+struct AheadWorkers {
+    std::vector<std::string> command;
+    int count = 0;
 };
 
 struct PreviewListener {
@@ -68,7 +78,7 @@ public:
     // Loads the plug-in on its own thread and sets up its parameters; throws
     // vshot::ShotInputError or vshot::ShotError when that fails.
     PreviewEngine(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
-                  PreviewListener listener);
+                  PreviewListener listener, AheadWorkers workers = {});
     ~PreviewEngine();
     PreviewEngine(const PreviewEngine&) = delete;
     PreviewEngine& operator=(const PreviewEngine&) = delete;
@@ -96,20 +106,18 @@ public:
     std::string cacheKey() const;
     // The encoded frame cached under `key` (the current one), or null.
     std::shared_ptr<const std::vector<uint8_t>> cachedBytes(const std::string& key, int frame) const;
+    // Worker processes rendering ahead now (0: the preview's own process does).
+    int aheadWorkers() const;
 
 private:
-    struct CacheKey {
-        uint64_t document;
-        int frame, downsample;
-        bool flatten;
-        uint8_t r, g, b;
-        bool operator<(const CacheKey& o) const;
-    };
+    using CacheKey = FrameKey;
     using Task = std::function<void()>;
 
     void run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
+    AheadSource aheadSource();
+    bool nextAhead(const std::vector<CacheKey>& taken, CacheKey& next) const;
     void applyFile(const vshot::OpenedComposition& opened);
     std::vector<bool> notify(int changed, int frame);
     bool renderInto(const ViewSettings& view, uint64_t request, PreviewFrame& out, std::string& error);
@@ -129,6 +137,7 @@ private:
     vshot::ShotSizes fullSizes_;  // of the current file, at full resolution
     long long frameWidth_ = 0, frameHeight_ = 0;
 
+    std::mutex cacheNews_;  // taken before mutex_
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Task> tasks_;
@@ -151,8 +160,10 @@ private:
     std::atomic<uint64_t> epoch_{0};
     std::atomic<uint64_t> renderingEpoch_{0};
     std::atomic<bool> ahead_{false};
+    std::atomic<bool> aheadInWorkers_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
+    std::unique_ptr<RenderAhead> workers_;  // last: gone before what it calls into
 };
 
 // The downsample factor of "full", "half", "third", "quarter"; 0 for anything else.

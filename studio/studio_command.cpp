@@ -116,8 +116,8 @@ int runStudio(const StudioOptions& options, std::ostream& out) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    StudioServer server(std::move(document),
-                        ServerSetup{options.pluginPath, executablePath(), bundledPresets(), presetExample()});
+    StudioServer server(std::move(document), ServerSetup{options.pluginPath, executablePath(), bundledPresets(),
+                                                         presetExample(), options.workers});
     server.bind(options.port);
     out << "voxtera studio: " << input << "\n";
     out << "voxtera studio: open " << server.url() << "  (Ctrl-C stops)" << std::endl;

@@ -11,6 +11,7 @@ struct StudioOptions {
     int port = 0;       // 0: a free port
     bool open = false;  // start the desktop's browser
     std::string pluginPath;
+    int workers = -1;  // processes rendering frames ahead; -1: one fewer than the cores
 };
 
 // The picture the studio starts from without an argument.

@@ -15,7 +15,7 @@ struct StudioModule {
 };
 
 // Raised whenever the table's shape changes: a module of another build is refused.
-constexpr int kStudioModuleVersion = 1;
+constexpr int kStudioModuleVersion = 2;
 
 }  // namespace studio
 

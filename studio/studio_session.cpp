@@ -86,7 +86,7 @@ std::vector<double> numbersIn(const std::string& text, const std::string& what) 
 
 json frameJson(const PreviewFrame& f) {
     return json{{"generation", f.generation}, {"request", f.request}, {"frame", f.frame},
-                {"milliseconds", f.milliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
+                {"milliseconds", f.milliseconds}, {"encodeMilliseconds", f.encodeMilliseconds}, {"cached", f.cached}, {"width", f.width}, {"height", f.height},
                 {"interrupted", f.interrupted}, {"key", f.key}};
 }
 
@@ -203,6 +203,7 @@ struct StudioSession::Impl {
                     {"dof", dofHint(document.checked(), document.valuesAt(view.frame), view.frame)},
                     {"cache", engine->readyFrames()},
                     {"cacheKey", engine->cacheKey()},
+                    {"aheadWorkers", engine->aheadWorkers()},
                     {"hidden", hiddenFields()},
                     {"warnings", warnings()}};
     }
@@ -617,7 +618,10 @@ StudioSession::StudioSession(Document document, const ServerSetup& setup, Publis
     listener.cache = [publish](const std::string& ready, const std::string& key) {
         publish("cache", json{{"ready", ready}, {"key", key}}.dump());
     };
-    s.engine = std::make_unique<PreviewEngine>(setup.pluginPath, s.document.checkedShared(), listener);
+    const int workers = setup.aheadWorkers < 0 ? defaultAheadWorkers() : setup.aheadWorkers;
+    s.engine = std::make_unique<PreviewEngine>(
+        setup.pluginPath, s.document.checkedShared(), listener,
+        AheadWorkers{{setup.executable, "--plugin", setup.pluginPath, "frame-worker"}, workers});
     s.engine->setView(s.view, s.hidden);
     s.shot = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
                                        [publish](const json& status) { publish("shot", status.dump()); });

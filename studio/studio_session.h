@@ -20,6 +20,7 @@ struct ServerSetup {
     std::string executable;  // `voxtera` itself, for shot renders
     std::string presetFolder;  // the bundled or installed presets; "" none
     std::string examplePicture;  // what the presets' pictures show
+    int aheadWorkers = -1;  // processes rendering frames ahead; -1 one fewer than the cores, 0 none
 };
 
 // Where the session's news goes: (event name, one line of JSON).

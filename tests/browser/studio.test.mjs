@@ -50,10 +50,12 @@ const smallShot = (effect = {}) => ({
   layers: [{ name: 'Rings', type: 'footage', source: 'rings.png', effect }],
 });
 
-// `launcher`: a command that runs voxtera (prlimit --as=N --).
-function startStudio(file, launcher = []) {
+// `launcher`: a command that runs voxtera (prlimit --as=N --). Two render-ahead
+// workers unless a test asks otherwise: the suite runs beside other tests, and a
+// worker a core for every studio it starts would crowd them.
+function startStudio(file, launcher = [], options = ['--workers', '2']) {
   return new Promise((resolve, reject) => {
-    const [program, ...args] = [...launcher, voxtera, 'studio', file, '--port', '0'];
+    const [program, ...args] = [...launcher, voxtera, 'studio', file, '--port', '0', ...options];
     const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
     servers.add(server);
@@ -647,6 +649,63 @@ test('frames played from the cache are the bytes of a fresh render; a change dro
   assert.deepEqual(await shownPixels(page), fromCache[6]);
   await page.close();
   await stopStudio(server);
+});
+
+// Every frame of the shot as the studio caches it for `view`, once all are ready.
+async function everyFrameAhead(server, view, count) {
+  const headers = { Cookie: `voxtera_studio=${server.token}`, Origin: `http://127.0.0.1:${server.port}` };
+  const api = (p, body) => fetch(`http://127.0.0.1:${server.port}${p}`, body === undefined ? { headers }
+    : { method: 'POST', headers: { ...headers, 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  assert.equal((await api('/api/view', view)).status, 200);
+  let state;
+  for (const end = Date.now() + 120000; ; await new Promise((r) => setTimeout(r, 100))) {
+    state = await (await api('/api/state')).json();
+    if (state.cache === `0-${count - 1}`) break;
+    assert.ok(Date.now() < end, `every frame cached (${state.cache})`);
+  }
+  const frames = [];
+  for (let f = 0; f < count; f++) {
+    const res = await api(`/api/cached?key=${encodeURIComponent(state.cacheKey)}&frame=${f}`);
+    assert.equal(res.status, 200, `frame ${f}`);
+    frames.push(Buffer.from(await res.arrayBuffer()));
+  }
+  return { frames, workers: state.aheadWorkers };
+}
+
+test('frames rendered ahead by worker processes are the bytes of the preview\'s own renders', async () => {
+  // Spheres under an eased camera move, two kinds of light, motion blur, a keyed
+  // layer blended over: what a worker must be handed whole to render the same.
+  const shot = {
+    composition: { width: 160, height: 120, frameRate: 12, duration: 8, motionBlur: true },
+    layers: [
+      { name: 'Camera', type: 'camera', zoom: 180, pointOfInterest: [80, 60, 0],
+        position: { keys: [[0, [80, 60, -240], 'ease'], [7, [40, 30, -160], 'ease']] } },
+      { name: 'Key', type: 'light', lightType: 'spot', position: [20, 10, -120], pointOfInterest: [80, 60, 0],
+        color: [1, 0.8, 0.6], intensity: 120, coneAngle: 90 },
+      { name: 'Fill', type: 'light', lightType: 'point', position: { keys: [[0, [160, 120, -80]], [7, [0, 0, -80]]] },
+        color: [0.3, 0.4, 1], intensity: 60 },
+      { name: 'Rings', type: 'footage', source: 'rings.png', effect: {
+        objectType: 'Sphere', sphereSize: 4, sphereXDownsample: 8, sphereYDownsample: 8,
+        rotationY: { keys: [[0, -30], [7, 30]] }, useCompositionCamera: true, useCompositionLighting: true,
+        numberOfLights: 2, enableMotionBlur: true, useCompositionsMotionBlur: true, motionBlurQuality: 2 } },
+      { name: 'Over', type: 'footage', source: 'rings.png', blendingMode: 'screen',
+        opacity: { keys: [[0, 0], [7, 60]] } },
+    ],
+  };
+  const { file } = folderWith(shot);
+  const own = await startStudio(file, [], ['--workers', '0']);
+  const workers = await startStudio(file, [], ['--workers', '3']);
+  for (const view of [{ resolution: 'full', background: null }, { resolution: 'half', background: '#204060' }]) {
+    const [mine, theirs] = await Promise.all([everyFrameAhead(own, view, 8), everyFrameAhead(workers, view, 8)]);
+    assert.equal(mine.workers, 0);
+    assert.equal(theirs.workers, 3, 'three worker processes render ahead');
+    for (let f = 0; f < 8; f++) assert.ok(theirs.frames[f].equals(mine.frames[f]), `${view.resolution} frame ${f}`);
+    assert.ok(!mine.frames[1].equals(mine.frames[6]), 'the frames move');
+  }
+  assert.equal(descendants(own.child.pid).length, 0, 'no worker process without --workers');
+  assert.equal(descendants(workers.child.pid).length, 3);
+  await stopStudio(own);
+  await stopStudio(workers);
 });
 
 test('a clip opened directly; a video render counts its frames; a refused render clears the last result', async () => {

@@ -21,9 +21,10 @@ export function stopAll() {
 }
 process.on('exit', stopAll);
 
+// Two render-ahead workers, as in studio.test.mjs: the suite runs beside other tests.
 export function startStudio(file, env = {}) {
   return new Promise((resolve, reject) => {
-    const child = spawn(voxtera, ['studio', file, '--port', '0'],
+    const child = spawn(voxtera, ['studio', file, '--port', '0', '--workers', '2'],
       { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
     const server = { child, url: null, stopped: new Promise((r) => child.on('exit', (code, sig) => r({ code, sig }))) };
     servers.add(server);
