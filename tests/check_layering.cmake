@@ -15,16 +15,18 @@ set(rules
   "shell|render scene view params core hostapi platform"
   # The stand-in host knows of the effect only its parameter count.
   "host|hostapi params/choices.h"
-  "media|host hostapi"
+  # The host side's two kinds of error, below every folder that throws them.
+  "errors|"
+  "media|errors host hostapi"
   "reference|params hostapi"
-  "composition|reference media host hostapi params"
-  "session|composition reference media host hostapi params"
-  "shot|session composition reference media host hostapi params"
-  "farm|shot session composition reference media host hostapi params"
-  "studio|reference shot session composition media host hostapi params"
-  "cli|farm studio reference shot session composition media host hostapi params shell"
-  "frei0r|shot session composition reference media host hostapi params"
-  "openfx|shot session composition reference media host hostapi params"
+  "composition|errors reference media host hostapi params"
+  "session|errors composition reference media host hostapi params"
+  "shot|errors session composition reference media host hostapi params"
+  "farm|errors shot session composition reference media host hostapi params"
+  "studio|errors reference shot session composition media host hostapi params"
+  "cli|errors farm studio reference shot session composition media host hostapi params shell"
+  "frei0r|errors shot session composition reference media host hostapi params"
+  "openfx|errors shot session composition reference media host hostapi params"
 )
 
 set(violations "")
