@@ -1,20 +1,16 @@
-// The two ways a command ends without success, mapped to exit status in main():
-// the user's input was wrong (2), or the plug-in or the system failed (1).
+// How a command ends, mapped to exit status in main(): the user's input was
+// wrong (2), or the plug-in or the system failed (1), as the host side's pair.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "errors/errors.h"
 
 namespace vcli {
 
 enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitBadInput = 2, kExitInterrupted = 130 };
 
-struct BadInput : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct CommandFailed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using BadInput = verrors::BadInput;
+using CommandFailed = verrors::Failure;
 
 }  // namespace vcli

@@ -1,16 +1,17 @@
 // A composition file that cannot be rendered, with a message naming the file, the
-// place in it and what is allowed there.
+// place in it and what is allowed there: the user's input, as bad input.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 
 #include "composition/json_locations.h"
+#include "errors/errors.h"
 
 namespace vshot {
 
-struct CompositionError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct CompositionError : verrors::BadInput {
+    using verrors::BadInput::BadInput;
 };
 
 // "file:line:column: path: what", leaving out the parts that are unknown.

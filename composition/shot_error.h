@@ -1,19 +1,19 @@
 // How a shot ends without success, besides a bad composition file
 // (CompositionError): options or files the user gave that cannot work
-// (ShotInputError), or the plug-in or the system failing (ShotError). Front ends
-// map them to their own statuses.
+// (ShotInputError), or the plug-in or the system failing (ShotError). Kinds of
+// the host side's pair, kept apart where a caller words them differently.
 #pragma once
 
-#include <stdexcept>
+#include "errors/errors.h"
 
 namespace vshot {
 
-struct ShotInputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ShotInputError : verrors::BadInput {
+    using verrors::BadInput::BadInput;
 };
 
-struct ShotError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ShotError : verrors::Failure {
+    using verrors::Failure::Failure;
 };
 
 }  // namespace vshot

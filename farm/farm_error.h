@@ -1,18 +1,19 @@
 // How a farm command ends without success: what the user gave cannot work
-// (FarmInputError), or the scheduler or the system failed (FarmError). Front ends
-// map them to their own statuses.
+// (FarmInputError), or the scheduler or the system failed (FarmError). Kinds of
+// the host side's pair, kept apart because a job record's check adds the
+// record's file to its own.
 #pragma once
 
-#include <stdexcept>
+#include "errors/errors.h"
 
 namespace vfarm {
 
-struct FarmInputError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct FarmInputError : verrors::BadInput {
+    using verrors::BadInput::BadInput;
 };
 
-struct FarmError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct FarmError : verrors::Failure {
+    using verrors::Failure::Failure;
 };
 
 }  // namespace vfarm

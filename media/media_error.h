@@ -1,18 +1,19 @@
 // The two ways media work fails: a picture that cannot be read is the user's
-// input (a front end reports it as bad input); a file that cannot be written or
-// encoded is the system failing.
+// input (bad input); a file that cannot be written or encoded is the system
+// failing. Kinds of the host side's pair, kept apart because callers add the
+// place of a picture they could not read.
 #pragma once
 
-#include <stdexcept>
+#include "errors/errors.h"
 
 namespace vmedia {
 
-struct ReadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct ReadError : verrors::BadInput {
+    using verrors::BadInput::BadInput;
 };
 
-struct WriteError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct WriteError : verrors::Failure {
+    using verrors::Failure::Failure;
 };
 
 }  // namespace vmedia
