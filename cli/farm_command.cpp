@@ -7,7 +7,6 @@
 #include "cli/info_command.h"
 #include "cli/shot_options.h"
 #include "cli/subcommand.h"
-#include "farm/farm_error.h"
 
 namespace vcli {
 
@@ -90,7 +89,9 @@ int checkPluginVersion(const std::string& pluginPath, long expected) {
     return kExitOk;
 }
 
-int runFarm(const FarmCommand& c, const std::string& pluginPath) {
+}  // namespace
+
+int runFarmCommand(const FarmCommand& c, const std::string& pluginPath) {
     if (*c.submit) {
         return vfarm::submitJob(pluginPath, pluginVersion(pluginPath), c.submitOptions, std::cout);
     }
@@ -100,18 +101,6 @@ int runFarm(const FarmCommand& c, const std::string& pluginPath) {
     if (*c.finish) return vfarm::finishJob(c.job, std::cout);
     if (*c.checkPlugin) return checkPluginVersion(pluginPath, c.expectedVersion);
     return kExitBadInput;
-}
-
-}  // namespace
-
-int runFarmCommand(const FarmCommand& c, const std::string& pluginPath) {
-    try {
-        return runFarm(c, pluginPath);
-    } catch (const vfarm::FarmInputError& e) {
-        throw BadInput(e.what());
-    } catch (const vfarm::FarmError& e) {
-        throw CommandFailed(e.what());
-    }
 }
 
 Subcommand addFarmSubcommand(CLI::App& app, CommandContext& context) {
