@@ -10,15 +10,10 @@
 
 namespace vcli {
 
-void addFarmCommand(CLI::App& app, FarmCommand& c) {
-    c.farm = app.add_subcommand(
-        "farm",
-        "Render a composition file's frames on a Slurm cluster: one job array, a task per chunk of frames, each "
-        "running `voxtera render ... --frames A-B --skip-existing` on its node, then a finishing job that checks "
-        "every frame. The composition, its footage and the output folder must be on a file system every node "
-        "sees, and voxtera installed at the same path on every node.");
-    c.farm->require_subcommand(1);
+namespace {
 
+// What a submission asks of the scheduler, besides the shot.
+void addSubmitCommand(FarmCommand& c) {
     vfarm::SubmitOptions& o = c.submitOptions;
     c.submit = c.farm->add_subcommand(
         "submit",
@@ -42,7 +37,9 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
                          "--exclude, --nodelist, --mem, --gres, --reservation, --begin, --hold, ...), e.g. "
                          "--sbatch-arg=--account=vfx; options changing what runs or its environment are refused")
         ->allow_extra_args(false);
+}
 
+void addStatusCommand(FarmCommand& c) {
     c.status = c.farm->add_subcommand(
         "status",
         "Chunks pending, running, done and failed (from squeue/sacct and the output folder), frames written of all, "
@@ -53,7 +50,10 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
                        "frames {written, total}, elapsedSeconds, remainingSeconds (null when unknown), finisher, "
                        "chunkList [{index, frames, state, schedulerState, task, node, missing, failures [{frame, message}], "
                        "messages, log}], report (the finishing job's, or null)");
+}
 
+// The commands on a submitted job, named by its id or folder.
+void addJobCommands(FarmCommand& c) {
     c.resume = c.farm->add_subcommand("resume",
                                       "Resubmit the chunks that ended with frames missing (their written frames are "
                                       "kept), and a new finishing job.");
@@ -72,6 +72,21 @@ void addFarmCommand(CLI::App& app, FarmCommand& c) {
     c.checkPlugin = c.farm->add_subcommand(
         "check-plugin", "Run by each task: fail (exit status 1) unless the plug-in is the version the job was submitted with.");
     c.checkPlugin->add_option("--expect", c.expectedVersion, "The plug-in's version word at submission")->required();
+}
+
+}  // namespace
+
+void addFarmCommand(CLI::App& app, FarmCommand& c) {
+    c.farm = app.add_subcommand(
+        "farm",
+        "Render a composition file's frames on a Slurm cluster: one job array, a task per chunk of frames, each "
+        "running `voxtera render ... --frames A-B --skip-existing` on its node, then a finishing job that checks "
+        "every frame. The composition, its footage and the output folder must be on a file system every node "
+        "sees, and voxtera installed at the same path on every node.");
+    c.farm->require_subcommand(1);
+    addSubmitCommand(c);
+    addStatusCommand(c);
+    addJobCommands(c);
 }
 
 namespace {
