@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "shot/output_pattern.h"
@@ -100,92 +101,128 @@ std::vector<int> missingFrames(const JobRecord& r) {
     return missing;
 }
 
-JobStatus jobStatus(const JobRecord& r) {
+namespace {
+
+// What the scheduler knows of the job's tasks: squeue's list at once, sacct's
+// only once a task has ended unfinished (it is the slow one).
+struct TaskStates {
     std::vector<std::string> jobs;
+    std::map<std::string, TaskState> queued;
+    std::optional<std::map<std::string, TaskState>> ended;
+
+    const std::map<std::string, TaskState>& endedOnes() {
+        if (!ended) ended = endedTasks(jobs);
+        return *ended;
+    }
+};
+
+TaskStates taskStatesOf(const JobRecord& r) {
+    TaskStates tasks;
     for (const Submission& s : r.submissions) {
-        jobs.push_back(s.arrayJob);
-        if (!s.finisherJob.empty()) jobs.push_back(s.finisherJob);
+        tasks.jobs.push_back(s.arrayJob);
+        if (!s.finisherJob.empty()) tasks.jobs.push_back(s.finisherJob);
     }
-    const std::map<std::string, TaskState> queued = queuedTasks(jobs);
-    std::map<std::string, TaskState> ended;
-    bool endedRead = false;
+    tasks.queued = queuedTasks(tasks.jobs);
+    return tasks;
+}
 
-    JobStatus st;
-    double lastWrite = 0;
-    for (const Chunk& chunk : r.chunks) {
-        ChunkStatus c;
-        c.index = chunk.index;
-        c.range = chunk.range;
-        const Submission* s = latestSubmissionOf(r, chunk.index);
-        if (s) {
-            c.task = s->arrayJob + "_" + std::to_string(chunk.index);
-            c.log = r.folder + "/logs/chunk-" + std::to_string(chunk.index) + "-" + s->arrayJob + ".log";
-        }
-        for (int f : chunk.frames) {
-            double t = 0;
-            if (fileTime(frameFile(r, f), t)) {
-                ++st.framesWritten;
-                lastWrite = std::max(lastWrite, t);
-            } else {
-                c.missing.push_back(f);
-            }
-        }
-        st.framesTotal += int(chunk.frames.size());
-        const auto live = queued.find(c.task);
-        if (live != queued.end()) {
-            c.schedulerState = live->second.state;
-            c.node = live->second.node;
-            c.state = c.schedulerState == "PENDING" ? ChunkState::Pending : ChunkState::Running;
-            c.missing.clear();
-        } else if (c.missing.empty()) {
-            c.state = ChunkState::Done;
+// The chunk's task, log and frames not on disk; counts the written ones.
+ChunkStatus chunkOnDisk(const JobRecord& r, const Chunk& chunk, JobStatus& st, double& lastWrite) {
+    ChunkStatus c;
+    c.index = chunk.index;
+    c.range = chunk.range;
+    if (const Submission* s = latestSubmissionOf(r, chunk.index)) {
+        c.task = s->arrayJob + "_" + std::to_string(chunk.index);
+        c.log = r.folder + "/logs/chunk-" + std::to_string(chunk.index) + "-" + s->arrayJob + ".log";
+    }
+    for (int f : chunk.frames) {
+        double t = 0;
+        if (fileTime(frameFile(r, f), t)) {
+            ++st.framesWritten;
+            lastWrite = std::max(lastWrite, t);
         } else {
-            c.state = ChunkState::Failed;
-            if (!endedRead) {
-                ended = endedTasks(jobs);
-                endedRead = true;
-            }
-            const auto e = ended.find(c.task);
-            if (e != ended.end()) {
-                c.schedulerState = e->second.state;
-                c.node = e->second.node;
-            }
+            c.missing.push_back(f);
         }
-        if (c.state != ChunkState::Pending) readTaskLog(c);
-        if (c.state == ChunkState::Done || c.state == ChunkState::Running) {
-            c.messages.clear();
-            c.frameFailures.clear();
-        }
-        switch (c.state) {
-            case ChunkState::Pending: ++st.pending; break;
-            case ChunkState::Running: ++st.running; break;
-            case ChunkState::Done: ++st.done; break;
-            case ChunkState::Failed: ++st.failed; break;
-        }
-        st.chunks.push_back(std::move(c));
     }
+    st.framesTotal += int(chunk.frames.size());
+    return c;
+}
 
+// Queued, all frames written, or ended with frames missing; and what its log
+// says, where that still matters.
+void decideChunkState(ChunkStatus& c, TaskStates& tasks) {
+    const auto live = tasks.queued.find(c.task);
+    if (live != tasks.queued.end()) {
+        c.schedulerState = live->second.state;
+        c.node = live->second.node;
+        c.state = c.schedulerState == "PENDING" ? ChunkState::Pending : ChunkState::Running;
+        c.missing.clear();
+    } else if (c.missing.empty()) {
+        c.state = ChunkState::Done;
+    } else {
+        c.state = ChunkState::Failed;
+        const auto& ended = tasks.endedOnes();
+        const auto e = ended.find(c.task);
+        if (e != ended.end()) {
+            c.schedulerState = e->second.state;
+            c.node = e->second.node;
+        }
+    }
+    if (c.state != ChunkState::Pending) readTaskLog(c);
+    if (c.state == ChunkState::Done || c.state == ChunkState::Running) {
+        c.messages.clear();
+        c.frameFailures.clear();
+    }
+}
+
+void countChunk(JobStatus& st, ChunkState state) {
+    switch (state) {
+        case ChunkState::Pending: ++st.pending; break;
+        case ChunkState::Running: ++st.running; break;
+        case ChunkState::Done: ++st.done; break;
+        case ChunkState::Failed: ++st.failed; break;
+    }
+}
+
+void estimateTimes(const JobRecord& r, JobStatus& st, double lastWrite) {
     const double start = r.submissions.empty() ? now() : r.submissions.front().at;
     const bool active = st.pending + st.running > 0;
     st.elapsedSeconds = std::max(0.0, (active || lastWrite == 0 ? now() : lastWrite) - start);
     if (active && st.framesWritten > 0)
         st.remainingSeconds = (st.framesTotal - st.framesWritten) * st.elapsedSeconds / st.framesWritten;
+}
 
-    if (!r.submissions.empty() && !r.submissions.back().finisherJob.empty()) {
-        const std::string finisher = r.submissions.back().finisherJob;
-        const auto f = queued.find(finisher);
-        double reportTime = 0;
-        if (f != queued.end()) {
-            st.finisherState = f->second.state == "PENDING" ? "pending" : "running";
-        } else if (fileTime(r.folder + "/report.json", reportTime) && reportTime >= r.submissions.back().at) {
-            st.finisherState = "done";
-        } else {
-            if (!endedRead) ended = endedTasks(jobs);
-            const auto e = ended.find(finisher);
-            st.finisherState = "ended without a report";
-            if (e != ended.end()) st.finisherState += " (" + e->second.state + ")";
-        }
+void decideFinisherState(const JobRecord& r, TaskStates& tasks, JobStatus& st) {
+    if (r.submissions.empty() || r.submissions.back().finisherJob.empty()) return;
+    const std::string finisher = r.submissions.back().finisherJob;
+    const auto f = tasks.queued.find(finisher);
+    double reportTime = 0;
+    if (f != tasks.queued.end()) {
+        st.finisherState = f->second.state == "PENDING" ? "pending" : "running";
+    } else if (fileTime(r.folder + "/report.json", reportTime) && reportTime >= r.submissions.back().at) {
+        st.finisherState = "done";
+    } else {
+        const auto& ended = tasks.endedOnes();
+        const auto e = ended.find(finisher);
+        st.finisherState = "ended without a report";
+        if (e != ended.end()) st.finisherState += " (" + e->second.state + ")";
     }
+}
+
+}  // namespace
+
+JobStatus jobStatus(const JobRecord& r) {
+    TaskStates tasks = taskStatesOf(r);
+    JobStatus st;
+    double lastWrite = 0;
+    for (const Chunk& chunk : r.chunks) {
+        ChunkStatus c = chunkOnDisk(r, chunk, st, lastWrite);
+        decideChunkState(c, tasks);
+        countChunk(st, c.state);
+        st.chunks.push_back(std::move(c));
+    }
+    estimateTimes(r, st, lastWrite);
+    decideFinisherState(r, tasks, st);
     return st;
 }
 
