@@ -7,7 +7,7 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "cli/subcommand.h"
 #include "shot/video_assembly.h"
 

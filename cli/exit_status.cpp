@@ -1,6 +1,6 @@
 #include "cli/exit_status.h"
 
-#include "cli/cli_error.h"
+#include "errors/errors.h"
 
 namespace vcli {
 

@@ -7,6 +7,8 @@
 
 namespace vcli {
 
+enum ExitStatus { kExitOk = 0, kExitFailure = 1, kExitBadInput = 2, kExitInterrupted = 130 };
+
 // Prints "voxtera: MESSAGE" and gives the status for the error being handled.
 int exitStatusOf(const std::exception& error, std::ostream& err);
 

@@ -3,10 +3,11 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "cli/info_command.h"
 #include "cli/shot_options.h"
 #include "cli/subcommand.h"
+#include "errors/errors.h"
 
 namespace vcli {
 
@@ -97,7 +98,7 @@ long pluginVersion(const std::string& pluginPath) { return long(readPluginInfo(p
 int checkPluginVersion(const std::string& pluginPath, long expected) {
     const long version = pluginVersion(pluginPath);
     if (version != expected)
-        throw CommandFailed("the plug-in " + pluginPath + " is version " + std::to_string(version) +
+        throw verrors::Failure("the plug-in " + pluginPath + " is version " + std::to_string(version) +
                             ", but the job was submitted with version " + std::to_string(expected) +
                             "; install the same Voxtera on every node (mixed versions make mixed frames)");
     std::cout << "plug-in version " << version << ", as submitted\n";

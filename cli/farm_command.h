@@ -21,7 +21,7 @@ struct FarmCommand {
 
 // Registers `farm` and its subcommands on `app`; `command` must outlive parsing.
 void addFarmCommand(CLI::App& app, FarmCommand& command);
-// The exit status; FarmInputError / CommandFailed as the other commands.
+// The exit status; bad input or failure thrown, as the other commands.
 int runFarmCommand(const FarmCommand& command, const std::string& pluginPath);
 
 }  // namespace vcli

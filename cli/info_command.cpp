@@ -5,8 +5,9 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "cli/subcommand.h"
+#include "errors/errors.h"
 #include "media/video_files.h"
 #include "session/plugin_session.h"
 
@@ -62,13 +63,13 @@ PluginInfo readPluginInfo(const std::string& pluginPath) {
         try {
             info.piplBytes = session.host().piplBytes();
         } catch (const std::exception& e) {
-            throw CommandFailed(std::string("cannot read the PiPL of ") + pluginPath + ": " + e.what());
+            throw verrors::Failure(std::string("cannot read the PiPL of ") + pluginPath + ": " + e.what());
         }
     }
     try {
         info.pipl = vhost::parsePipl(info.piplBytes);
     } catch (const std::exception& e) {
-        throw CommandFailed(std::string("the PiPL of ") + pluginPath + " is damaged: " + e.what());
+        throw verrors::Failure(std::string("the PiPL of ") + pluginPath + " is damaged: " + e.what());
     }
     return info;
 }

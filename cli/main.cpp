@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_error.h"
 #include "cli/exit_status.h"
 #include "cli/option_guess.h"
 #include "cli/subcommand.h"

@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "cli/cli_error.h"
 #include "composition/control_fields.h"
 #include "composition/control_values.h"
 #include "composition/text_match.h"
+#include "errors/errors.h"
 #include "reference/control_reference.h"
 #include "reference/matters_for.h"
 #include "session/set_values.h"
@@ -66,7 +66,7 @@ const ListedControl& describedControl(const std::vector<ListedControl>& controls
     for (const ListedControl& c : controls) fields.push_back(c.field);
     const std::vector<std::string> close = vshot::closeFieldNames(what, fields);
     std::string hint = close.empty() ? "" : "; did you mean " + vshot::joined(close, ", ") + "?";
-    throw BadInput("--describe " + what + ": no control has this field, group path or index" + hint +
+    throw verrors::BadInput("--describe " + what + ": no control has this field, group path or index" + hint +
                    " (`voxtera params` lists the fields)");
 }
 

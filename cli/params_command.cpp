@@ -4,12 +4,13 @@
 #include <memory>
 #include <ostream>
 
-#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "cli/look_values.h"
 #include "cli/param_describe.h"
 #include "cli/subcommand.h"
 #include "composition/control_fields.h"
 #include "composition/input_compositions.h"
+#include "errors/errors.h"
 #include "session/frame_session.h"
 #include "session/layer_frame.h"
 #include "session/param_listing.h"
@@ -56,7 +57,7 @@ void sendValues(vshot::FrameSession& session, const std::vector<vshot::EffectPar
 int runParams(const std::string& pluginPath, const ParamsOptions& options, std::ostream& out) {
     const vshot::Look look = readLookOption(options.settings);
     const std::vector<SetArgument> args = parseSetArguments(options.sets);
-    if (options.exportLook && options.json) throw BadInput("--export prints a look, --json the listing: give one");
+    if (options.exportLook && options.json) throw verrors::BadInput("--export prints a look, --json the listing: give one");
     const std::vector<vshot::EffectParam> chosen = lookAndSetValues(look, args);
     vshot::FrameSession session(pluginPath);
     if (options.exportLook) {
@@ -79,7 +80,7 @@ int runParams(const std::string& pluginPath, const ParamsOptions& options, std::
     if (!options.filter.empty()) {
         listed = controlsMatching(listed, options.filter);
         if (listed.empty())
-            throw BadInput("no control's field, name or group holds \"" + options.filter +
+            throw verrors::BadInput("no control's field, name or group holds \"" + options.filter +
                            "\" (`voxtera params` lists them all)");
     }
     if (options.json) out << controlsJson(listed).dump(2) << "\n";

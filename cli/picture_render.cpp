@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <iostream>
 
-#include "cli/cli_error.h"
 #include "cli/fit_hint.h"
 #include "cli/params_command.h"
 #include "cli/terminal_shot.h"
 #include "cli/typed_settings.h"
 #include "composition/input_compositions.h"
+#include "errors/errors.h"
 #include "media/output_folder.h"
 #include "media/video_files.h"
 #include "shot/shot_command.h"
@@ -21,19 +21,19 @@ namespace {
 
 // A still's output names one file in a folder that exists: nothing is made for it.
 void checkOutputPath(const std::string& path) {
-    if (path.empty()) throw BadInput("no output file given (-o OUT.png)");
+    if (path.empty()) throw verrors::BadInput("no output file given (-o OUT.png)");
     if (path == "-") return;  // standard output
-    if (const std::string problem = vmedia::outputFormatProblem(path); !problem.empty()) throw BadInput(problem);
-    if (path.back() == '/') throw BadInput("output " + path + " is a folder, not a file name");
+    if (const std::string problem = vmedia::outputFormatProblem(path); !problem.empty()) throw verrors::BadInput(problem);
+    if (path.back() == '/') throw verrors::BadInput("output " + path + " is a folder, not a file name");
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        throw BadInput("output folder " + dir + " does not exist");
+        throw verrors::BadInput("output folder " + dir + " does not exist");
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw BadInput("output " + path + " is a folder, not a file name");
+        throw verrors::BadInput("output " + path + " is a folder, not a file name");
     const std::string problem = vmedia::writeProblem(path);
-    if (!problem.empty()) throw BadInput("cannot write into the output folder " + dir + ": " + problem);
+    if (!problem.empty()) throw verrors::BadInput("cannot write into the output folder " + dir + ": " + problem);
     vmedia::removeStaleTemporaries(dir, {slash == std::string::npos ? path : path.substr(slash + 1)});
 }
 
@@ -43,7 +43,7 @@ int downsampledSide(int side, int factor) { return (side + factor - 1) / factor;
 
 int renderPicture(vshot::ShotRequest shot, const vshot::PictureLayers& pictures, int eventsFd) {
     if (!shot.frames.empty() || shot.jobs != 1 || shot.skipExisting || eventsFd >= 0)
-        throw BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
+        throw verrors::BadInput("--frames, --jobs and --skip-existing apply to composition files (.json) and video clips");
     const vshot::Look look = readLookOption(shot.settings);
     const std::vector<SetArgument> sets = parseSetArguments(shot.sets);
     checkOutputPath(shot.output);
@@ -57,7 +57,7 @@ int renderPicture(vshot::ShotRequest shot, const vshot::PictureLayers& pictures,
         vshot::CompositionModel picture = vshot::pictureComposition(pictures, footage);
         const int largestFactor = std::min(picture.width, picture.height);
         if (ds > largestFactor)
-            throw BadInput("--downsample " + std::to_string(ds) + " leaves no pixel of the " +
+            throw verrors::BadInput("--downsample " + std::to_string(ds) + " leaves no pixel of the " +
                            std::to_string(picture.width) + " x " + std::to_string(picture.height) + " input image " +
                            pictures.picture + "; the largest factor is " + std::to_string(largestFactor));
         still.width = downsampledSide(picture.width, ds);

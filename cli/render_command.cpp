@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "cli/cli_error.h"
 #include "cli/clip_render.h"
 #include "cli/params_command.h"
 #include "cli/picture_render.h"
 #include "cli/shot_options.h"
 #include "cli/subcommand.h"
 #include "cli/terminal_shot.h"
+#include "errors/errors.h"
 #include "media/video_files.h"
 
 namespace vcli {
@@ -18,7 +18,7 @@ namespace {
 
 void requireNoLayerPictures(const RenderOptions& options, const std::string& why) {
     if (!options.sourceLayer.empty() || !options.driverLayer.empty())
-        throw BadInput("--source-layer and --driver-layer apply to a single picture; " + why);
+        throw verrors::BadInput("--source-layer and --driver-layer apply to a single picture; " + why);
 }
 
 }  // namespace

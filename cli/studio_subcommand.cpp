@@ -3,8 +3,8 @@
 #include <iostream>
 #include <memory>
 
-#include "cli/cli_error.h"
 #include "cli/subcommand.h"
+#include "errors/errors.h"
 #include "host/beside_command.h"
 #include "studio/studio_module.h"
 
@@ -18,7 +18,7 @@ const studio::StudioModule& studioModule() {
     std::string problem;
     const auto* module = vhost::moduleTable<studio::StudioModule>(kStudioModuleName, VOXTERA_STUDIO_ENTRY,
                                                                   studio::kStudioModuleVersion, "studio", problem);
-    if (!module) throw CommandFailed("the studio is not available: " + problem);
+    if (!module) throw verrors::Failure("the studio is not available: " + problem);
     return *module;
 }
 

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 
-#include "cli/cli_error.h"
 #include "cli/terminal_report.h"
 #include "composition/text_match.h"
+#include "errors/errors.h"
 #include "shot/shot_command.h"
 #include "shot/worker_protocol.h"
 
@@ -41,7 +41,7 @@ void writeLine(int fd, std::string line) {
 int renderShotToEvents(const vshot::ShotRequest& request, int fd) {
 #if !defined(_WIN32)
     if (::fcntl(fd, F_GETFD) < 0)
-        throw BadInput("--events-fd " + std::to_string(fd) + ": no such open descriptor");
+        throw verrors::BadInput("--events-fd " + std::to_string(fd) + ": no such open descriptor");
 #endif
     vshot::ShotEventSender sender([fd](const std::string& line) { writeLine(fd, line); });
     return vshot::renderShot(request, sender);

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "cli/info_command.h"
 #include "cli/project_version.h"
 
