@@ -42,7 +42,29 @@ constexpr size_t kUndoDepth = 200;
 constexpr size_t kUndoBytes = size_t(256) << 20;
 const char* const kBundledPrefix = "bundled/";
 
-json toJson(const OJson& v) { return json::parse(v.dump()); }
+// The page's answers are plain JSON; the document's values keep their members' order.
+json toJson(const OJson& v) {
+    switch (v.type()) {
+        case OJson::value_t::object: {
+            json out = json::object();
+            for (const auto& [name, member] : v.items()) out[name] = toJson(member);
+            return out;
+        }
+        case OJson::value_t::array: {
+            json out = json::array();
+            for (const OJson& element : v) out.push_back(toJson(element));
+            return out;
+        }
+        case OJson::value_t::string: return v.get<std::string>();
+        case OJson::value_t::boolean: return v.get<bool>();
+        case OJson::value_t::number_integer: return v.get<OJson::number_integer_t>();
+        case OJson::value_t::number_unsigned: return v.get<OJson::number_unsigned_t>();
+        case OJson::value_t::number_float: return v.get<OJson::number_float_t>();
+        case OJson::value_t::binary: return json::binary(v.get_binary());
+        case OJson::value_t::discarded: return json(json::value_t::discarded);
+        default: return nullptr;
+    }
+}
 
 const char* diskChangeName(Document::DiskChange change) {
     switch (change) {
