@@ -116,6 +116,9 @@ private:
     void run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
+    // Both are called under `lock` and let it go.
+    void showAsked(std::unique_lock<std::mutex>& lock);
+    void renderAhead(std::unique_lock<std::mutex>& lock, const ViewSettings& ahead);
     AheadSource aheadSource();
     bool nextAhead(const std::vector<CacheKey>& taken, CacheKey& next) const;
     void applyFile(const vshot::OpenedComposition& opened);
