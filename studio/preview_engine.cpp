@@ -479,6 +479,11 @@ std::shared_ptr<const PreviewFrame> PreviewEngine::frame(uint64_t generation) co
     return it == recent_.end() ? nullptr : it->second;
 }
 
+ViewSettings PreviewEngine::view() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return view_;
+}
+
 std::shared_ptr<const PreviewFrame> PreviewEngine::latestFrame() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return recent_.empty() ? nullptr : recent_.rbegin()->second;

@@ -99,6 +99,8 @@ public:
     // A recent frame by generation, or null.
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
     std::shared_ptr<const PreviewFrame> latestFrame() const;
+    // What the page looks at, as setView() last set it.
+    ViewSettings view() const;
     // The frames cached for the current values and view: "0-11,14".
     std::string readyFrames() const;
     // Names the current values and view: a page holding frames of another key

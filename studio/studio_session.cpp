@@ -189,17 +189,18 @@ json StudioSession::hiddenFields() const {
 }
 
 json StudioSession::stateOfFrame(uint64_t request) const {
+    const int frame = viewedFrame();
     return json{{"request", request},
-                {"frame", view_.frame},
-                {"values", toJson(document_.valuesAt(view_.frame))},
-                {"animation", toJson(document_.animationAt(view_.frame))},
-                {"layerList", toJson(document_.layersAt(view_.frame))},
+                {"frame", frame},
+                {"values", toJson(document_.valuesAt(frame))},
+                {"animation", toJson(document_.animationAt(frame))},
+                {"layerList", toJson(document_.layersAt(frame))},
                 {"history", {{"undo", history_.undoSteps()}, {"redo", history_.redoSteps()},
                              {"dropped", history_.dropped()}, {"maxSteps", history_.maxSteps()},
                              {"maxMegabytes", history_.maxBytes() >> 20},
                              {"undoName", history_.undoName()}, {"redoName", history_.redoName()}}},
                 {"fitted", document_.fittedFields()},
-                {"dof", dofHint(document_.checked(), document_.valuesAt(view_.frame), view_.frame)},
+                {"dof", dofHint(document_.checked(), document_.valuesAt(frame), frame)},
                 {"cache", engine_->readyFrames()},
                 {"cacheKey", engine_->cacheKey()},
                 {"aheadWorkers", engine_->aheadWorkers()},
@@ -221,6 +222,7 @@ json StudioSession::controlsListing() const {
 
 json StudioSession::fullState() const {
     const vshot::CompositionModel& c = document_.checked();
+    const int frame = viewedFrame();
     json s = stateOfFrame(0);
     s["composition"] = {{"file", fs::path(document_.savePath()).filename().string()},
                         {"width", c.width},
@@ -229,12 +231,12 @@ json StudioSession::fullState() const {
                         {"frameCount", document_.frameCount()}};
     s["controls"] = controlsListing();
     s["layers"] = document_.footageLayerNames();
-    s["view"] = {{"frame", view_.frame}, {"resolution", resolution_},
+    s["view"] = {{"frame", frame}, {"resolution", resolution_},
                  {"background", background_.empty() ? json(nullptr) : json(background_)}};
     const std::shared_ptr<const PreviewFrame> last = engine_->latestFrame();
     s["generation"] = last ? last->generation : 0;
     s["lastFrame"] = last ? frameJson(*last) : json(nullptr);
-    s["frame"] = view_.frame;
+    s["frame"] = frame;
     return s;
 }
 
@@ -270,6 +272,8 @@ OJson StudioSession::fileValue(const std::string& field, const std::string& text
     }
 }
 
+int StudioSession::viewedFrame() const { return engine_->view().frame; }
+
 json StudioSession::changed(int index) {
     const uint64_t request = engine_->update(document_.checkedShared(), index, hidden_);
     return stateOfFrame(request);
@@ -281,8 +285,8 @@ json StudioSession::setValue(const json& body) {
     const int index = indexOfField(field);
     const OJson value = fileValue(field, body["value"]);
     stepName_ = labelOf(field);
-    return edited(index, [&] { document_.setValue(field, value, view_.frame); },
-                  "value " + field + " " + std::to_string(view_.frame));
+    return edited(index, [&] { document_.setValue(field, value, viewedFrame()); },
+                  "value " + field + " " + std::to_string(viewedFrame()));
 }
 
 json StudioSession::toggleKey(const json& body) {
@@ -290,7 +294,7 @@ json StudioSession::toggleKey(const json& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int index = indexOfField(field);
     stepName_ = labelOf(field) + " key";
-    return edited(index, [&] { document_.toggleKey(field, view_.frame); });
+    return edited(index, [&] { document_.toggleKey(field, viewedFrame()); });
 }
 
 json StudioSession::setKeyMovement(const json& body) {
@@ -298,7 +302,7 @@ json StudioSession::setKeyMovement(const json& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int index = indexOfField(field);
     stepName_ = labelOf(field) + " ease";
-    return edited(index, [&] { document_.setKeyMovement(field, view_.frame, body["movement"]); });
+    return edited(index, [&] { document_.setKeyMovement(field, viewedFrame(), body["movement"]); });
 }
 
 json StudioSession::reset(const json& body) {
@@ -314,22 +318,22 @@ json StudioSession::setLayerProperty(const json& body) {
     const std::vector<double> value = numbersIn(body["value"], layer + " " + property);
     std::lock_guard<std::mutex> lock(mutex_);
     stepName_ = layer + " " + property;
-    return edited(0, [&] { document_.setLayerProperty(layer, property, value, view_.frame); },
-                  "layer " + layer + " " + property + " " + std::to_string(view_.frame));
+    return edited(0, [&] { document_.setLayerProperty(layer, property, value, viewedFrame()); },
+                  "layer " + layer + " " + property + " " + std::to_string(viewedFrame()));
 }
 
 json StudioSession::toggleLayerKey(const json& body) {
     const std::string layer = body["layer"], property = body["property"];
     std::lock_guard<std::mutex> lock(mutex_);
     stepName_ = layer + " " + property + " key";
-    return edited(0, [&] { document_.toggleLayerKey(layer, property, view_.frame); });
+    return edited(0, [&] { document_.toggleLayerKey(layer, property, viewedFrame()); });
 }
 
 json StudioSession::setLayerKeyMovement(const json& body) {
     const std::string layer = body["layer"], property = body["property"], movement = body["movement"];
     std::lock_guard<std::mutex> lock(mutex_);
     stepName_ = layer + " " + property + " ease";
-    return edited(0, [&] { document_.setLayerKeyMovement(layer, property, view_.frame, movement); });
+    return edited(0, [&] { document_.setLayerKeyMovement(layer, property, viewedFrame(), movement); });
 }
 
 json StudioSession::setLayerMember(const json& body) {
@@ -385,7 +389,7 @@ json StudioSession::addLayer(const json& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string name;
     const auto add = [&] {
-        if (kind == "camera") name = document_.addCamera(view_.frame);
+        if (kind == "camera") name = document_.addCamera(viewedFrame());
         else if (kind == "light") name = document_.addLight(body.value("lightType", std::string("point")));
         else if (kind == "solid") name = document_.addSolid(body.value("color", std::string("#808080")));
         else throw RequestRefused(400, "layer kind \"" + kind + "\": add a camera, light or solid (footage: /api/footage/add)");
@@ -431,7 +435,7 @@ json StudioSession::filesJson() const {
 
 json StudioSession::setView(const json& body) {
     std::lock_guard<std::mutex> lock(mutex_);
-    ViewSettings next = view_;
+    ViewSettings next = engine_->view();
     if (body.contains("frame")) {
         const long long f = body["frame"].get<long long>();
         if (f < 0 || f >= document_.frameCount())
@@ -459,7 +463,6 @@ json StudioSession::setView(const json& body) {
     if (body.contains("playing")) next.playing = body["playing"].get<bool>();
     std::shared_ptr<const PreviewFrame> shown;
     const uint64_t request = engine_->setView(next, hidden_, &shown);
-    view_ = next;
     resolution_ = res;
     background_ = bg;
     json s = stateOfFrame(request);
@@ -495,9 +498,10 @@ json StudioSession::reload() {
     announced_ = Document::DiskChange::None;
     history_.edited(std::move(before), "reload");
     lastGesture_.clear();
-    if (view_.frame >= document_.frameCount()) {  // the other version is shorter
-        view_.frame = document_.frameCount() - 1;
-        engine_->setView(view_, hidden_);
+    ViewSettings view = engine_->view();
+    if (view.frame >= document_.frameCount()) {  // the other version is shorter
+        view.frame = document_.frameCount() - 1;
+        engine_->setView(view, hidden_);
     }
     return changed(kObjectTypeIndex);
 }
@@ -543,7 +547,7 @@ json StudioSession::loadPreset(const json& body) {
         throw RequestRefused(400, e.what());
     }
     stepName_ = "preset " + name;
-    return edited(kObjectTypeIndex, [&] { document_.applyPreset(block, name, view_.frame); });
+    return edited(kObjectTypeIndex, [&] { document_.applyPreset(block, name, viewedFrame()); });
 }
 
 json StudioSession::savePreset(const json& body) {
@@ -620,7 +624,7 @@ StudioSession::StudioSession(Document opened, const ServerSetup& setup, Publish 
     engine_ = std::make_unique<PreviewEngine>(
         setup.pluginPath, document_.checkedShared(), listener,
         AheadWorkers{{setup.executable, "--plugin", setup.pluginPath, "frame-worker"}, workers});
-    engine_->setView(view_, hidden_);
+    engine_->setView(ViewSettings{}, hidden_);
     shot_ = std::make_unique<ShotJob>(setup.executable, setup.pluginPath,
                                        [publish](const json& status) { publish("shot", status.dump()); });
     publish_ = publish;
@@ -664,7 +668,7 @@ json StudioSession::moveKeys(const json& body) {
     return keyEdit("move", body, [&](const auto& keys) { document_.moveKeys(keys, by); });
 }
 json StudioSession::deleteKeys(const json& body) {
-    return keyEdit("delete", body, [&](const auto& keys) { document_.deleteKeys(keys, view_.frame); });
+    return keyEdit("delete", body, [&](const auto& keys) { document_.deleteKeys(keys, viewedFrame()); });
 }
 json StudioSession::easeKeys(const json& body) {
     const std::string movement = body["movement"];
@@ -705,7 +709,7 @@ std::vector<uint8_t> StudioSession::presetPicture(const std::string& name) {
 json StudioSession::pasteKeys() {
     std::lock_guard<std::mutex> lock(mutex_);
     stepName_ = keysWord("paste", clipboard_.size());
-    return edited(kObjectTypeIndex, [&] { document_.pasteKeys(clipboard_, view_.frame); });
+    return edited(kObjectTypeIndex, [&] { document_.pasteKeys(clipboard_, viewedFrame()); });
 }
 json StudioSession::files() {
     std::lock_guard<std::mutex> lock(mutex_);

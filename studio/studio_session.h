@@ -105,6 +105,7 @@ private:
     int indexOfField(const std::string& field) const;
     OJson fileValue(const std::string& field, const std::string& text) const;
     json changed(int index);
+    int viewedFrame() const;
     // ---- the layer stack and keys in time ----
     // The control's name, and its group's before a bare axis ("Camera Position Z").
     static std::string labelOf(const std::string& field);
@@ -121,8 +122,7 @@ private:
 
     std::mutex mutex_;  // the document and the view, and their order into the engine
     Document document_;
-    ViewSettings view_;
-    std::string resolution_ = "full";
+    std::string resolution_ = "full";  // the names the page gave the engine's view
     std::string background_;  // "" checkerboard
     std::vector<bool> hidden_;
     std::unique_ptr<PreviewEngine> engine_;
