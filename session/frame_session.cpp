@@ -34,8 +34,12 @@ void resetToDefault(vhost::Host& host, int index, const PF_ParamDef& def, int ef
 // The host asks footage at its own seconds, as it asks a layer's file.
 std::map<int, vhost::FootageFn> givenFootage(const SuppliedLayers& layers, double rate) {
     std::map<int, vhost::FootageFn> out;
-    for (const auto& [layer, picture] : layers)
-        out[layer] = [picture, rate](double seconds) { return picture(framesAt(compositionSeconds(seconds, rate), rate)); };
+    for (const auto& given : layers) {
+        const auto& picture = given.second;
+        out[given.first] = [picture, rate](double seconds) {
+            return picture(framesAt(compositionSeconds(seconds, rate), rate));
+        };
+    }
     return out;
 }
 
@@ -69,10 +73,12 @@ void FrameSession::sendValues(const FrameContent& content) {
         for (size_t i = 1; i < controls_.size(); ++i) resetToDefault(host, int(i), controls_[i].def, file.effectLayer);
     applyEffectValues(host, file);
     const double rate = file.frameRate;
-    for (const auto& [index, value] : content.values)
-        host.setAnimator(index, [value, rate](PF_ParamDef& def, double seconds) {
+    for (const auto& given : content.values) {
+        const auto& value = given.second;
+        host.setAnimator(given.first, [value, rate](PF_ParamDef& def, double seconds) {
             setParamValue(def, value(framesAt(seconds, rate)));
         });
+    }
     sentConstants_.clear();
     for (const EffectParam& p : file.params)
         if (isConstant(p.track) && p.info.kind != ParamKind::Layer) sentConstants_.push_back(p.info.index);

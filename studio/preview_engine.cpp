@@ -144,6 +144,57 @@ std::vector<bool> PreviewEngine::notify(int changed, int frame) {
     return hidden;
 }
 
+// The frame the page asked for last: from the cache, or rendered and kept.
+void PreviewEngine::showAsked(std::unique_lock<std::mutex>& lock) {
+    const ViewSettings view = view_;
+    const uint64_t request = request_;
+    auto hit = cache_.find(keyFor(view));
+    if (hit != cache_.end()) {
+        PreviewFrame f = *hit->second;
+        f.request = request;
+        lock.unlock();
+        show(f, true);
+        return;
+    }
+    const CacheKey key = keyFor(view);
+    lock.unlock();
+    PreviewFrame f;
+    f.key = keyText(key);
+    std::string error;
+    if (renderInto(view, request, f, error)) keep(key, f);
+    if (latest_.load() != request) return;  // superseded while rendering
+    if (!error.empty()) {
+        {
+            std::lock_guard<std::mutex> relock(mutex_);
+            shownRequest_ = request;
+        }
+        if (listener_.failure) listener_.failure(PreviewFailure{request, view.frame, error});
+        return;
+    }
+    if (f.png) show(f, false);
+}
+
+void PreviewEngine::renderAhead(std::unique_lock<std::mutex>& lock, const ViewSettings& ahead) {
+    // Nothing asked for: the frames after the current one. Moving to a
+    // frame already cached does not interrupt them.
+    const CacheKey key = keyFor(ahead);
+    const uint64_t request = request_;
+    renderingEpoch_ = epoch_.load();
+    ahead_ = true;
+    lock.unlock();
+    PreviewFrame f;
+    f.key = keyText(key);
+    std::string error;
+    const bool rendered = renderInto(ahead, request, f, error);
+    ahead_ = false;
+    if (rendered) {
+        keep(key, f);
+    } else if (!error.empty()) {
+        std::lock_guard<std::mutex> relock(mutex_);
+        aheadFailed_ = true;  // shown when the page goes there
+    }
+}
+
 void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
                         std::function<void(std::exception_ptr)> started) {
     std::unique_ptr<vshot::FrameSession> session;
@@ -175,53 +226,8 @@ void PreviewEngine::run(const std::string& pluginPath, std::shared_ptr<const vsh
             task();
             continue;
         }
-        if (shownRequest_ != request_) {
-            const ViewSettings view = view_;
-            const uint64_t request = request_;
-            auto hit = cache_.find(keyFor(view));
-            if (hit != cache_.end()) {
-                PreviewFrame f = *hit->second;
-                f.request = request;
-                lock.unlock();
-                show(f, true);
-                continue;
-            }
-            const CacheKey key = keyFor(view);
-            lock.unlock();
-            PreviewFrame f;
-            f.key = keyText(key);
-            std::string error;
-            if (renderInto(view, request, f, error)) keep(key, f);
-            if (latest_.load() != request) continue;  // superseded while rendering
-            if (!error.empty()) {
-                {
-                    std::lock_guard<std::mutex> relock(mutex_);
-                    shownRequest_ = request;
-                }
-                if (listener_.failure) listener_.failure(PreviewFailure{request, view.frame, error});
-                continue;
-            }
-            if (f.png) show(f, false);
-            continue;
-        }
-        // Nothing asked for: the frames after the current one. Moving to a
-        // frame already cached does not interrupt them.
-        const CacheKey key = keyFor(ahead);
-        const uint64_t request = request_;
-        renderingEpoch_ = epoch_.load();
-        ahead_ = true;
-        lock.unlock();
-        PreviewFrame f;
-        f.key = keyText(key);
-        std::string error;
-        const bool rendered = renderInto(ahead, request, f, error);
-        ahead_ = false;
-        if (rendered) {
-            keep(key, f);
-        } else if (!error.empty()) {
-            std::lock_guard<std::mutex> relock(mutex_);
-            aheadFailed_ = true;  // shown when the page goes there
-        }
+        if (shownRequest_ != request_) showAsked(lock);
+        else renderAhead(lock, ahead);
     }
     host.onProgress = nullptr;
 }
@@ -471,6 +477,11 @@ std::shared_ptr<const PreviewFrame> PreviewEngine::frame(uint64_t generation) co
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = recent_.find(generation);
     return it == recent_.end() ? nullptr : it->second;
+}
+
+ViewSettings PreviewEngine::view() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return view_;
 }
 
 std::shared_ptr<const PreviewFrame> PreviewEngine::latestFrame() const {

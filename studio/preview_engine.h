@@ -99,6 +99,8 @@ public:
     // A recent frame by generation, or null.
     std::shared_ptr<const PreviewFrame> frame(uint64_t generation) const;
     std::shared_ptr<const PreviewFrame> latestFrame() const;
+    // What the page looks at, as setView() last set it.
+    ViewSettings view() const;
     // The frames cached for the current values and view: "0-11,14".
     std::string readyFrames() const;
     // Names the current values and view: a page holding frames of another key
@@ -116,6 +118,9 @@ private:
     void run(const std::string& pluginPath, std::shared_ptr<const vshot::OpenedComposition> file,
              std::function<void(std::exception_ptr)> started);
     bool prefetchDue(ViewSettings& view) const;  // under the lock
+    // Both are called under `lock` and let it go.
+    void showAsked(std::unique_lock<std::mutex>& lock);
+    void renderAhead(std::unique_lock<std::mutex>& lock, const ViewSettings& ahead);
     AheadSource aheadSource();
     bool nextAhead(const std::vector<CacheKey>& taken, CacheKey& next) const;
     void applyFile(const vshot::OpenedComposition& opened);

@@ -150,20 +150,21 @@ struct StudioServer::State {
     std::unique_ptr<StudioSession> session;
 };
 
-StudioServer::StudioServer(Document document, const ServerSetup& setup)
-    : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.session = std::make_unique<StudioSession>(
-        std::move(document), setup,
-        [&s](const std::string& event, const std::string& data) { s.events.publish(event, data); });
+namespace {
 
-    httplib::Server& http = s.http;
+using State = StudioServer::State;
+
+void setTransport(httplib::Server& http) {
     http.set_payload_max_length(kMaxBody);
     http.set_keep_alive_timeout(2);
     // An answer's body written after its headers would otherwise wait for the
     // browser's delayed acknowledgement: 40 ms on a cached step.
     http.set_tcp_nodelay(true);
+}
 
+// Every request passes the token, Host and Origin checks before its route.
+void guardAccess(State& s) {
+    httplib::Server& http = s.http;
     http.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
         res.set_header("Cache-Control", "no-store");
         res.set_header("X-Content-Type-Options", "nosniff");
@@ -194,6 +195,9 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         }
         return httplib::Server::HandlerResponse::Handled;
     });
+}
+
+void answerErrors(httplib::Server& http) {
     http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (!res.body.empty()) return;
         if (res.status == 413) {
@@ -202,7 +206,9 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         }
         else res.set_content(std::to_string(res.status) + "\n", "text/plain");
     });
+}
 
+void routePage(httplib::Server& http) {
     auto page = [](const std::string& name, httplib::Response& res) {
         const PageFile* f = findPageFile(name);
         if (!f) {
@@ -219,8 +225,11 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     http.Get(R"(/([a-z_]+\.(js|css)))", [page](const httplib::Request& req, httplib::Response& res) {
         page(req.matches[1], res);
     });
-
     http.Get("/favicon.ico", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+}
+
+void routeApi(State& s) {
+    httplib::Server& http = s.http;
     // The page's JSON requests: POST bodies are checked against their members first.
     for (const ApiRoute& route : apiRoutes()) {
         auto answer = [&s, &route](const httplib::Request& req, httplib::Response& res) {
@@ -232,6 +241,11 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
         if (route.method == Method::Get) http.Get(route.path, answer);
         else http.Post(route.path, answer);
     }
+}
+
+// The pictures: preview frames, frames ahead and the presets' pictures.
+void routePictures(State& s) {
+    httplib::Server& http = s.http;
     http.Get("/api/frame", [&s](const httplib::Request& req, httplib::Response& res) {
         uint64_t generation = 0;
         try {
@@ -269,6 +283,10 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
     http.Get("/api/preset/picture", [&s](const httplib::Request& req, httplib::Response& res) {
         guardedBytes(res, [&] { return s.session->presetPicture(req.get_param_value("name")); }, "image/png");
     });
+}
+
+void routeEvents(State& s) {
+    httplib::Server& http = s.http;
     http.Get("/api/events", [&s](const httplib::Request&, httplib::Response& res) {
         std::shared_ptr<EventStream::Subscriber> sub = s.events.subscribe(kMaxEventStreams);
         if (!sub) {
@@ -285,6 +303,23 @@ StudioServer::StudioServer(Document document, const ServerSetup& setup)
             },
             [&s, sub](bool) { s.events.unsubscribe(sub); });
     });
+}
+
+}  // namespace
+
+StudioServer::StudioServer(Document document, const ServerSetup& setup)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.session = std::make_unique<StudioSession>(
+        std::move(document), setup,
+        [&s](const std::string& event, const std::string& data) { s.events.publish(event, data); });
+    setTransport(s.http);
+    guardAccess(s);
+    answerErrors(s.http);
+    routePage(s.http);
+    routeApi(s);
+    routePictures(s);
+    routeEvents(s);
 }
 
 StudioServer::~StudioServer() {

@@ -4,14 +4,21 @@
 // a refusal is thrown as RequestRefused with the HTTP status to answer.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "studio/document.h"
+#include "studio/edit_history.h"
+#include "studio/periodic_task.h"
+#include "studio/preset_pictures.h"
 #include "studio/preview_engine.h"
+#include "studio/shot_job.h"
 
 namespace studio {
 
@@ -77,10 +84,60 @@ public:
     // "cacheKey"), or null once they have changed or it is not rendered yet.
     std::shared_ptr<const std::vector<uint8_t>> cachedFrame(const std::string& key, int frame) const;
 
-    struct Impl;
-
 private:
-    std::unique_ptr<Impl> impl_;
+    using json = nlohmann::json;
+
+    // A message of the composition's reader in the page's words: no file
+    // position (the page's state is not the file yet) and the layer by name.
+    std::string inPageWords(std::string text) const;
+    json warnings() const;
+    // Runs one edit of the document: refused, it changes nothing; done, it can
+    // be undone. Values of one drag (`gesture`: the same value set again within
+    // a second) are undone together.
+    template <typename Edit>
+    json edited(int changedIndex, Edit edit, const std::string& gesture = "");
+    json stepHistory(bool back);
+    // ---- answers ----
+    json hiddenFields() const;
+    json stateOfFrame(uint64_t request) const;
+    json controlsListing() const;
+    json fullState() const;
+    int indexOfField(const std::string& field) const;
+    OJson fileValue(const std::string& field, const std::string& text) const;
+    json changed(int index);
+    int viewedFrame() const;
+    // ---- the layer stack and keys in time ----
+    // The control's name, and its group's before a bare axis ("Camera Position Z").
+    static std::string labelOf(const std::string& field);
+    json layerEdit(const std::string& step, const std::function<void()>& edit);
+    static std::vector<Document::KeyPlace> keyPlaces(const json& keys);
+    static std::string keysWord(const std::string& verb, size_t n);
+    json keyEdit(const std::string& verb, const json& body, const std::function<void(const std::vector<Document::KeyPlace>&)>& edit);
+    json filesJson() const;
+    // Tells the page when the file on disk stops (or starts again) being what
+    // the studio read or wrote; read again only when its status changes.
+    void watchDisk();
+    // The listed file's path, or 404.
+    std::string listedPreset(const std::string& name) const;
+
+    std::mutex mutex_;  // the document and the view, and their order into the engine
+    Document document_;
+    std::string resolution_ = "full";  // the names the page gave the engine's view
+    std::string background_;  // "" checkerboard
+    std::vector<bool> hidden_;
+    std::unique_ptr<PreviewEngine> engine_;
+    std::unique_ptr<ShotJob> shot_;
+    EditHistory history_;  // states without their footage: a history holds no decoder
+    std::string stepName_;  // the name the next edit's step takes
+    OJson clipboard_;       // keys copied
+    std::string lastGesture_;
+    std::chrono::steady_clock::time_point lastEdit_;
+    std::string presetFolder_;
+    Publish publish_;
+    std::string diskStamp_;  // the file's status when last compared
+    Document::DiskChange announced_ = Document::DiskChange::None;
+    std::unique_ptr<PeriodicTask> diskWatch_;
+    PresetPictureSetup pictures_;
 };
 
 }  // namespace studio
