@@ -524,7 +524,9 @@ test('each preset shows its picture on the bundled example, rendered once and ke
     return img.complete && img.naturalWidth > 0;
   }, null, { timeout: 30000 });
   // The picture is the command's render of the example with the preset.
-  const kept = fs.readdirSync(path.join(cache, 'voxtera/preset-pictures')).filter((n) => n.endsWith('.png'));
+  // Other presets' pictures may still be written under a hidden temporary name.
+  const kept = fs.readdirSync(path.join(cache, 'voxtera/preset-pictures'))
+    .filter((n) => n.endsWith('.png') && !n.startsWith('.'));
   assert.ok(kept.length >= 1);
   const example = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../examples/photo.png');
   const out = path.join(dir, 'grid_look.png');

@@ -286,16 +286,21 @@ TEST(VideoCommand, InterruptedVideoLeavesNothing) {
     ScratchDir dir;
     std::filesystem::create_directories(dir / "out");
     Child child = startVoxtera({"render", kDolly, "-o", dir / "out/shot.mp4", "--jobs", "2"});
-    // Wait for the first frames to be handed over, then stop it as Ctrl-C would.
-    for (int i = 0; i < 200; ++i) {
-        bool started = false;
-        // Frames come and go as the video takes them: a folder may vanish mid-walk.
-        std::error_code gone;
+    // Stop it as Ctrl-C would once frames are being handed over: a handed frame is
+    // seen, or the shot's frames folder has stood half a second (the video takes
+    // each frame as it lands, so one may come and go between two looks).
+    int folderLooks = 0;
+    for (int i = 0; i < 2000 && folderLooks < 100; ++i) {
+        bool handed = false, folder = false;
+        std::error_code gone;  // a folder may vanish mid-walk
         for (auto e = std::filesystem::recursive_directory_iterator(dir / "out", gone);
-             !gone && e != std::filesystem::recursive_directory_iterator(); e.increment(gone))
-            started |= e->path().extension() == ".frame";
-        if (started) break;
-        ::usleep(50000);
+             !gone && e != std::filesystem::recursive_directory_iterator(); e.increment(gone)) {
+            handed |= e->path().extension() == ".frame";
+            folder = true;
+        }
+        if (handed) break;
+        if (folder) ++folderLooks;
+        ::usleep(5000);
     }
     ::kill(child.pid, SIGINT);
     const RunResult r = finish(child);
