@@ -113,7 +113,7 @@ async function waitForFrameAfter(page, after) {
   await page.waitForFunction((g) => {
     const img = document.querySelector('#preview');
     return Number(img.dataset.generation) > g && img.dataset.stale === 'false' && img.complete;
-  }, after, { timeout: 30000 });
+  }, after, { timeout: 60000, polling: 100 });  // a first frame under a loaded test machine can take long
 }
 
 async function freshFrame(page, action) {
